@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds every preset and runs all their tests: native, native with ASan+UBSan,
+# the render thread under TSan, windows under Wine, and the chunk-file fuzzer.
+# Exits non-zero on any failure.
+set -euo pipefail
+start=$(date +%s)
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/fetch-glew-source.sh"
+source "$root/scripts/test-env.sh"
+qv_env_start
+trap qv_env_stop EXIT
+
+status=0
+step() { echo "== $*"; }
+
+run_preset() {
+  local preset=$1; shift
+  step "$preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" -- "$@" >"build/$preset.build.log" 2>&1 || {
+    tail -n 60 "build/$preset.build.log"; return 1; }
+}
+
+run_tests() {
+  local preset=$1; shift
+  step "$preset: tests"
+  ctest --preset "$preset" -j "$jobs" --timeout 600 "$@"
+}
+
+run_preset native && run_tests native || status=1
+run_preset native-asan && run_tests native-asan || status=1
+run_preset native-tsan && run_tests native-tsan -L thread || status=1
+
+if run_preset windows; then
+  step "windows: Wine prefix"
+  [ -f "$QV_WINE_PREFIX/system.reg" ] || scripts/wine-prefix.sh "$QV_WINE_PREFIX"
+  # A running wineserver and a booted prefix keep ctest off the server's pipe.
+  WINEPREFIX="$QV_WINE_PREFIX" wineserver -p </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX="$QV_WINE_PREFIX" WINEDEBUG=-all wine wineboot </dev/null >/dev/null 2>&1 || true
+  run_tests windows -j 2 || status=1
+else
+  status=1
+fi
+
+if run_preset fuzz; then
+  step "fuzz: chunk-file reader, 60 s"
+  mkdir -p build/fuzz/corpus
+  cp -n tests/fuzz/corpus/* build/fuzz/corpus/ 2>/dev/null || true
+  build/fuzz/tests/fuzz/chunk_file_fuzzer -max_total_time=60 -print_final_stats=1 \
+    build/fuzz/corpus >build/fuzz.log 2>&1 || { tail -n 40 build/fuzz.log; status=1; }
+  grep -E '^(stat::number_of_executed_units|Done)' build/fuzz.log || true
+else
+  status=1
+fi
+
+end=$(date +%s)
+echo "== tests took $((end - start)) s; $( [ $status -eq 0 ] && echo passed || echo FAILED )"
+exit $status
