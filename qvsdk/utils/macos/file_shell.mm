@@ -1,0 +1,36 @@
+#include "../file_system.h"
+#include "autorelease_pool.h"
+
+#import <AppKit/AppKit.h>
+
+#include <string>
+
+namespace qvsdk::file_shell {
+
+void open_link(std::string_view url)
+{
+    // The text ends at its first NUL; the copy also gives the view its end.
+    const std::string text(url);
+    autorelease_pool pool;
+    @try {
+        NSString* link_text = [NSString stringWithUTF8String:text.c_str()];
+        NSURL* link = link_text ? [NSURL URLWithString:link_text] : nil;
+        if (link)
+            [[NSWorkspace sharedWorkspace] openURL:link];
+    } @catch (id) {
+    }
+}
+
+void show_in_explorer(const file_path& path, bool)
+{
+    autorelease_pool pool;
+    @try {
+        const std::string& text = path.native();
+        NSString* entry = [[NSFileManager defaultManager] stringWithFileSystemRepresentation:text.c_str()
+                                                                                     length:text.size()];
+        [[NSWorkspace sharedWorkspace] selectFile:entry inFileViewerRootedAtPath:@""];
+    } @catch (id) {
+    }
+}
+
+}  // namespace qvsdk::file_shell
