@@ -76,9 +76,15 @@ TEST_F(FileSystem, MakeDirFailures)
 TEST_F(FileSystem, CommonDataPathIsNamed)
 {
     const file_path common = qvsdk::get_common_data_path();
-    ASSERT_FALSE(common.to_string().empty());
+    const std::string text = common.to_string();
 #ifdef _WIN32
-    EXPECT_EQ(common.native().find(L'/'), std::wstring::npos);
+    // A drive-absolute folder, with the system's separator only.
+    ASSERT_GT(text.size(), 3u) << text;
+    EXPECT_EQ(text.substr(1, 2), ":\\") << text;
+    EXPECT_EQ(text.find('/'), std::string::npos) << text;
+#else
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.front(), '/') << text;
 #endif
 }
 
@@ -348,6 +354,6 @@ TEST_F(FileSystem, FolderIteratorEnds)
     EXPECT_TRUE(moved == qvsdk::folder_iterator());
 }
 
-}  // namespace
-
 #endif  // _WIN32
+
+}  // namespace
