@@ -48,11 +48,7 @@ fi
 
 if run_preset fuzz; then
   step "fuzz: chunk-file reader, 60 s"
-  mkdir -p build/fuzz/corpus
-  cp -n tests/fuzz/corpus/* build/fuzz/corpus/ 2>/dev/null || true
-  build/fuzz/tests/fuzz/chunk_file_fuzzer -max_total_time=60 -print_final_stats=1 \
-    build/fuzz/corpus >build/fuzz.log 2>&1 || { tail -n 40 build/fuzz.log; status=1; }
-  grep -E '^(stat::number_of_executed_units|Done)' build/fuzz.log || true
+  ctest --test-dir build/fuzz --output-on-failure || status=1
 else
   status=1
 fi
