@@ -129,6 +129,8 @@ TEST_F(FileTree, RemoveDirRefusesALinkInPlaceOfTheFolder)
     const fs::path link = root / "link_to_tree";
     fs::create_directory_symlink(tree, link);
     EXPECT_FALSE(remove_dir(to_file_path(link)));
+    // With a trailing separator the system would resolve the link.
+    EXPECT_FALSE(remove_dir(file_path(link.u8string() + "/")));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(tree / "a.txt"), std::string(10, 'a'));
 }
@@ -204,6 +206,16 @@ TEST_F(FileTree, CopyDirNeverWritesThroughALinkInTheDestination)
     EXPECT_FALSE(copy_dir(to_file_path(tree), to_file_path(into)));
     expect_outside_intact();
     EXPECT_FALSE(fs::exists(outside / "kept" / "b.bin"));
+}
+
+TEST_F(FileTree, CopyDirRefusesALinkInPlaceOfTheTargetFolder)
+{
+    const fs::path into = root / "into";
+    fs::create_directory(into);
+    fs::create_directory_symlink(outside / "kept", into / "tree");
+    EXPECT_FALSE(copy_dir(to_file_path(tree), to_file_path(into)));
+    EXPECT_FALSE(fs::exists(outside / "kept" / "a.txt"));
+    expect_outside_intact();
 }
 
 TEST_F(FileTree, CopyDirFailures)

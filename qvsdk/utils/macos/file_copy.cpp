@@ -16,6 +16,11 @@ namespace qvsdk {
 
 namespace {
 
+bool same_entry(const struct stat& first, const struct stat& second)
+{
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool copy_bytes(int from, int to)
 {
     char buffer[64 * 1024];
@@ -52,8 +57,7 @@ bool copy_regular_file(int from_folder, const char* from, int to_folder, const c
         return false;
     // Emptying the destination would destroy a source that is the same file.
     struct stat target_status;
-    if (::fstatat(to_folder, to, &target_status, 0) == 0 && target_status.st_dev == source_status.st_dev
-        && target_status.st_ino == source_status.st_ino)
+    if (::fstatat(to_folder, to, &target_status, 0) == 0 && same_entry(source_status, target_status))
         return false;
     unique_fd target(::openat(to_folder, to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extra_flags, 0666));
     if (!target.valid())
@@ -134,11 +138,11 @@ bool is_same_or_inside(const file_path& inner, const file_path& outer)
         && inner_text.compare(0, outer_text.size(), outer_text) == 0;
 }
 
-bool same_entry(int first, int second)
+bool same_folder(int first, int second)
 {
     struct stat first_status, second_status;
     return ::fstat(first, &first_status) == 0 && ::fstat(second, &second_status) == 0
-        && first_status.st_dev == second_status.st_dev && first_status.st_ino == second_status.st_ino;
+        && same_entry(first_status, second_status);
 }
 
 }  // namespace
@@ -165,7 +169,7 @@ bool copy_dir(const qvsdk::file_path& source, const qvsdk::file_path& destinatio
     qvsdk::folder_listing from(AT_FDCWD, source.native().c_str(), true);
     qvsdk::folder_listing to(AT_FDCWD, target.native().c_str(), false);
     // Copying a folder onto itself (into its own parent) would only empty its files.
-    if (!from.valid() || !to.valid() || qvsdk::same_entry(from.fd(), to.fd()))
+    if (!from.valid() || !to.valid() || qvsdk::same_folder(from.fd(), to.fd()))
         return false;
     return qvsdk::copy_entries(from, to);
 }

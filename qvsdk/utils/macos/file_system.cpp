@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace qvsdk {
 
@@ -50,7 +51,12 @@ void remove_entries(folder_listing& folder)
 
 bool remove_dir(const qvsdk::file_path& path)
 {
-    const char* text = path.native().c_str();
+    // A trailing separator would make the system resolve a link in the
+    // folder's place; without it the link is seen, and refused below.
+    std::string folder_text = path.native();
+    while (folder_text.size() > 1 && folder_text.back() == '/')
+        folder_text.pop_back();
+    const char* text = folder_text.c_str();
     struct stat status;
     // A link in place of the folder is not followed into another tree.
     if (::lstat(text, &status) != 0 || !S_ISDIR(status.st_mode))
