@@ -146,6 +146,16 @@ TEST(Exp4, ClampsOutOfRangeInput)
     EXPECT_EQ(out.w, 1.0f);
 }
 
+TEST(Exp4, NaNLaneStaysNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const vec4 out = store(qvsdk::exp4(load(vec4{nan, 1.0f, nan, -1.0f})));
+    EXPECT_TRUE(std::isnan(out.x));
+    EXPECT_NEAR(out.y, std::exp(1.0), 1e-6);
+    EXPECT_TRUE(std::isnan(out.z));
+    EXPECT_NEAR(out.w, std::exp(-1.0), 1e-7);
+}
+
 TEST(Log4, MatchesStdOverNormalFloats)
 {
     double worst = 0.0;
