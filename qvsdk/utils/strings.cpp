@@ -60,9 +60,11 @@ std::string format_c(const char* format, ...)
     if (length >= 0 && static_cast<std::size_t>(length) < sizeof buffer) {
         result.assign(buffer, static_cast<std::size_t>(length));
     } else if (length >= 0) {
-        // Cut off in the buffer: format again into a string of the reported size.
-        result.resize(static_cast<std::size_t>(length));
-        std::vsnprintf(result.data(), result.size() + 1, format, again);
+        // Cut off in the buffer: format again into a string of the reported size
+        // (plus the formatter's NUL, which is then dropped).
+        result.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(result.data(), result.size(), format, again);
+        result.pop_back();
     }
     va_end(again);
     if (length < 0)
