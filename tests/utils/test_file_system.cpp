@@ -3,6 +3,8 @@
 #ifndef _WIN32
 #include "qvsdk/utils/file_stats.h"
 #include "qvsdk/utils/folder_iterator.h"
+
+#include <sys/stat.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -216,6 +218,17 @@ TEST_F(FileTree, CopyDirRefusesALinkInPlaceOfTheTargetFolder)
     EXPECT_FALSE(copy_dir(to_file_path(tree), to_file_path(into)));
     EXPECT_FALSE(fs::exists(outside / "kept" / "a.txt"));
     expect_outside_intact();
+}
+
+TEST_F(FileTree, PipesAreNotCopiedAndDoNotStallTheCopy)
+{
+    ASSERT_EQ(::mkfifo((tree / "pipe").c_str(), 0666), 0);
+    EXPECT_FALSE(copy_file(to_file_path(tree / "pipe"), to_file_path(root / "pipe_copy")));
+    const fs::path into = root / "into";
+    fs::create_directory(into);
+    EXPECT_FALSE(copy_dir(to_file_path(tree), to_file_path(into)));
+    EXPECT_EQ(read_file(into / "tree" / "sub" / "b.bin"), std::string(20, 'b'));
+    EXPECT_FALSE(fs::exists(into / "tree" / "pipe"));
 }
 
 TEST_F(FileTree, CopyDirFailures)

@@ -67,25 +67,25 @@ bool copy_regular_file(int from_folder, const char* from, int to_folder, const c
 
 bool copy_link(int from_folder, const char* from, int to_folder, const char* to)
 {
-    std::string target(256, '\0');
+    std::string link_text(256, '\0');
     for (;;) {
-        const ssize_t length = ::readlinkat(from_folder, from, target.data(), target.size());
+        const ssize_t length = ::readlinkat(from_folder, from, link_text.data(), link_text.size());
         if (length < 0)
             return false;
-        if (static_cast<size_t>(length) < target.size()) {
-            target.resize(static_cast<size_t>(length));
+        if (static_cast<size_t>(length) < link_text.size()) {
+            link_text.resize(static_cast<size_t>(length));
             break;
         }
-        target.resize(target.size() * 2);
+        link_text.resize(link_text.size() * 2);
     }
-    if (::symlinkat(target.c_str(), to_folder, to) == 0)
+    if (::symlinkat(link_text.c_str(), to_folder, to) == 0)
         return true;
     // An older link of that name is replaced; anything else stays and fails.
     struct stat existing;
     if (errno != EEXIST || ::fstatat(to_folder, to, &existing, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISLNK(existing.st_mode) || ::unlinkat(to_folder, to, 0) != 0)
         return false;
-    return ::symlinkat(target.c_str(), to_folder, to) == 0;
+    return ::symlinkat(link_text.c_str(), to_folder, to) == 0;
 }
 
 // Neither side is followed through a link: a link is copied as a link, and a
