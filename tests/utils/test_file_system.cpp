@@ -173,8 +173,9 @@ TEST_F(FileSystem, CopyFileFailures)
     EXPECT_FALSE(copy_file(to_file_path(root / "source"), to_file_path(root / "no" / "target")));
     EXPECT_FALSE(copy_file(to_file_path(root), to_file_path(root / "target")));
     // A write that fails (the device that is always full) is no copy.
-    if (fs::exists("/dev/full"))
+    if (fs::exists("/dev/full")) {
         EXPECT_FALSE(copy_file(to_file_path(root / "source"), file_path("/dev/full")));
+    }
     // Onto itself, directly or through a link: the source must survive.
     fs::create_symlink(root / "source", root / "alias");
     EXPECT_FALSE(copy_file(to_file_path(root / "source"), to_file_path(root / "source")));
