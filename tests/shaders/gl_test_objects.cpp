@@ -97,6 +97,24 @@ GlTexture MakeTexture2D(int width, int height, const std::vector<Rgba>& texels, 
     return texture;
 }
 
+GlTexture MakeUniformCube(int size, const std::vector<Rgba>& levelColours)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    GlTexture cube(name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    for (std::size_t level = 0; level < levelColours.size(); ++level, size = size > 1 ? size / 2 : 1) {
+        const std::vector<Rgba> texels(static_cast<std::size_t>(size * size), levelColours[level]);
+        for (int face = 0; face < 6; ++face)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), static_cast<GLint>(level),
+                         GL_RGBA32F, size, size, 0, GL_RGBA, GL_FLOAT, texels.data());
+    }
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levelColours.size()) - 1);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return cube;
+}
+
 FloatTarget::FloatTarget(int width, int height)
     : width(width), height(height), texture(MakeTexture2D(width, height, {}, GL_NEAREST))
 {

@@ -63,6 +63,10 @@ using Rgba = std::array<float, 4>;
 
 GlTexture MakeTexture2D(int width, int height, const std::vector<Rgba>& texels, GLenum filter);
 
+// A cube texture of size by size faces, one colour per level from level 0 on,
+// trilinear between levels.
+GlTexture MakeUniformCube(int size, const std::vector<Rgba>& levelColours);
+
 // A float colour target of the given size, bound as the draw framebuffer with
 // its viewport set.
 class FloatTarget {

@@ -394,21 +394,38 @@ TEST_F(PixelTransferKernels, InputReadsPaddedRowsOnly)
 
 // Rows so long that the second row's second pixel sits at exactly 4 GiB: in
 // 32-bit offset arithmetic it would land on the first pixel. The buffer is
-// left to the device's allocator, which touches only the pages written.
+// left to the device's allocator, which touches only the pages written; one
+// buffer serves every test, as a sanitizer makes each allocation slow.
 class PixelTransferWideOffsets : public PixelTransferKernels {
 protected:
-    void SetUp() override
+    static constexpr std::uint64_t fourGiB = std::uint64_t{1} << 32;
+    static constexpr std::size_t wideSize = static_cast<std::size_t>(fourGiB + 16);
+
+    static void SetUpTestSuite()
     {
-        PixelTransferKernels::SetUp();
+        PixelTransferKernels::SetUpTestSuite();
         cl_ulong maxAlloc = 0;
         clGetDeviceInfo(cl->device(), CL_DEVICE_MAX_MEM_ALLOC_SIZE, sizeof(maxAlloc), &maxAlloc, nullptr);
         cl_uint addressBits = 0;
         clGetDeviceInfo(cl->device(), CL_DEVICE_ADDRESS_BITS, sizeof(addressBits), &addressBits, nullptr);
-        if (addressBits < 64 || maxAlloc < (cl_ulong{1} << 32) + 16)
+        if (addressBits == 64 && maxAlloc >= wideSize)
+            wideBuffer = Buffer(wideSize, CL_MEM_READ_WRITE);
+    }
+
+    static void TearDownTestSuite()
+    {
+        wideBuffer = ClMemHandle();
+        PixelTransferKernels::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        PixelTransferKernels::SetUp();
+        if (!wideBuffer)
             GTEST_SKIP() << "the device cannot hold a buffer above 4 GiB";
     }
 
-    static constexpr std::uint64_t fourGiB = std::uint64_t{1} << 32;
+    static inline ClMemHandle wideBuffer;
 
     // Offsets of pixels (0, 0), (1, 0), (0, 1), (1, 1).
     static std::array<std::uint64_t, 4> Offsets(int bpc)
@@ -443,18 +460,17 @@ TEST_F(PixelTransferWideOffsets, OutputWritesPastFourGiB)
         const std::size_t px = PixelBytes(bpc);
         const auto rowBytes = static_cast<cl_uint>(offsets[2]);
         ClMemHandle image = TexelImage(texels, 2, 2, CL_FLOAT);
-        ClMemHandle buffer = Buffer(static_cast<std::size_t>(fourGiB + px), CL_MEM_READ_WRITE);
         for (std::uint64_t offset : offsets)
-            WriteAt(buffer.get(), offset, std::vector<unsigned char>(px, fill));
+            WriteAt(wideBuffer.get(), offset, std::vector<unsigned char>(px, fill));
 
         ClKernelHandle kernel = Kernel(bpc, true);
         const float exponent = 1.0f;
-        SetImageAndBuffer(kernel.get(), image.get(), buffer.get(), rowBytes);
+        SetImageAndBuffer(kernel.get(), image.get(), wideBuffer.get(), rowBytes);
         clSetKernelArg(kernel.get(), 3, sizeof(float), &exponent);
         Run(kernel.get(), 2, 2);
 
         for (std::size_t i = 0; i < 4; ++i) {
-            const Channels actual = DecodePixel(bpc, ReadAt(buffer.get(), offsets[i], px).data());
+            const Channels actual = DecodePixel(bpc, ReadAt(wideBuffer.get(), offsets[i], px).data());
             EXPECT_EQ(actual, HostValue(bpc, texels[i])) << bpc << " bits, pixel " << i << " at byte "
                                                          << offsets[i] << ": got " << Describe(actual);
         }
@@ -468,16 +484,15 @@ TEST_F(PixelTransferWideOffsets, InputReadsPastFourGiB)
         const auto offsets = Offsets(bpc);
         const std::size_t px = PixelBytes(bpc);
         const auto rowBytes = static_cast<cl_uint>(offsets[2]);
-        ClMemHandle buffer = Buffer(static_cast<std::size_t>(fourGiB + px), CL_MEM_READ_ONLY);
         for (std::size_t i = 0; i < 4; ++i) {
             std::vector<unsigned char> bytes(px);
             EncodePixel(bpc, HostValue(bpc, texels[i]), bytes.data());
-            WriteAt(buffer.get(), offsets[i], bytes);
+            WriteAt(wideBuffer.get(), offsets[i], bytes);
         }
         ClMemHandle image = Image(2, 2, CL_FLOAT, CL_MEM_WRITE_ONLY);
 
         ClKernelHandle kernel = Kernel(bpc, false);
-        SetImageAndBuffer(kernel.get(), image.get(), buffer.get(), rowBytes);
+        SetImageAndBuffer(kernel.get(), image.get(), wideBuffer.get(), rowBytes);
         Run(kernel.get(), 2, 2);
 
         const auto actual = ReadImage(image.get(), 2, 2);

@@ -410,30 +410,10 @@ TEST_F(ShaderPrograms, CubeFacesLookUpLatitudeAndLongitude)
     }
 }
 
-// A cube texture of 8 by 8 faces whose every level is one colour.
-GlTexture UniformCube(const std::vector<Rgba>& levelColours)
-{
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    GlTexture cube(name);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    int size = 8;
-    for (std::size_t level = 0; level < levelColours.size(); ++level, size /= 2) {
-        const std::vector<Rgba> texels(static_cast<std::size_t>(size * size), levelColours[level]);
-        for (int face = 0; face < 6; ++face)
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), static_cast<GLint>(level),
-                         GL_RGBA32F, size, size, 0, GL_RGBA, GL_FLOAT, texels.data());
-    }
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levelColours.size()) - 1);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return cube;
-}
-
 TEST_F(ShaderPrograms, PrefilterAveragesOverTheChosenSampleRow)
 {
     const Rgba colour = {0.2f, 0.4f, 0.6f, 1.0f};
-    GlTexture cube = UniformCube({colour});
+    GlTexture cube = MakeUniformCube(8, {colour});
 
     // Only row 3 holds half vectors; a read of any other row finds zero
     // vectors, whose light directions all fail, and the average is undefined.
@@ -469,7 +449,7 @@ TEST_F(ShaderPrograms, PrefilterAveragesOverTheChosenSampleRow)
 TEST_F(ShaderPrograms, CubeLevelCopyReadsTheGivenLevel)
 {
     const std::vector<Rgba> levels = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0.5f}};
-    GlTexture cube = UniformCube(levels);
+    GlTexture cube = MakeUniformCube(8, levels);
     const GLuint program = UseWithTexture("cubeLevelProgram", GL_TEXTURE_CUBE_MAP, cube.get());
     FloatTarget target(4, 4);
     for (std::size_t level = 0; level < levels.size(); ++level) {
