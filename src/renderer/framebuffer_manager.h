@@ -1,0 +1,51 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "qvsdk/utils/vector_math.h"
+
+// A render texture or renderbuffer made by the FramebufferManager.
+struct render_target {
+    std::uint32_t id = 0;
+    std::uint32_t type = 0;  // 0 a texture, 1 a renderbuffer
+    bool multisampled = false;
+};
+
+// Makes the framebuffers, colour textures and renderbuffers the renderer draws
+// into, checks each request against the context's limits, and owns all of them
+// until they are deleted through it. Render thread only, context current.
+// Refusals are std::runtime_error with fixed messages and create no object.
+class FramebufferManager {
+public:
+    FramebufferManager();
+    ~FramebufferManager();
+
+    FramebufferManager(const FramebufferManager&) = delete;
+    FramebufferManager& operator=(const FramebufferManager&) = delete;
+
+    GLuint CreateFrameBuffer();
+    // The sample count is clamped to the context's limit; 0 makes a plain
+    // two-dimensional texture with linear filtering and clamp-to-edge wrapping.
+    render_target CreateRenderTexture(const qvsdk::_vec2<int>& size, GLenum format, int samples);
+    render_target CreateRenderBuffer(const qvsdk::_vec2<int>& size, GLenum format, int samples);
+    // Leaves the framebuffer unbound when it is complete; raises otherwise.
+    void AttachRenderTarget(GLuint framebuffer, GLenum attachment, const render_target& target);
+
+    void DestroyAll();
+    void DestroyFrameBuffer(GLuint framebuffer);
+    void DestroyRenderTexture(GLuint texture);
+    void DestroyRenderBuffer(GLuint renderbuffer);
+
+private:
+    std::vector<GLuint> framebuffers;
+    std::vector<GLuint> renderTextures;
+    std::vector<GLuint> renderbuffers;
+    bool multisampleTextures = false;
+    GLint maxSamples = 0;
+    GLint maxColorTextureSamples = 0;
+    GLint maxRenderbufferSize = 0;
+    GLint maxTextureSize = 0;
+};

@@ -1,0 +1,229 @@
+#include "src/renderer/renderer.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "qvsdk/utils/scope_guard.h"
+#include "src/renderer/gl_errors.h"
+#include "src/renderer/sample_points.h"
+
+namespace {
+
+constexpr GLsizeiptr TransformBlockBytes = 144;
+constexpr GLsizeiptr LightsBlockBytes = 672;
+
+// Source table entries.
+constexpr std::size_t CopyEntry = 0;
+constexpr std::size_t BumpEntry = 2;
+constexpr std::size_t CubeEntry = 4;
+constexpr std::size_t PrefilterEntry = 6;
+constexpr std::size_t CubeLevelEntry = 8;
+constexpr std::size_t ModelEntry = 10;
+constexpr std::size_t FirstClSourceEntry = 12;  // source and define in pairs, 32, 16, 8 bits
+constexpr std::size_t FirstInputKernelEntry = 18;
+constexpr std::size_t FirstOutputKernelEntry = 21;
+
+GlBufferHandle MakeUniformBuffer(GLsizeiptr bytes)
+{
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    GlBufferHandle buffer(name);
+    glBindBuffer(GL_UNIFORM_BUFFER, name);
+    glBufferData(GL_UNIFORM_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+    return buffer;
+}
+
+void SetSampler(GLuint program, const char* name, GLint unit)
+{
+    glUniform1i(glGetUniformLocation(program, name), unit);
+}
+
+void BindBlock(GLuint program, const char* name, GLuint point)
+{
+    // A block the program does not use has no index and needs no binding.
+    const GLuint index = glGetUniformBlockIndex(program, name);
+    if (index != GL_INVALID_INDEX)
+        glUniformBlockBinding(program, index, point);
+}
+
+[[noreturn]] void NotImplemented()
+{
+    throw std::logic_error("not implemented");
+}
+
+}  // namespace
+
+Renderer::Renderer() : Renderer(ShaderSources::Table()) {}
+
+Renderer::Renderer(const ShaderSources::table& sources)
+{
+    glContext = std::make_unique<GlContext>();
+    clContext = std::make_unique<ClContext>();
+    framebufferManager = std::make_unique<FramebufferManager>();
+    shaderManager = std::make_unique<ShaderManager>();
+    textureManager = std::make_unique<TextureManager>();
+
+    qvsdk::scope_guard unloadOnFailure([this] { Unload(); });
+    ClearGlErrors();
+
+    CreateUniformBuffers();
+    CreateFullScreenQuad();
+    CreatePrograms(sources);
+    CreateIrradianceSamplePointsTexture();
+
+    glDepthMask(GL_FALSE);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    // Every sample of a multisampled pixel runs the shading program.
+    if (GLEW_ARB_sample_shading) {
+        glEnable(GL_SAMPLE_SHADING_ARB);
+        glMinSampleShadingARB(1.0f);
+    }
+    ThrowOnGlError("failed to create renderer resources");
+
+    CreateKernels(sources);
+    unloadOnFailure.dismiss();
+}
+
+Renderer::~Renderer()
+{
+    Unload();
+    textureManager.reset();
+    shaderManager.reset();
+    framebufferManager.reset();
+    clContext.reset();
+    glContext.reset();
+}
+
+void Renderer::CreateUniformBuffers()
+{
+    transformBuffer = MakeUniformBuffer(TransformBlockBytes);
+    lightsBuffer = MakeUniformBuffer(LightsBlockBytes);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+}
+
+void Renderer::CreateFullScreenQuad()
+{
+    GLuint name = 0;
+    glGenVertexArrays(1, &name);
+    quadVertexArray.reset(name);
+    glBindVertexArray(name);
+
+    glGenBuffers(1, &name);
+    quadVertexBuffer.reset(name);
+    const float corners[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(0);
+
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+GLuint Renderer::BuildProgram(const ShaderSources::table& sources, std::size_t firstEntry)
+{
+    const GLuint program = shaderManager->CreateProgram(sources[firstEntry], sources[firstEntry + 1], {});
+    glUseProgram(program);
+    return program;
+}
+
+void Renderer::CreatePrograms(const ShaderSources::table& sources)
+{
+    copyProgram = BuildProgram(sources, CopyEntry);
+    SetSampler(copyProgram, "textureSampler", 0);
+
+    bumpProgram = BuildProgram(sources, BumpEntry);
+    SetSampler(bumpProgram, "textureSampler", 0);
+
+    cubeProgram = BuildProgram(sources, CubeEntry);
+    SetSampler(cubeProgram, "textureSampler", 0);
+
+    prefilterProgram = BuildProgram(sources, PrefilterEntry);
+    SetSampler(prefilterProgram, "textureSampler", 0);
+    SetSampler(prefilterProgram, "samplesSampler", 1);
+
+    cubeLevelProgram = BuildProgram(sources, CubeLevelEntry);
+    SetSampler(cubeLevelProgram, "textureSampler", 0);
+
+    modelProgram = BuildProgram(sources, ModelEntry);
+    BindBlock(modelProgram, "TransformMatrices", 0);
+    BindBlock(modelProgram, "Lights", 1);
+    SetSampler(modelProgram, "diffuseSampler", 0);
+    SetSampler(modelProgram, "glossinessSampler", 1);
+    SetSampler(modelProgram, "illuminationSampler", 2);
+    SetSampler(modelProgram, "normalSampler", 3);
+    SetSampler(modelProgram, "environmentSampler", 4);
+
+    glUseProgram(0);
+}
+
+void Renderer::CreateKernels(const ShaderSources::table& sources)
+{
+    if (!clContext->glDevice)
+        throw std::runtime_error("no OpenCL device shares the OpenGL context");
+    const cl_device& device = *clContext->glDevice;
+
+    cl_program programs[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t entry = FirstClSourceEntry + 2 * i;
+        programs[i] = shaderManager->CreateProgram(device, sources[entry], {sources[entry + 1]});
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        kernels[i] = shaderManager->CreateKernel(
+            programs[i], std::string(sources[FirstInputKernelEntry + i]).c_str());
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        kernels[3 + i] = shaderManager->CreateKernel(
+            programs[i], std::string(sources[FirstOutputKernelEntry + i]).c_str());
+    }
+}
+
+void Renderer::CreateIrradianceSamplePointsTexture()
+{
+    const std::vector<float> points = ImportanceSamplePoints();
+    const GLuint texture = textureManager->LoadFloatTexture(
+        points.data(), {SamplePointsWidth, SamplePointsHeight}, texture_color);
+    if (texture == 0)
+        throw std::runtime_error("failed to create sample points texture");
+    samplePointsTexture.reset(texture);
+
+    // Each texel is one sample read as it is: no filtering, no wrapping.
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Renderer::Unload()
+{
+    samplePointsTexture.reset();
+    outputImage.reset();
+    outputBuffer.reset();
+    transformBuffer.reset();
+    lightsBuffer.reset();
+    quadVertexBuffer.reset();
+    quadVertexArray.reset();
+}
+
+// The frame pipeline and the map conversions are not built yet.
+void Renderer::InputRender(unsigned, const render_data&) { NotImplemented(); }
+void Renderer::UpdateRenderProperties(const render_properties&) { NotImplemented(); }
+void Renderer::SetLights(const std::vector<light_properties>&) { NotImplemented(); }
+void Renderer::PreRender() { NotImplemented(); }
+void Renderer::RenderModel(const model_ref&, const qvsdk::mat4&, const material_properties&)
+{
+    NotImplemented();
+}
+void Renderer::BlendToFrameBuffer(float) { NotImplemented(); }
+void Renderer::OutputRender(float) { NotImplemented(); }
+unsigned Renderer::LoadLayer(const layer&) { NotImplemented(); }
+void Renderer::UnloadLayer(unsigned) { NotImplemented(); }
+model_ref Renderer::LoadModel(const unsigned*, unsigned, const model_vertex*, unsigned)
+{
+    NotImplemented();
+}
+void Renderer::UnloadModel(const model_ref&) { NotImplemented(); }
+unsigned Renderer::ConvertBumpToNormal(unsigned, const qvsdk::_vec2<int>&) { NotImplemented(); }
+unsigned Renderer::ConvertEnvToCubeMap(unsigned) { NotImplemented(); }

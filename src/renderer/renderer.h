@@ -1,0 +1,103 @@
+#pragma once
+
+#include <CL/cl.h>
+#include <GL/glew.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qvsdk/utils/vector_math.h"
+#include "shader_sources.h"
+#include "src/renderer/cl_context.h"
+#include "src/renderer/cl_handles.h"
+#include "src/renderer/framebuffer_manager.h"
+#include "src/renderer/gl_context.h"
+#include "src/renderer/gl_handles.h"
+#include "src/renderer/render_records.h"
+#include "src/renderer/shader_manager.h"
+#include "src/renderer/texture_manager.h"
+
+// The render core: owns the graphics and compute contexts, the managers and
+// every OpenGL and OpenCL object of the renderer. Created, used and destroyed on
+// the render thread (RendererThread); takes no lock.
+class Renderer {
+public:
+    // Builds the contexts and every fixed GPU resource from the built-in sources;
+    // raises the failure of any step after releasing what was made.
+    Renderer();
+    explicit Renderer(const ShaderSources::table& sources);
+    ~Renderer();
+
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Frame pipeline.
+    void InputRender(unsigned sampleCount, const render_data& data);
+    void UpdateRenderProperties(const render_properties& properties);
+    void SetLights(const std::vector<light_properties>& lights);
+    void PreRender();
+    void RenderModel(const model_ref& model, const qvsdk::mat4& modelMatrix,
+                     const material_properties& material);
+    void BlendToFrameBuffer(float weight);
+    void OutputRender(float inverseGamma);
+
+    // Map uploads and conversions; returned textures and meshes belong to the caller.
+    unsigned LoadLayer(const layer& source);
+    void UnloadLayer(unsigned texture);
+    model_ref LoadModel(const unsigned* indices, unsigned indexCount, const model_vertex* vertices,
+                        unsigned vertexCount);
+    void UnloadModel(const model_ref& model);
+    unsigned ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>& size);
+    unsigned ConvertEnvToCubeMap(unsigned texture);
+
+    void CreateIrradianceSamplePointsTexture();
+    // Deletes the fixed objects the renderer made itself.
+    void Unload();
+
+private:
+    friend struct renderer_test_access;
+
+    GLuint BuildProgram(const ShaderSources::table& sources, std::size_t firstEntry);
+    void CreateUniformBuffers();
+    void CreateFullScreenQuad();
+    void CreatePrograms(const ShaderSources::table& sources);
+    void CreateKernels(const ShaderSources::table& sources);
+
+    std::unique_ptr<GlContext> glContext;
+    std::unique_ptr<ClContext> clContext;
+    std::unique_ptr<FramebufferManager> framebufferManager;
+    std::unique_ptr<ShaderManager> shaderManager;
+    std::unique_ptr<TextureManager> textureManager;
+
+    render_data renderData;
+    unsigned sampleCount = 0;
+    render_properties renderProperties;
+    qvsdk::_vec2<int> bufferSize{0, 0};
+    unsigned bufferSamples = 0;
+    GLuint accumulationFramebuffer = 0;
+    GLuint multisampleFramebuffer = 0;
+    GLuint resolveFramebuffer = 0;
+    render_target multisampleColor;
+    render_target multisampleDepth;
+    render_target accumulationColor;
+    render_target resolveColor;
+    GlVertexArrayHandle quadVertexArray;
+    GlBufferHandle quadVertexBuffer;
+    GLuint copyProgram = 0;  // programs and kernels are owned by the shader manager
+    GlBufferHandle transformBuffer;
+    GlBufferHandle lightsBuffer;
+    GLuint modelProgram = 0;
+    GLuint bumpProgram = 0;
+    GLuint cubeProgram = 0;
+    GLuint prefilterProgram = 0;
+    GLuint cubeLevelProgram = 0;
+    GlTextureHandle samplePointsTexture;
+    // 64 bits: row bytes times height passes 4 GiB for large float outputs.
+    std::uint64_t outputBufferSize = 0;
+    ClMemHandle outputBuffer;
+    ClMemHandle outputImage;
+    // "input" for 32, 16 and 8 bits per channel, then "output" for 32, 16 and 8.
+    std::array<cl_kernel, 6> kernels{};
+};

@@ -1,0 +1,305 @@
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "qvsdk/utils/vector_math.h"
+#include "src/renderer/render_records.h"
+
+// The one thread that owns all graphics work. The renderer is created, used and
+// destroyed on a detached worker; every public operation hands its call to the
+// worker through a one-slot mailbox and blocks until it has run there, so to its
+// callers the object behaves synchronously.
+//
+// Threads: any number of caller threads may call the public operations; they
+// run one at a time, in the order the caller lock grants them. The renderer and
+// everything it owns are touched by the worker only.
+//
+// Failures: an exception raised on the worker (by the renderer's construction or
+// by an operation) is carried back as raised and thrown in exactly one caller:
+// the constructor for a construction failure, otherwise the caller of the
+// failing operation. The worker has destroyed the renderer and ended by then;
+// every later call returns at once, with 0 or an all-zero model_ref.
+//
+// The mechanics are generic over the renderer type so they can be exercised
+// without a GPU; RendererThread is the instance over Renderer.
+template <class RendererType>
+class BasicRendererThread {
+public:
+    using renderer_factory = std::function<std::unique_ptr<RendererType>()>;
+
+    // Returns once the factory's renderer stands on the worker; raises its failure
+    // otherwise, after the worker has let go of this object.
+    explicit BasicRendererThread(renderer_factory createRenderer);
+    // Returns after the renderer has been destroyed on the worker.
+    ~BasicRendererThread();
+
+    BasicRendererThread(const BasicRendererThread&) = delete;
+    BasicRendererThread& operator=(const BasicRendererThread&) = delete;
+
+    void InputRender(unsigned sampleCount, const render_data& data);
+    void PreRender();
+    void BlendToFrameBuffer(float weight);
+    void UpdateRenderProperties(const render_properties& properties);
+    unsigned ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>& size);
+    unsigned ConvertEnvToCubeMap(unsigned texture);
+    unsigned LoadLayer(const layer& source);
+    void UnloadLayer(unsigned texture);
+    model_ref LoadModel(const unsigned* indices, unsigned indexCount, const model_vertex* vertices,
+                        unsigned vertexCount);
+    void UnloadModel(const model_ref& model);
+    void SetLights(const std::vector<light_properties>& lights);
+    void RenderModel(const model_ref& model, const qvsdk::mat4& modelMatrix,
+                     const material_properties& material);
+    void OutputRender(float inverseGamma);
+
+private:
+    // Runs `operation` on the worker with the renderer. References the operation
+    // captures are read there while the caller waits.
+    template <class Operation>
+    void Call(Operation operation);
+    void PostTask(std::function<void()> newTask);
+    void Wait();
+    void Run(renderer_factory createRenderer);
+    void ReportDone();
+    void WaitFinished();
+
+    bool finished = false;
+    std::mutex stateMutex;  // guards done, finished and error
+    std::mutex taskMutex;   // guards task and quit; held by the worker while a task runs
+    std::condition_variable doneCondition;
+    std::condition_variable taskCondition;
+    bool done = false;
+    bool quit = false;
+    std::function<void()> task;
+    std::exception_ptr error;
+    std::unique_ptr<RendererType> renderer;
+    // Held by a caller from posting to the end of its wait: the mailbox holds one
+    // task and `done` does not say whose task finished, so callers must not overlap.
+    std::mutex callerMutex;
+};
+
+class Renderer;
+
+class RendererThread final : public BasicRendererThread<Renderer> {
+public:
+    RendererThread();
+};
+
+template <class RendererType>
+BasicRendererThread<RendererType>::BasicRendererThread(renderer_factory createRenderer)
+{
+    std::thread([this, createRenderer = std::move(createRenderer)]() mutable {
+        Run(std::move(createRenderer));
+    }).detach();
+
+    try {
+        Wait();
+    } catch (...) {
+        // The worker still signals `finished` after handing over the failure; the
+        // members must outlive that.
+        WaitFinished();
+        throw;
+    }
+}
+
+template <class RendererType>
+BasicRendererThread<RendererType>::~BasicRendererThread()
+{
+    std::lock_guard<std::mutex> caller(callerMutex);
+    {
+        std::lock_guard<std::mutex> lock(taskMutex);
+        quit = true;
+        taskCondition.notify_one();
+    }
+    // A failure still stored here has no caller left to take it.
+    WaitFinished();
+}
+
+template <class RendererType>
+template <class Operation>
+void BasicRendererThread<RendererType>::Call(Operation operation)
+{
+    std::lock_guard<std::mutex> caller(callerMutex);
+    PostTask([this, &operation] { operation(*renderer); });
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::PostTask(std::function<void()> newTask)
+{
+    {
+        std::lock_guard<std::mutex> lock(taskMutex);
+        task = std::move(newTask);
+        taskCondition.notify_one();
+    }
+    Wait();
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::Wait()
+{
+    std::unique_lock<std::mutex> lock(stateMutex);
+    doneCondition.wait(lock, [this] { return done || finished; });
+    done = false;
+    if (error) {
+        std::exception_ptr failure = std::exchange(error, nullptr);
+        lock.unlock();
+        std::rethrow_exception(failure);
+    }
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::WaitFinished()
+{
+    std::unique_lock<std::mutex> lock(stateMutex);
+    doneCondition.wait(lock, [this] { return finished; });
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::ReportDone()
+{
+    std::lock_guard<std::mutex> lock(stateMutex);
+    done = true;
+    doneCondition.notify_all();
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
+{
+    try {
+        renderer = createRenderer();
+        createRenderer = nullptr;
+        ReportDone();
+
+        std::unique_lock<std::mutex> lock(taskMutex);
+        for (;;) {
+            taskCondition.wait(lock, [this] { return task || quit; });
+            if (quit)
+                break;
+            // A task that raises stays in the slot until the next post replaces it.
+            task();
+            task = nullptr;
+            lock.unlock();
+            ReportDone();
+            lock.lock();
+        }
+        lock.unlock();
+        renderer.reset();
+    } catch (...) {
+        renderer.reset();
+        std::lock_guard<std::mutex> lock(stateMutex);
+        error = std::current_exception();
+        done = true;
+        doneCondition.notify_all();
+    }
+
+    std::lock_guard<std::mutex> lock(stateMutex);
+    finished = true;
+    doneCondition.notify_all();
+    // Nothing of this object may be touched from here on: the owner may free it
+    // as soon as the lock is released.
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::InputRender(unsigned sampleCount, const render_data& data)
+{
+    Call([sampleCount, &data](RendererType& r) { r.InputRender(sampleCount, data); });
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::PreRender()
+{
+    Call([](RendererType& r) { r.PreRender(); });
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::BlendToFrameBuffer(float weight)
+{
+    Call([weight](RendererType& r) { r.BlendToFrameBuffer(weight); });
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::UpdateRenderProperties(const render_properties& properties)
+{
+    Call([&properties](RendererType& r) { r.UpdateRenderProperties(properties); });
+}
+
+template <class RendererType>
+unsigned BasicRendererThread<RendererType>::ConvertBumpToNormal(unsigned texture,
+                                                                const qvsdk::_vec2<int>& size)
+{
+    unsigned result = 0;
+    Call([&result, texture, &size](RendererType& r) { result = r.ConvertBumpToNormal(texture, size); });
+    return result;
+}
+
+template <class RendererType>
+unsigned BasicRendererThread<RendererType>::ConvertEnvToCubeMap(unsigned texture)
+{
+    unsigned result = 0;
+    Call([&result, texture](RendererType& r) { result = r.ConvertEnvToCubeMap(texture); });
+    return result;
+}
+
+template <class RendererType>
+unsigned BasicRendererThread<RendererType>::LoadLayer(const layer& source)
+{
+    unsigned result = 0;
+    Call([&result, &source](RendererType& r) { result = r.LoadLayer(source); });
+    return result;
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::UnloadLayer(unsigned texture)
+{
+    Call([texture](RendererType& r) { r.UnloadLayer(texture); });
+}
+
+template <class RendererType>
+model_ref BasicRendererThread<RendererType>::LoadModel(const unsigned* indices, unsigned indexCount,
+                                                       const model_vertex* vertices,
+                                                       unsigned vertexCount)
+{
+    model_ref result{};
+    Call([&result, indices, indexCount, vertices, vertexCount](RendererType& r) {
+        result = r.LoadModel(indices, indexCount, vertices, vertexCount);
+    });
+    return result;
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::UnloadModel(const model_ref& model)
+{
+    Call([&model](RendererType& r) { r.UnloadModel(model); });
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::SetLights(const std::vector<light_properties>& lights)
+{
+    Call([&lights](RendererType& r) { r.SetLights(lights); });
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::RenderModel(const model_ref& model,
+                                                    const qvsdk::mat4& modelMatrix,
+                                                    const material_properties& material)
+{
+    Call([&model, &modelMatrix, &material](RendererType& r) {
+        r.RenderModel(model, modelMatrix, material);
+    });
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::OutputRender(float inverseGamma)
+{
+    Call([inverseGamma](RendererType& r) { r.OutputRender(inverseGamma); });
+}
+
+// Compiled once, with the renderer, in renderer_thread.cpp.
+extern template class BasicRendererThread<Renderer>;

@@ -1,0 +1,143 @@
+#include "src/renderer/shader_manager.h"
+
+#include <string>
+
+#include "src/renderer/cl_context.h"
+#include "src/renderer/shader_compile_exception.h"
+#include "src/renderer/shader_log.h"
+
+namespace {
+
+template <class Handles>
+void ReleaseInOrder(Handles& handles)
+{
+    for (auto& handle : handles)
+        handle.reset();
+    handles.clear();
+}
+
+// The info log of a shader or a program, read with that object's two queries.
+template <class GetParameter, class GetLog>
+std::string InfoLog(GLuint object, GetParameter getParameter, GetLog getLog)
+{
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0)
+        return {};
+    std::string log(static_cast<std::size_t>(length), '\0');
+    getLog(object, length, nullptr, log.data());
+    return log.c_str();
+}
+
+std::string BuildLog(cl_program program, cl_device_id device)
+{
+    std::size_t size = 0;
+    if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) != CL_SUCCESS)
+        return {};
+    std::string log(size, '\0');
+    if (size > 0 &&
+        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr) !=
+            CL_SUCCESS)
+        return {};
+    return log.c_str();
+}
+
+}  // namespace
+
+ShaderManager::~ShaderManager()
+{
+    ReleaseInOrder(programs);
+    ReleaseInOrder(kernels);
+    ReleaseInOrder(clPrograms);
+}
+
+GLuint ShaderManager::CreateProgram(std::string_view vertex, std::string_view fragment,
+                                    std::string_view geometry)
+{
+    if (vertex.empty() || fragment.empty())
+        throw shader_compile_exception("invalid shader code");
+
+    // Recorded at once: a program whose later step fails is deleted with the manager.
+    programs.emplace_back(glCreateProgram());
+    const GLuint program = programs.back().get();
+
+    const struct {
+        GLenum stage;
+        std::string_view text;
+    } stages[] = {{GL_VERTEX_SHADER, vertex}, {GL_GEOMETRY_SHADER, geometry},
+                  {GL_FRAGMENT_SHADER, fragment}};
+    for (const auto& stage : stages) {
+        if (stage.text.empty())
+            continue;
+        // Attaching keeps the shader alive with the program; the holder only marks it.
+        GlShaderHandle shader(glCreateShader(stage.stage));
+        // The length is passed: a view need not end in a zero character.
+        const GLchar* text = stage.text.data();
+        const GLint length = static_cast<GLint>(stage.text.size());
+        glShaderSource(shader.get(), 1, &text, &length);
+        glCompileShader(shader.get());
+        GLint compiled = GL_FALSE;
+        glGetShaderiv(shader.get(), GL_COMPILE_STATUS, &compiled);
+        if (compiled != GL_TRUE) {
+            ReportShaderCompileLog(InfoLog(shader.get(), glGetShaderiv, glGetShaderInfoLog));
+            throw shader_compile_exception("failed to compile shader source");
+        }
+        glAttachShader(program, shader.get());
+    }
+
+    glBindFragDataLocation(program, 0, "outColor");
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        ReportShaderLinkLog(InfoLog(program, glGetProgramiv, glGetProgramInfoLog));
+        throw shader_compile_exception("failed to link shader program");
+    }
+    return program;
+}
+
+cl_program ShaderManager::CreateProgram(const cl_device& device, std::string_view source,
+                                        const std::vector<std::string_view>& defines)
+{
+    std::string text;
+    for (std::string_view define : defines) {
+        text += "#define ";
+        text += define;
+        text += "\n";
+    }
+    text += source;
+
+    const char* textStart = text.c_str();
+    cl_int status = CL_SUCCESS;
+    ClProgramHandle made(
+        clCreateProgramWithSource(device.context.get(), 1, &textStart, nullptr, &status));
+    if (status != CL_SUCCESS || !made)
+        throw shader_compile_exception("could not create program");
+    const cl_program program = made.get();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        clPrograms.push_back(std::move(made));
+    }
+
+    if (clBuildProgram(program, 0, nullptr, "-cl-fast-relaxed-math", nullptr, nullptr) !=
+        CL_SUCCESS) {
+        ReportKernelBuildLog(BuildLog(program, device.deviceId));
+        throw shader_compile_exception("could not build program");
+    }
+    return program;
+}
+
+cl_kernel ShaderManager::CreateKernel(cl_program program, const char* name)
+{
+    cl_int status = CL_SUCCESS;
+    ClKernelHandle made(clCreateKernel(program, name, &status));
+    const cl_kernel kernel = made.get();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (made)
+            kernels.push_back(std::move(made));
+    }
+    if (status != CL_SUCCESS || !kernel)
+        throw shader_compile_exception("could not create kernel");
+    return kernel;
+}

@@ -1,0 +1,8 @@
+#include <OpenGL/OpenGL.h>
+
+#include "tests/renderer/current_context.h"
+
+bool AnyContextCurrent()
+{
+    return CGLGetCurrentContext() != nullptr;
+}

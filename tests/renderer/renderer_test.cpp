@@ -1,0 +1,105 @@
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/renderer/renderer.h"
+#include "src/renderer/renderer_thread.h"
+#include "src/renderer/sample_points.h"
+#include "src/renderer/shader_compile_exception.h"
+#include "tests/renderer/current_context.h"
+
+struct renderer_test_access {
+    static GLuint SamplePoints(const Renderer& r) { return r.samplePointsTexture.get(); }
+    static const std::array<cl_kernel, 6>& Kernels(const Renderer& r) { return r.kernels; }
+};
+
+namespace {
+
+GLint Integer(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+TEST(Renderer, LeavesTheStateItsPassesExpect)
+{
+    Renderer renderer;
+    EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING), 0);
+    GLboolean depthWrites = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_EQ(depthWrites, GL_FALSE);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
+    if (GLEW_ARB_sample_shading) {
+        EXPECT_TRUE(glIsEnabled(GL_SAMPLE_SHADING_ARB));
+    }
+    for (cl_kernel kernel : renderer_test_access::Kernels(renderer))
+        EXPECT_NE(kernel, nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(Renderer, SamplePointsTextureIsRgbaNearestAndClamped)
+{
+    Renderer renderer;
+    const GLuint texture = renderer_test_access::SamplePoints(renderer);
+    ASSERT_NE(texture, 0u);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    auto parameter = [](GLenum name) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        return value;
+    };
+    auto level = [](GLenum name) {
+        GLint value = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
+        return value;
+    };
+    EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(parameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(parameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(level(GL_TEXTURE_WIDTH), SamplePointsWidth);
+    EXPECT_EQ(level(GL_TEXTURE_HEIGHT), SamplePointsHeight);
+    EXPECT_EQ(level(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA16F);
+
+    // The texels are the table in RGBA order, to half precision.
+    std::vector<float> texels(static_cast<std::size_t>(SamplePointsWidth) * SamplePointsHeight * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const std::vector<float> table = ImportanceSamplePoints();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        ASSERT_NEAR(texels[i], table[i], 1e-3f) << "component " << i;
+}
+
+TEST(Renderer, TearsDownWithoutLeavingAContextCurrent)
+{
+    { Renderer renderer; }
+    EXPECT_FALSE(AnyContextCurrent());
+}
+
+TEST(Renderer, ShaderFailureReleasesEverythingAndReachesTheCreatingThread)
+{
+    ShaderSources::table sources = ShaderSources::Table();
+    const std::string broken = "#version 330\nvoid main() { this is not glsl }\n";
+    sources[11] = broken;
+    testing::internal::CaptureStdout();
+    try {
+        BasicRendererThread<Renderer> thread([&] { return std::make_unique<Renderer>(sources); });
+        ADD_FAILURE() << "construction did not fail";
+    } catch (const shader_compile_exception& failure) {
+        EXPECT_STREQ(failure.what(), "failed to compile shader source");
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(RendererThread, StandsUpAndStopsTheRenderer)
+{
+    auto thread = std::make_unique<RendererThread>();
+    EXPECT_NO_THROW(thread.reset());
+}
+
+}  // namespace

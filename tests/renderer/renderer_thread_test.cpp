@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qvsdk/utils/qv_exception.h"
+#include "src/renderer/renderer_thread.h"
+
+namespace {
+
+struct test_failure : qv_exception {
+    using qv_exception::qv_exception;
+};
+
+// What the fake renderer does and what it saw. Shared between the test and the
+// worker; every field the worker writes is read only after a call returned.
+struct fake_script {
+    bool failConstruction = false;
+    int failOnCall = -1;  // the number of the operation call that raises
+    std::atomic<int> calls{0};
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::thread::id constructedOn;
+    std::thread::id destroyedOn;
+    bool destroyed = false;
+};
+
+class FakeRenderer {
+public:
+    explicit FakeRenderer(fake_script& script) : script(script)
+    {
+        script.constructedOn = std::this_thread::get_id();
+        if (script.failConstruction)
+            throw std::runtime_error("failed to create OpenGL 4.1 context");
+    }
+    ~FakeRenderer()
+    {
+        script.destroyedOn = std::this_thread::get_id();
+        script.destroyed = true;
+    }
+
+    void InputRender(unsigned, const render_data&) { Step(); }
+    void PreRender() { Step(); }
+    void BlendToFrameBuffer(float) { Step(); }
+    void UpdateRenderProperties(const render_properties&) { Step(); }
+    unsigned ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>& size)
+    {
+        Step();
+        return texture + static_cast<unsigned>(size.x);
+    }
+    unsigned ConvertEnvToCubeMap(unsigned texture)
+    {
+        Step();
+        return texture + 1;
+    }
+    unsigned LoadLayer(const layer& source)
+    {
+        Step();
+        return static_cast<unsigned>(source.width);
+    }
+    void UnloadLayer(unsigned) { Step(); }
+    model_ref LoadModel(const unsigned*, unsigned indexCount, const model_vertex*, unsigned vertexCount)
+    {
+        Step();
+        return {1, 2, 3, indexCount + vertexCount};
+    }
+    void UnloadModel(const model_ref&) { Step(); }
+    void SetLights(const std::vector<light_properties>&) { Step(); }
+    void RenderModel(const model_ref&, const qvsdk::mat4&, const material_properties&) { Step(); }
+    void OutputRender(float) { Step(); }
+
+private:
+    void Step()
+    {
+        if (script.running.fetch_add(1) != 0)
+            script.overlapped = true;
+        const int call = script.calls.fetch_add(1);
+        script.running.fetch_sub(1);
+        if (call == script.failOnCall)
+            throw test_failure("texture upload failed");
+    }
+
+    fake_script& script;
+};
+
+using FakeRendererThread = BasicRendererThread<FakeRenderer>;
+
+FakeRendererThread::renderer_factory FactoryFor(fake_script& script)
+{
+    return [&script] { return std::make_unique<FakeRenderer>(script); };
+}
+
+void ExpectAllZero(const model_ref& model)
+{
+    EXPECT_EQ(model.vertexArray, 0u);
+    EXPECT_EQ(model.vertexBuffer, 0u);
+    EXPECT_EQ(model.indexBuffer, 0u);
+    EXPECT_EQ(model.indexCount, 0u);
+}
+
+TEST(RendererThread, RunsEveryOperationOnTheWorkerAndReturnsItsResult)
+{
+    fake_script script;
+    {
+        FakeRendererThread thread(FactoryFor(script));
+        EXPECT_NE(script.constructedOn, std::this_thread::get_id());
+
+        layer source;
+        source.width = 640;
+        EXPECT_EQ(thread.LoadLayer(source), 640u);
+        EXPECT_EQ(thread.ConvertBumpToNormal(5, {10, 20}), 15u);
+        EXPECT_EQ(thread.ConvertEnvToCubeMap(7), 8u);
+        const model_ref model = thread.LoadModel(nullptr, 6, nullptr, 4);
+        EXPECT_EQ(model.vertexArray, 1u);
+        EXPECT_EQ(model.indexCount, 10u);
+
+        thread.InputRender(4, render_data{});
+        thread.UpdateRenderProperties(render_properties{});
+        thread.SetLights({});
+        thread.PreRender();
+        thread.RenderModel(model, qvsdk::mat4{}, material_properties{});
+        thread.BlendToFrameBuffer(0.5f);
+        thread.OutputRender(1.0f);
+        thread.UnloadLayer(640);
+        thread.UnloadModel(model);
+        EXPECT_EQ(script.calls, 13);
+        EXPECT_FALSE(script.destroyed);
+    }
+    // The destructor returns after the renderer was destroyed on the worker.
+    EXPECT_TRUE(script.destroyed);
+    EXPECT_EQ(script.destroyedOn, script.constructedOn);
+}
+
+TEST(RendererThread, ConstructionFailureIsRaisedByTheConstructor)
+{
+    fake_script script;
+    script.failConstruction = true;
+    try {
+        FakeRendererThread thread(FactoryFor(script));
+        FAIL() << "construction did not fail";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "failed to create OpenGL 4.1 context");
+    }
+    EXPECT_FALSE(script.destroyed);  // it was never built
+}
+
+TEST(RendererThread, TaskFailureIsRaisedOnceThenEveryCallReturnsAtOnce)
+{
+    fake_script script;
+    script.failOnCall = 1;
+    FakeRendererThread thread(FactoryFor(script));
+
+    layer source;
+    source.width = 3;
+    EXPECT_EQ(thread.LoadLayer(source), 3u);
+    try {
+        thread.PreRender();
+        FAIL() << "the failing task did not raise";
+    } catch (const test_failure& failure) {
+        EXPECT_STREQ(failure.what(), "texture upload failed");
+    }
+    // The worker destroyed the renderer before the failure reached the caller.
+    EXPECT_TRUE(script.destroyed);
+    EXPECT_EQ(script.destroyedOn, script.constructedOn);
+
+    EXPECT_EQ(thread.LoadLayer(source), 0u);
+    EXPECT_EQ(thread.ConvertBumpToNormal(5, {1, 1}), 0u);
+    EXPECT_EQ(thread.ConvertEnvToCubeMap(5), 0u);
+    ExpectAllZero(thread.LoadModel(nullptr, 6, nullptr, 4));
+    EXPECT_NO_THROW(thread.PreRender());
+    EXPECT_NO_THROW(thread.OutputRender(1.0f));
+    EXPECT_EQ(script.calls, 2);
+}
+
+TEST(RendererThread, DestructionAfterAFailureReturnsAndRaisesNothing)
+{
+    fake_script script;
+    script.failOnCall = 0;
+    auto thread = std::make_unique<FakeRendererThread>(FactoryFor(script));
+    EXPECT_THROW(thread->PreRender(), test_failure);
+    EXPECT_NO_THROW(thread.reset());
+}
+
+TEST(RendererThread, OverlappingCallersEachGetTheirOwnResult)
+{
+    fake_script script;
+    FakeRendererThread thread(FactoryFor(script));
+
+    constexpr int callsPerCaller = 2000;
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    auto caller = [&](int width) {
+        layer source;
+        source.width = width;
+        start.wait();
+        int wrong = 0;
+        for (int i = 0; i < callsPerCaller; ++i) {
+            if (thread.LoadLayer(source) != static_cast<unsigned>(width))
+                ++wrong;
+        }
+        return wrong;
+    };
+    auto first = std::async(std::launch::async, caller, 1);
+    auto second = std::async(std::launch::async, caller, 2);
+    go.set_value();
+    EXPECT_EQ(first.get(), 0);
+    EXPECT_EQ(second.get(), 0);
+    EXPECT_EQ(script.calls, 2 * callsPerCaller);
+    EXPECT_FALSE(script.overlapped);
+}
+
+TEST(RendererThread, AFailureAmongOverlappingCallersIsRaisedExactlyOnce)
+{
+    fake_script script;
+    script.failOnCall = 500;
+    FakeRendererThread thread(FactoryFor(script));
+
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    auto caller = [&] {
+        start.wait();
+        int raised = 0;
+        for (int i = 0; i < 1000; ++i) {
+            try {
+                thread.PreRender();
+            } catch (const test_failure&) {
+                ++raised;
+            }
+        }
+        return raised;
+    };
+    auto first = std::async(std::launch::async, caller);
+    auto second = std::async(std::launch::async, caller);
+    go.set_value();
+    EXPECT_EQ(first.get() + second.get(), 1);
+    EXPECT_EQ(script.calls, 501);
+}
+
+}  // namespace

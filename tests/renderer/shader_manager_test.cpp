@@ -1,0 +1,113 @@
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "src/renderer/shader_compile_exception.h"
+#include "src/renderer/shader_manager.h"
+#include "tests/renderer/gpu_fixture.h"
+
+namespace {
+
+const char* const vertexText = R"(#version 330
+layout(location = 0) in vec4 inPosition;
+void main() { gl_Position = inPosition; }
+)";
+const char* const fragmentText = R"(#version 330
+out vec4 outColor;
+void main() { outColor = vec4(1.0); }
+)";
+const char* const geometryText = R"(#version 330
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main() {
+    for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); }
+    EndPrimitive();
+}
+)";
+const char* const kernelText = R"(
+__kernel void fill(__global uint* out) { out[get_global_id(0)] = OUTPUT_BPC; }
+)";
+
+using ShaderManagerTest = GpuTest;
+
+template <class Call>
+std::string FailureOf(Call call)
+{
+    try {
+        call();
+    } catch (const shader_compile_exception& failure) {
+        return failure.what();
+    }
+    return "no failure";
+}
+
+TEST_F(ShaderManagerTest, BuildsTwoAndThreeStagePrograms)
+{
+    ShaderManager manager;
+    const GLuint twoStages = manager.CreateProgram(vertexText, fragmentText, {});
+    const GLuint threeStages = manager.CreateProgram(vertexText, fragmentText, geometryText);
+    GLint attached = 0;
+    glGetProgramiv(twoStages, GL_ATTACHED_SHADERS, &attached);
+    EXPECT_EQ(attached, 2);
+    glGetProgramiv(threeStages, GL_ATTACHED_SHADERS, &attached);
+    EXPECT_EQ(attached, 3);
+    EXPECT_EQ(glGetFragDataLocation(twoStages, "outColor"), 0);
+}
+
+TEST_F(ShaderManagerTest, ShaderFailuresCarryFixedMessagesAndLogToStandardOutput)
+{
+    ShaderManager manager;
+    EXPECT_EQ(FailureOf([&] { manager.CreateProgram("", fragmentText, {}); }), "invalid shader code");
+    EXPECT_EQ(FailureOf([&] { manager.CreateProgram(vertexText, "", {}); }), "invalid shader code");
+
+    testing::internal::CaptureStdout();
+    const std::string failure = FailureOf(
+        [&] { manager.CreateProgram(vertexText, "#version 330\nvoid main() { oops }\n", {}); });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failure, "failed to compile shader source");
+    EXPECT_NE(log.find("error"), std::string::npos) << log;
+
+    // Compiles, but the function it calls is defined nowhere.
+    const char* const undefinedCall = "#version 330\nout vec4 outColor;\nvec4 shade();\n"
+                                      "void main() { outColor = shade(); }\n";
+    EXPECT_EQ(FailureOf([&] { manager.CreateProgram(vertexText, undefinedCall, geometryText); }),
+              "failed to link shader program");
+}
+
+TEST_F(ShaderManagerTest, ViewsNeedNoTerminator)
+{
+    // Only the first part of the text is the program: the rest must not be read.
+    const std::string text = std::string(fragmentText) + "garbage that does not compile";
+    ShaderManager manager;
+    EXPECT_NE(manager.CreateProgram(vertexText, std::string_view(text).substr(0, strlen(fragmentText)),
+                                    {}),
+              0u);
+}
+
+TEST_F(ShaderManagerTest, DefinesPrecedeTheOpenClSource)
+{
+    ShaderManager manager;
+    const cl_program program = manager.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 8"});
+    std::size_t size = 0;
+    ASSERT_EQ(clGetProgramInfo(program, CL_PROGRAM_SOURCE, 0, nullptr, &size), CL_SUCCESS);
+    std::string source(size, '\0');
+    ASSERT_EQ(clGetProgramInfo(program, CL_PROGRAM_SOURCE, size, source.data(), nullptr), CL_SUCCESS);
+    EXPECT_EQ(source.c_str(), "#define OUTPUT_BPC 8\n" + std::string(kernelText));
+    EXPECT_NE(manager.CreateKernel(program, "fill"), nullptr);
+}
+
+TEST_F(ShaderManagerTest, OpenClFailuresCarryFixedMessages)
+{
+    ShaderManager manager;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(FailureOf([&] { manager.CreateProgram(Device(), "__kernel void broken( {", {}); }),
+              "could not build program");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(log.empty());
+
+    const cl_program program = manager.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 32"});
+    EXPECT_EQ(FailureOf([&] { manager.CreateKernel(program, "missing"); }), "could not create kernel");
+}
+
+}  // namespace

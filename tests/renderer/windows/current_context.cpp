@@ -1,0 +1,8 @@
+#include <windows.h>
+
+#include "tests/renderer/current_context.h"
+
+bool AnyContextCurrent()
+{
+    return wglGetCurrentContext() != nullptr;
+}
