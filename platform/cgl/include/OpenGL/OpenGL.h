@@ -13,6 +13,14 @@ typedef struct CglStandInPixelFormat* CGLPixelFormatObj;
 typedef struct CglStandInContext* CGLContextObj;
 typedef struct CglStandInShareGroup* CGLShareGroupObj;
 
+// Attribute lists carry values such as the profile number in the attribute
+// type, so it must hold any int.
+#ifdef __cplusplus
+#define CGL_STAND_IN_INT_ENUM(name) enum name : int
+#else
+#define CGL_STAND_IN_INT_ENUM(name) enum name
+#endif
+
 typedef enum CGLError {
     kCGLNoError = 0,
     kCGLBadAttribute = 10000,
@@ -23,7 +31,7 @@ typedef enum CGLError {
     kCGLBadAlloc = 10016
 } CGLError;
 
-typedef enum CGLPixelFormatAttribute {
+typedef CGL_STAND_IN_INT_ENUM(CGLPixelFormatAttribute) {
     kCGLPFADoubleBuffer = 5,
     kCGLPFADepthSize = 12,
     kCGLPFAAccelerated = 73,
