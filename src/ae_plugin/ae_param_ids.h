@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+
+// The effect's fixed parameter ids. The host stores them in projects: they
+// must never change.
+enum AeParamId : std::uint32_t {
+    ParamBanner = 1,
+    ParamObjectType = 10,
+    ParamPosition = 11,
+    ParamRotationX = 12,
+    ParamRotationY = 13,
+    ParamRotationZ = 14,
+    ParamRadius = 16,
+    ParamSurface = 50,
+
+    ParamMaterialFolder = 200,
+    ParamMaterialFolderEnd = 201,
+    ParamColor = 202,
+    ParamDiffuse = 203,
+    ParamGlossiness = 204,
+    ParamSpecular = 205,
+    ParamIllumination = 206,
+    ParamFresnel = 207,
+    ParamFresnelBias = 208,
+    ParamIlluminationColor = 209,
+    ParamOpacity = 210,
+    ParamShadowLight = 211,
+    ParamAmbient = 212,
+    ParamShadowLightContrast = 213,
+    ParamBumpInfluence = 214,
+    ParamIlluminationOptionsFolder = 215,
+    ParamIlluminationOptionsFolderEnd = 216,
+    ParamDiffuseBlend = 217,
+    ParamReflectivity = 218,
+    ParamBumpFalloff = 219,
+    ParamShadowLightExpansion = 220,
+    ParamEdgeFeather = 221,
+    ParamEdgeShrink = 222,
+    ParamAdvancedOptionsFolder = 223,
+    ParamAdvancedOptionsFolderEnd = 224,
+
+    ParamMapsFolder = 500,
+    ParamMapsFolderEnd = 501,
+    ParamDiffuseLayer = 502,
+    ParamDiffuseGamma = 503,
+    ParamGlossinessLayer = 504,
+    ParamGlossinessGamma = 505,
+    ParamIlluminationLayer = 506,
+    ParamIlluminationGamma = 507,
+    ParamBumpLayer = 508,
+    ParamUseNormalMap = 511,
+    ParamBumpIntensity = 512,
+    ParamDiffuseBrightness = 513,
+    ParamGlossinessBrightness = 514,
+    ParamIlluminationBrightness = 515,
+    ParamFlipNormalChannels = 516,
+    ParamEnvironmentLayer = 517,
+    ParamEnvironmentGamma = 518,
+    ParamEnvironmentBrightness = 519,
+    ParamRotateEnvironmentFolder = 520,
+    ParamRotateEnvironmentFolderEnd = 521,
+    ParamEnvRotationX = 522,
+    ParamEnvRotationY = 523,
+    ParamEnvRotationZ = 524,
+    ParamEnvironmentFolder = 525,
+    ParamEnvironmentFolderEnd = 526,
+
+    ParamUvFolder = 700,
+    ParamUvFolderEnd = 701,
+    ParamUvType = 702,
+    ParamUvRepeatX = 703,
+    ParamUvRepeatY = 704,
+    ParamUvOffsetX = 705,
+    ParamUvOffsetY = 706,
+    ParamBoxUvFeathering = 707,
+    ParamUvMode = 708,
+    ParamUvRotation = 709,
+
+    ParamRenderFolder = 2000,
+    ParamRenderFolderEnd = 2001,
+    ParamMultisampling = 2002,
+    ParamUnlitOnly = 2003,
+    ParamGamma = 2004,
+    ParamUseDefaultLights = 2005,
+    ParamMotionBlurFolder = 2100,
+    ParamMotionBlurFolderEnd = 2101,
+    ParamMotionBlur = 2102,
+    ParamMotionBlurSamples = 2103,
+    ParamShutterAngle = 2104,
+};
+
+// Choices of the option parameters, 1-based as the host reports them.
+enum : std::int32_t {
+    ObjectSphere = 1,
+    ObjectHemisphere = 2,
+};
+
+enum : std::int32_t {
+    MotionBlurCompSettings = 1,
+    MotionBlurOn = 2,
+    MotionBlurOff = 3,
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ae_params.h"
+
+// The effect's parameters in panel order: what parameter setup registers.
+enum class AeParamKind {
+    Control,
+    Option,
+    Float,
+    Point3D,
+    Angle,
+    Check,
+    Color,
+    Layer,
+    Folder,
+    FolderEnd,
+};
+
+struct AeParamRow {
+    std::uint32_t id;
+    AeParamKind kind;
+    const char* name;
+    // Float: the valid range and the factor that gives the slider range.
+    float minimum;
+    float maximum;
+    float sliderFactor;
+    int precision;
+    // Float and angle: the default; option: the default choice; check box and
+    // folder: 1 for checked and for starting collapsed.
+    float value;
+    const char* choices;  // option choices separated by '|'
+    // Colour and 3D point: the default; control: the size in x and y.
+    float vector[4];
+    AeParamFlags flags;
+    bool label;  // check box: its own text is the parameter name
+};
+
+extern const AeParamRow aeParamTable[];
+extern const std::size_t aeParamCount;
+
+// Registers every row through AeParams, in table order.
+void RegisterParamTable(AeParams& params);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ae_data.h"
+#include "ae_suites.h"
+#include "src/renderer/render_records.h"
+
+// Turns each host command into one operation of the effect. Exactly one object
+// exists per loaded plug-in, made at global setup and deleted at global
+// setdown; every command of every effect instance reaches it, on whichever
+// host thread sends the command.
+class AePlugin {
+public:
+    virtual ~AePlugin() = default;
+
+    PF_Err AeCommand(PF_Cmd command, PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[],
+                     void* extra);
+
+    void GlobalSetup(AeData* data);
+    void GlobalShutdown(AeData* data);
+    void Dialog(AeData* data);
+    void About(AeData* data);
+    void SmartPreRender(AeData* data);
+    void SmartRender(AeData* data);
+
+    virtual void Setup(AeData* data) = 0;
+    virtual void Shutdown(AeData* data) = 0;
+    virtual void SetupParams(AeData* data) = 0;
+    virtual void UpdateParams(AeData* data) = 0;
+    // Sequence data: each returns the handle that replaces the instance's.
+    virtual PF_Handle CreateInstanceData(AeData* data);
+    virtual void DeleteInstanceData(AeData* data, PF_Handle handle);
+    virtual PF_Handle FlattenInstanceData(AeData* data, PF_Handle handle);
+    virtual PF_Handle UnflattenInstanceData(AeData* data, PF_Handle handle);
+    virtual void ChangedParam(AeData* data) = 0;
+    virtual void Render(AeData* data) = 0;
+    virtual void PreRender(AeData* data) = 0;
+    virtual void PluginDialog(AeData* data) = 0;
+    virtual void Event(AeData* data) = 0;
+    virtual void DataCallback(AeData* data) = 0;
+    virtual void GeneralCallback(AeData* data);
+
+protected:
+    // Returned by the host when the effect registers; some suites ask for it.
+    AEGP_PluginID pluginId = 0;
+    // Filled by smart render for the frame being rendered.
+    render_data frameData{};
+#ifdef _WIN32
+    // Owner of the plug-in's dialogs.
+    void* hostMainWindow = nullptr;
+#endif
+};

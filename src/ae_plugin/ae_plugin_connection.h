@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ae_plugin.h"
+#include "ae_suites.h"
+
+class AEGP_SuiteHandler;
+class Sphere;
+
+// The effect itself: owns the scene object and answers every operation the
+// adapter dispatches. Made at global setup with every field empty; the Sphere
+// exists once Setup has succeeded.
+class AePluginConnection final : public AePlugin {
+public:
+    AePluginConnection();
+    ~AePluginConnection() override;
+
+    void Setup(AeData* data) override;
+    void Shutdown(AeData* data) override;
+    void SetupParams(AeData* data) override;
+    void UpdateParams(AeData* data) override;
+    PF_Handle CreateInstanceData(AeData* data) override;
+    void DeleteInstanceData(AeData* data, PF_Handle handle) override;
+    PF_Handle FlattenInstanceData(AeData* data, PF_Handle handle) override;
+    PF_Handle UnflattenInstanceData(AeData* data, PF_Handle handle) override;
+    void ChangedParam(AeData* data) override;
+    void Render(AeData* data) override;
+    void PreRender(AeData* data) override;
+    void PluginDialog(AeData* data) override;
+    void Event(AeData* data) override;
+    void DataCallback(AeData* data) override;
+    void GeneralCallback(AeData* data) override;
+
+private:
+    void HideParam(AEGP_SuiteHandler& suites, AEGP_EffectRefH effect, std::uint32_t id, bool hide);
+    bool HasLayerSelected(AeData* data, AEGP_SuiteHandler& suites, AEGP_EffectRefH effect,
+                          std::uint32_t id);
+
+    // The running-average counter of the frame being rendered.
+    float sampleCounter = 0.0f;
+    std::unique_ptr<Sphere> sphere;
+    // The decoded banner, four bytes per pixel; made by the first draw.
+    std::unique_ptr<std::uint8_t[]> bannerPixels;
+    std::int32_t bannerWidth = 0;
+    std::int32_t bannerHeight = 0;
+    // Host drawing images of the banner's two states; made by the first draws.
+    DRAWBOT_ImageRef bannerImage = nullptr;
+    DRAWBOT_ImageRef bannerHoverImage = nullptr;
+    bool hover = false;
+};

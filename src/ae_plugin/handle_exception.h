@@ -1,0 +1,10 @@
+#pragma once
+
+#include <exception>
+
+#include "ae_records.h"
+
+// Tells the user about a failure that ended a host command; exception is none
+// when what was raised is not a standard exception. Runs on the calling host
+// thread and raises nothing.
+void HandleException(const std::exception* exception, PF_InData* inData) noexcept;

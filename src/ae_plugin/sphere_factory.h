@@ -1,0 +1,9 @@
+#pragma once
+
+#include <memory>
+
+class Sphere;
+
+// Makes the scene object with its render thread; raises what the render
+// thread raises when the renderer cannot be built.
+std::unique_ptr<Sphere> CreateSphere();

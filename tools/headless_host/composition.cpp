@@ -1,0 +1,115 @@
+#include "composition.h"
+
+namespace headless {
+
+HostImage HostImage::Filled(std::int32_t width, std::int32_t height, float alpha, float red,
+                            float green, float blue)
+{
+    HostImage image;
+    image.width = width;
+    image.height = height;
+    image.argb.resize(std::size_t(width) * std::size_t(height) * 4);
+    for (std::size_t i = 0; i < image.argb.size(); i += 4) {
+        image.argb[i] = alpha;
+        image.argb[i + 1] = red;
+        image.argb[i + 2] = green;
+        image.argb[i + 3] = blue;
+    }
+    return image;
+}
+
+A_Matrix4 IdentityMatrix()
+{
+    A_Matrix4 m{};
+    for (int i = 0; i < 4; ++i)
+        m.mat[i][i] = 1.0;
+    return m;
+}
+
+A_Matrix4 TranslationMatrix(double x, double y, double z)
+{
+    A_Matrix4 m = IdentityMatrix();
+    m.mat[3][0] = x;
+    m.mat[3][1] = y;
+    m.mat[3][2] = z;
+    return m;
+}
+
+HostLayer::HostLayer() : toWorld(IdentityMatrix()) {}
+
+A_Matrix4 HostLayer::ToWorldAt(double seconds) const
+{
+    return toWorld.At(seconds, [](const A_Matrix4& a, const A_Matrix4& b, double f) {
+        A_Matrix4 m;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                m.mat[r][c] = a.mat[r][c] + (b.mat[r][c] - a.mat[r][c]) * f;
+        return m;
+    });
+}
+
+StreamNumbers HostLayer::StreamAt(std::int32_t which, double seconds) const
+{
+    auto stream = streams.find(which);
+    if (stream == streams.end())
+        return {};
+    return stream->second.At(seconds, [](const StreamNumbers& a, const StreamNumbers& b, double f) {
+        StreamNumbers n;
+        for (int i = 0; i < 4; ++i)
+            n.v[i] = a.v[i] + (b.v[i] - a.v[i]) * f;
+        return n;
+    });
+}
+
+bool HostLayer::ActiveAt(double seconds) const
+{
+    return videoActive && seconds >= inPoint && seconds < inPoint + duration;
+}
+
+Composition::Composition()
+{
+    // The layer the effect is applied to.
+    HostLayer& solid = AddLayer(AEGP_ObjectType_AV, "Solid");
+    solid.image = HostImage::Filled(width, height, 1, 0, 0, 0);
+}
+
+HostLayer& Composition::AddLayer(std::int32_t objectType, const std::string& name)
+{
+    HostLayer& layer = layers.emplace_back();
+    layer.id = nextLayerId++;
+    layer.name = name;
+    layer.objectType = objectType;
+    return layer;
+}
+
+HostLayer* Composition::LayerById(std::uint32_t id)
+{
+    for (HostLayer& layer : layers)
+        if (layer.id == id)
+            return &layer;
+    return nullptr;
+}
+
+const HostLayer* Composition::LayerById(std::uint32_t id) const
+{
+    for (const HostLayer& layer : layers)
+        if (layer.id == id)
+            return &layer;
+    return nullptr;
+}
+
+const HostLayer* Composition::ActiveCamera(double seconds) const
+{
+    for (const HostLayer& layer : layers)
+        if (layer.objectType == AEGP_ObjectType_CAMERA && layer.ActiveAt(seconds))
+            return &layer;
+    return nullptr;
+}
+
+double Composition::DefaultCameraDistance() const
+{
+    // A 50 mm lens on 36 mm film across the composition's width.
+    return width * 50.0 / 36.0;
+}
+
+}  // namespace headless

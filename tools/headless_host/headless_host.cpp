@@ -1,0 +1,288 @@
+#include "headless_host.h"
+
+#include <stdexcept>
+
+#include "host_bridge.h"
+
+namespace headless {
+
+HeadlessHost::HeadlessHost(const std::string& pluginPath)
+    : state(std::make_unique<HostState>(pluginPath))
+{
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    for (std::size_t i = 0; i < state->instances.size(); ++i)
+        if (state->instances[i]->sequenceData)
+            SequenceSetdown(i);
+    if (state->globalData)
+        GlobalSetdown();
+}
+
+Composition& HeadlessHost::Comp()
+{
+    return state->composition;
+}
+
+PF_Err HeadlessHost::GlobalSetup()
+{
+    return state->Dispatch(PF_Cmd_GLOBAL_SETUP, nullptr, nullptr, 0);
+}
+
+PF_Err HeadlessHost::ParamsSetup()
+{
+    state->params.clear();
+    const PF_Err result = state->Dispatch(PF_Cmd_PARAMS_SETUP, nullptr, nullptr, 0);
+    if (result == PF_Err_NONE &&
+        state->lastOut.num_params != static_cast<std::int32_t>(state->params.size()) + 1)
+        state->Fault("the parameter count is not the parameters added plus the input layer");
+    return result;
+}
+
+std::size_t HeadlessHost::AddInstance()
+{
+    auto instance = std::make_unique<EffectInstance>();
+    instance->ref = {state.get(), instance.get()};
+    instance->values.resize(state->params.size() + 1);
+    instance->hidden.assign(state->params.size() + 1, false);
+    for (std::size_t i = 0; i < state->params.size(); ++i)
+        instance->values[i + 1].Set(DefaultValue(state->params[i].def));
+    state->instances.push_back(std::move(instance));
+    return state->instances.size() - 1;
+}
+
+PF_Err HeadlessHost::SequenceSetup(std::size_t instance)
+{
+    return state->Dispatch(PF_Cmd_SEQUENCE_SETUP, &state->Instance(instance), nullptr,
+                           state->Ticks(state->currentSeconds));
+}
+
+PF_Err HeadlessHost::SequenceResetup(std::size_t instance)
+{
+    return state->Dispatch(PF_Cmd_SEQUENCE_RESETUP, &state->Instance(instance), nullptr,
+                           state->Ticks(state->currentSeconds));
+}
+
+PF_Err HeadlessHost::SequenceFlatten(std::size_t instance)
+{
+    return state->Dispatch(PF_Cmd_SEQUENCE_FLATTEN, &state->Instance(instance), nullptr,
+                           state->Ticks(state->currentSeconds));
+}
+
+PF_Err HeadlessHost::SequenceSetdown(std::size_t instance)
+{
+    EffectInstance& target = state->Instance(instance);
+    const PF_Err result = state->Dispatch(PF_Cmd_SEQUENCE_SETDOWN, &target, nullptr,
+                                          state->Ticks(state->currentSeconds));
+    // The host forgets the handle whatever the plug-in did with it.
+    target.sequenceData = nullptr;
+    return result;
+}
+
+PF_Err HeadlessHost::UpdateParamsUI(std::size_t instance)
+{
+    return state->Dispatch(PF_Cmd_UPDATE_PARAMS_UI, &state->Instance(instance), nullptr,
+                           state->Ticks(state->currentSeconds));
+}
+
+PF_Err HeadlessHost::About()
+{
+    return state->Dispatch(PF_Cmd_ABOUT, nullptr, nullptr, 0);
+}
+
+PF_Err HeadlessHost::GlobalSetdown()
+{
+    return state->Dispatch(PF_Cmd_GLOBAL_SETDOWN, nullptr, nullptr, 0);
+}
+
+PF_Err HeadlessHost::SendEvent(PF_EventExtra& event, std::size_t instance)
+{
+    event.contextH = EffectControlsContext();
+    return state->Dispatch(PF_Cmd_EVENT, &state->Instance(instance), &event,
+                           state->Ticks(state->currentSeconds));
+}
+
+RenderResult HeadlessHost::Render(const RenderRequest& request, std::size_t instance)
+{
+    return state->Render(request, state->Instance(instance));
+}
+
+PF_Err HeadlessHost::Send(std::int32_t command, std::size_t instance, void* extra)
+{
+    EffectInstance* target =
+        instance < state->instances.size() ? state->instances[instance].get() : nullptr;
+    return state->Dispatch(command, target, extra, state->Ticks(state->currentSeconds));
+}
+
+PF_PluginVersion HeadlessHost::PluginVersion() const
+{
+    return state->module.Version()();
+}
+
+const std::string& HeadlessHost::PluginPath() const
+{
+    return state->module.Path();
+}
+
+void HeadlessHost::SetSequenceData(PF_Handle handle, std::size_t instance)
+{
+    state->Instance(instance).sequenceData = handle;
+}
+
+void HeadlessHost::SetTime(double seconds)
+{
+    state->currentSeconds = seconds;
+}
+
+void HeadlessHost::SetParam(std::uint32_t id, const ParamValue& value, std::size_t instance)
+{
+    const std::int32_t index = state->IndexOf(id);
+    if (index < 0)
+        throw std::out_of_range("no parameter of id " + std::to_string(id));
+    state->Instance(instance).values[static_cast<std::size_t>(index)].Set(value);
+}
+
+void HeadlessHost::AddKeyframe(std::uint32_t id, double seconds, const ParamValue& value,
+                               std::size_t instance)
+{
+    const std::int32_t index = state->IndexOf(id);
+    if (index < 0)
+        throw std::out_of_range("no parameter of id " + std::to_string(id));
+    state->Instance(instance).values[static_cast<std::size_t>(index)].AddKey(seconds, value);
+}
+
+void HeadlessHost::WithholdSuite(const std::string& name, std::int32_t version)
+{
+    state->withheld.insert({name, version});
+}
+
+void HeadlessHost::SetNoDrawingReference(bool none)
+{
+    state->noDrawingReference = none;
+}
+
+void HeadlessHost::SetFailPixelCheckouts(bool fail)
+{
+    state->failPixelCheckouts = fail;
+}
+
+void HeadlessHost::SetRowPadding(std::int32_t bytes)
+{
+    state->rowPadding = bytes;
+}
+
+const PF_OutData& HeadlessHost::LastOutData() const
+{
+    return state->lastOut;
+}
+
+const std::vector<CommandRecord>& HeadlessHost::Commands() const
+{
+    return state->commands;
+}
+
+const CommandRecord& HeadlessHost::LastCommand() const
+{
+    return state->commands.back();
+}
+
+PF_Handle HeadlessHost::GlobalData() const
+{
+    return state->globalData;
+}
+
+PF_Handle HeadlessHost::SequenceData(std::size_t instance) const
+{
+    return instance < state->instances.size() ? state->instances[instance]->sequenceData : nullptr;
+}
+
+HostHandles& HeadlessHost::Handles()
+{
+    return state->handles;
+}
+
+const std::string& HeadlessHost::RegisteredName() const
+{
+    return state->registeredName;
+}
+
+std::int32_t HeadlessHost::RegistrationCount() const
+{
+    return state->registrations;
+}
+
+const std::vector<RegisteredParam>& HeadlessHost::Params() const
+{
+    return state->params;
+}
+
+std::int32_t HeadlessHost::IndexOf(std::uint32_t id) const
+{
+    return state->IndexOf(id);
+}
+
+bool HeadlessHost::Hidden(std::uint32_t id, std::size_t instance) const
+{
+    const std::int32_t index = state->IndexOf(id);
+    if (index < 0 || instance >= state->instances.size())
+        return false;
+    return state->instances[instance]->hidden[static_cast<std::size_t>(index)];
+}
+
+const std::vector<StreamFlagCall>& HeadlessHost::StreamFlagCalls() const
+{
+    return state->streamFlagCalls;
+}
+
+const std::vector<DrawImage>& HeadlessHost::DrawImages() const
+{
+    return state->drawImages;
+}
+
+const std::vector<DrawCall>& HeadlessHost::DrawCalls() const
+{
+    return state->drawCalls;
+}
+
+const std::vector<std::string>& HeadlessHost::MissingSuites() const
+{
+    return state->missingSuites;
+}
+
+std::vector<std::string> HeadlessHost::Faults() const
+{
+    std::vector<std::string> faults = state->handles.Faults();
+    faults.insert(faults.end(), state->faults.begin(), state->faults.end());
+    return faults;
+}
+
+std::int32_t HeadlessHost::OpenSuites() const
+{
+    std::int32_t open = 0;
+    for (const auto& count : state->suiteCounts)
+        open += count.second;
+    return open;
+}
+
+std::size_t HeadlessHost::OpenStreams() const
+{
+    return state->streams.size();
+}
+
+std::size_t HeadlessHost::OpenEffectRefs() const
+{
+    return state->effectRefs.size();
+}
+
+std::int32_t HeadlessHost::OpenStreamValues() const
+{
+    return state->openStreamValues;
+}
+
+std::int32_t HeadlessHost::OpenParamCheckouts() const
+{
+    return state->openParamCheckouts;
+}
+
+}  // namespace headless

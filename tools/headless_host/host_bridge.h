@@ -1,0 +1,176 @@
+#pragma once
+
+// Inside the headless host: what its effect references, streams and lent
+// buffers are, and the C callbacks and suite tables it hands the plug-in.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ae_custom_ui.h"
+#include "ae_records.h"
+#include "ae_smart_render.h"
+#include "ae_suites.h"
+#include "composition.h"
+#include "host_handles.h"
+#include "host_records.h"
+#include "plugin_module.h"
+#include "track.h"
+
+namespace headless {
+struct HostState;
+struct EffectInstance;
+}  // namespace headless
+
+// The host's reference to one applied effect.
+struct PF_EffectRec {
+    headless::HostState* host;
+    headless::EffectInstance* instance;  // none for the commands of the plug-in as a whole
+};
+
+// An effect reference handed out through the interface suite.
+struct AEGP_EffectRec {
+    headless::EffectInstance* instance;
+};
+
+struct AEGP_StreamRec {
+    headless::EffectInstance* instance;  // effect parameter streams
+    std::int32_t paramIndex;
+    const headless::HostLayer* layer;  // layer streams
+    std::int32_t which;
+};
+
+namespace headless {
+
+struct EffectInstance {
+    PF_EffectRec ref{};
+    PF_Handle sequenceData = nullptr;
+    // By host index; index 0, the input layer, has no value of its own.
+    std::vector<Track<ParamValue>> values;
+    std::vector<bool> hidden;
+};
+
+// Pixel buffers lent to the plug-in during one smart render.
+struct LentWorlds {
+    struct World {
+        PF_EffectWorld world{};
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::unique_ptr<World>> worlds;
+    World* output = nullptr;
+};
+
+// Converts between the host's float pixels and a lent buffer of the render's
+// bit depth: 8 bits 0 to 255, 16 bits 0 to 32768, 32 bits float; alpha, red,
+// green, blue.
+std::unique_ptr<LentWorlds::World> MakeWorld(const HostImage& image, std::int32_t downsampleX,
+                                             std::int32_t downsampleY, std::int16_t bitDepth,
+                                             std::int32_t rowPadding);
+std::unique_ptr<LentWorlds::World> MakeEmptyWorld(std::int32_t width, std::int32_t height,
+                                                  std::int16_t bitDepth, std::int32_t rowPadding);
+HostImage ReadWorld(const PF_EffectWorld& world, std::int16_t bitDepth);
+
+// The value a parameter starts with: its registered default.
+ParamValue DefaultValue(const PF_ParamDef& def);
+
+// Everything the headless host keeps; its callbacks and suites work on it.
+struct HostState {
+    explicit HostState(const std::string& pluginPath);
+    ~HostState();
+
+    PF_Err Dispatch(std::int32_t command, EffectInstance* instance, void* extra,
+                    std::int32_t timeTicks);
+    EffectInstance& Instance(std::size_t instance);
+    std::int32_t Ticks(double seconds) const;
+    static double Seconds(std::int32_t ticks, std::uint32_t scale);
+    std::int32_t IndexOf(std::uint32_t id) const;
+    bool ParamIndex(std::int32_t index) const;  // a registered parameter's index
+    // The parameter at a host index as a checkout at that time gives it.
+    PF_ParamDef ValueAt(const EffectInstance& instance, std::int32_t index, double seconds) const;
+    // The layer a layer parameter names at that time; none for no layer.
+    const HostLayer* ChosenLayer(const EffectInstance& instance, std::int32_t index,
+                                 double seconds) const;
+    bool ValidLayer(const HostLayer* layer) const;
+    PF_Err PreRenderCheckout(EffectInstance& instance, std::int32_t index, std::int32_t checkoutId,
+                             const PF_RenderRequest& request, std::int32_t time,
+                             std::int32_t timeStep, std::uint32_t timeScale,
+                             PF_CheckoutResult& result);
+    PF_Err PixelCheckout(std::int32_t checkoutId, PF_EffectWorld** pixels);
+    PF_Err OutputCheckout(PF_EffectWorld** output);
+    RenderResult Render(const RenderRequest& request, EffectInstance& instance);
+    void Fault(const std::string& what) { faults.push_back(what); }
+
+    PluginModule module;
+    Composition composition;
+    HostHandles handles;
+    PF_Handle globalData = nullptr;
+    double currentSeconds = 0.0;
+
+    std::vector<RegisteredParam> params;
+    std::vector<std::unique_ptr<EffectInstance>> instances;
+    std::unique_ptr<EffectInstance> globalInstance;  // the reference of the plug-in-wide commands
+
+    PF_OutData lastOut{};
+    std::vector<CommandRecord> commands;
+    std::string registeredName;
+    std::int32_t registrations = 0;
+    std::vector<StreamFlagCall> streamFlagCalls;
+    std::vector<DrawImage> drawImages;
+    std::vector<DrawCall> drawCalls;
+
+    std::set<std::pair<std::string, std::int32_t>> withheld;
+    std::map<std::pair<std::string, std::int32_t>, std::int32_t> suiteCounts;
+    std::vector<std::string> missingSuites;
+    std::vector<std::string> faults;
+    std::map<AEGP_StreamRefH, std::unique_ptr<AEGP_StreamRec>> streams;
+    std::map<AEGP_EffectRefH, std::unique_ptr<AEGP_EffectRec>> effectRefs;
+    std::int32_t openStreamValues = 0;
+    std::int32_t openParamCheckouts = 0;
+
+    bool noDrawingReference = false;
+    bool failPixelCheckouts = false;
+    std::int32_t rowPadding = 0;
+
+    // During one render: its instance, request, records and lent buffers.
+    EffectInstance* renderInstance = nullptr;
+    RenderRequest renderRequest{};
+    RenderResult* renderResult = nullptr;
+    LentWorlds* lentWorlds = nullptr;
+};
+
+// The callbacks of the input record and the smart-render extras, and the basic
+// suite. Each finds the host that is inside a command on the calling thread.
+struct HostBridge {
+    static HostState& Active();
+    // Makes host the one the callbacks of this thread reach, for a scope.
+    class Scope {
+    public:
+        explicit Scope(HostState& host);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        HostState* previous;
+    };
+
+    static const PF_UtilCallbacks utilCallbacks;
+    static const PF_InteractCallbacks interactCallbacks;
+    static const PF_BasicSuite basicSuite;
+    static const PF_PreRenderCallbacks preRenderCallbacks;
+    static const PF_SmartRenderCallbacks smartRenderCallbacks;
+
+    // The suite table of a name and version; none when the host has no such.
+    static const void* SuiteTable(const char* name, std::int32_t version);
+    static void Fault(const std::string& what);
+    static EffectInstance* InstanceOf(PF_EffectRef effect);
+    static const HostLayer* Layer(AEGP_LayerH layer);
+};
+
+// The one drawing context of the Effect Controls panel.
+PF_ContextH EffectControlsContext();
+
+}  // namespace headless

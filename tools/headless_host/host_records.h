@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ae_custom_ui.h"
+#include "ae_params.h"
+#include "ae_smart_render.h"
+#include "composition.h"
+
+namespace headless {
+
+// A value a test gives an effect parameter, for one time or for all times.
+struct ParamValue {
+    // Slider value, angle in degrees, popup choice, check box 0 or 1, path id;
+    // point x, y; 3D point x, y, z; colour red, green, blue, alpha from 0 to 1.
+    double number[4] = {0, 0, 0, 0};
+    std::uint32_t layerId = 0;  // layer parameters: 0 is no layer
+
+    static ParamValue Number(double value);
+    static ParamValue Point(double x, double y);
+    static ParamValue Point3D(double x, double y, double z);
+    static ParamValue Color(double red, double green, double blue, double alpha = 1.0);
+    static ParamValue Layer(std::uint32_t layerId);
+};
+
+// A parameter as the plug-in registered it.
+struct RegisteredParam {
+    PF_ParamDef def{};
+    std::string name;
+    std::string choices;  // popups
+    std::string label;    // check boxes and buttons
+    bool customUI = false;
+    PF_CustomUIInfo ui{};
+};
+
+// What the plug-in wrote to the standard error stream while a command ran.
+struct CommandRecord {
+    std::int32_t command = 0;
+    PF_Err result = PF_Err_NONE;
+    std::string log;
+};
+
+// One dynamic-stream flag the plug-in set on an effect parameter.
+struct StreamFlagCall {
+    std::int32_t paramIndex = 0;
+    std::int32_t flag = 0;
+    bool undoable = false;
+    bool set = false;
+};
+
+struct DrawImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t rowBytes = 0;
+    std::int32_t pixelLayout = 0;
+    std::vector<std::uint8_t> pixels;
+    bool released = false;
+};
+
+struct DrawCall {
+    std::size_t image = 0;  // index into the images made so far
+    float x = 0;
+    float y = 0;
+    float alpha = 0;
+};
+
+// One layer the plug-in asked for during pre-render.
+struct LayerCheckout {
+    std::int32_t checkoutId = 0;
+    std::int32_t paramIndex = 0;
+    std::uint32_t layerId = 0;  // 0: no layer chosen
+    std::int32_t time = 0;
+    std::int32_t timeStep = 0;
+    std::uint32_t timeScale = 0;
+    PF_RenderRequest request{};
+};
+
+struct RenderRequest {
+    double seconds = 0.0;  // the effect layer's own time
+    std::int32_t downsampleX = 1;  // 2: half resolution
+    std::int32_t downsampleY = 1;
+    std::int16_t bitDepth = 8;  // bits per channel: 8, 16 or 32
+};
+
+struct RenderResult {
+    PF_Err preRenderError = PF_Err_NONE;
+    PF_Err renderError = PF_Err_NONE;
+    PF_LRect resultRect{};
+    PF_LRect maxResultRect{};
+    std::vector<LayerCheckout> checkouts;
+    std::vector<std::int32_t> pixelCheckouts;  // checkout ids, in the order asked
+    HostImage output;  // what the plug-in left in the output buffer
+};
+
+}  // namespace headless

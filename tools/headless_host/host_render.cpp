@@ -1,0 +1,186 @@
+// Smart pre-render and smart render of one frame, and the custom-UI context.
+
+#include <cstring>
+
+#include "host_bridge.h"
+
+namespace headless {
+
+namespace {
+
+PF_ContextRec effectControls{PF_Window_EFFECT_CONTROLS};
+
+std::int32_t Scaled(std::int32_t size, std::int32_t downsample)
+{
+    return (size + downsample - 1) / downsample;
+}
+
+PF_Err CheckoutLayer(PF_EffectRef effect, std::int32_t index, std::int32_t checkoutId,
+                     const PF_RenderRequest* request, std::int32_t time, std::int32_t timeStep,
+                     std::uint32_t timeScale, PF_CheckoutResult* result)
+{
+    HostState& host = HostBridge::Active();
+    EffectInstance* instance = HostBridge::InstanceOf(effect);
+    if (!request || !result || !instance || timeScale == 0)
+        return PF_Err_BAD_CALLBACK_PARAM;
+    std::memset(result, 0, sizeof *result);
+    return host.PreRenderCheckout(*instance, index, checkoutId, *request, time, timeStep, timeScale,
+                                  *result);
+}
+
+PF_Err CheckoutLayerPixels(PF_EffectRef effect, std::int32_t checkoutId, PF_EffectWorld** pixels)
+{
+    if (!pixels || !HostBridge::InstanceOf(effect))
+        return PF_Err_BAD_CALLBACK_PARAM;
+    *pixels = nullptr;
+    return HostBridge::Active().PixelCheckout(checkoutId, pixels);
+}
+
+PF_Err CheckoutOutput(PF_EffectRef effect, PF_EffectWorld** output)
+{
+    if (!output || !HostBridge::InstanceOf(effect))
+        return PF_Err_BAD_CALLBACK_PARAM;
+    *output = nullptr;
+    return HostBridge::Active().OutputCheckout(output);
+}
+
+}  // namespace
+
+PF_ContextH EffectControlsContext()
+{
+    return &effectControls;
+}
+
+const PF_PreRenderCallbacks HostBridge::preRenderCallbacks = {CheckoutLayer};
+const PF_SmartRenderCallbacks HostBridge::smartRenderCallbacks = {CheckoutLayerPixels, CheckoutOutput};
+
+PF_Err HostState::PreRenderCheckout(EffectInstance& instance, std::int32_t index,
+                                       std::int32_t checkoutId, const PF_RenderRequest& request,
+                                       std::int32_t time, std::int32_t timeStep,
+                                       std::uint32_t timeScale, PF_CheckoutResult& result)
+{
+    if (!renderResult || &instance != renderInstance) {
+        Fault("a layer checkout outside smart pre-render");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    const HostLayer* layer = nullptr;
+    if (index == 0) {
+        layer = &composition.layers.at(composition.effectLayer);
+    } else if (index > 0 && index <= static_cast<std::int32_t>(params.size()) &&
+               params[static_cast<std::size_t>(index) - 1].def.param_type == PF_Param_LAYER) {
+        layer = ChosenLayer(instance, index, Seconds(time, timeScale));
+    } else {
+        Fault("a layer checkout of index " + std::to_string(index) +
+                          ", which is no layer parameter");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+
+    LayerCheckout checkout;
+    checkout.checkoutId = checkoutId;
+    checkout.paramIndex = index;
+    checkout.layerId = layer ? layer->id : 0;
+    checkout.time = time;
+    checkout.timeStep = timeStep;
+    checkout.timeScale = timeScale;
+    checkout.request = request;
+    renderResult->checkouts.push_back(checkout);
+
+    if (layer) {
+        const std::int32_t width = Scaled(layer->image.width, renderRequest.downsampleX);
+        const std::int32_t height = Scaled(layer->image.height, renderRequest.downsampleY);
+        result.result_rect = result.max_result_rect = {0, 0, width, height};
+        result.ref_width = layer->image.width;
+        result.ref_height = layer->image.height;
+    }
+    return PF_Err_NONE;
+}
+
+PF_Err HostState::PixelCheckout(std::int32_t checkoutId, PF_EffectWorld** pixels)
+{
+    if (!renderResult || !lentWorlds) {
+        Fault("a pixel checkout outside smart render");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    renderResult->pixelCheckouts.push_back(checkoutId);
+    if (failPixelCheckouts)
+        return PF_Err_CANNOT_CHECK_OUT;
+
+    const LayerCheckout* asked = nullptr;
+    for (const LayerCheckout& checkout : renderResult->checkouts)
+        if (checkout.checkoutId == checkoutId)
+            asked = &checkout;
+    if (!asked) {
+        Fault("a pixel checkout of id " + std::to_string(checkoutId) +
+                          " that pre-render did not ask for");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    const HostLayer* layer = asked->layerId ? composition.LayerById(asked->layerId) : nullptr;
+    if (!layer || layer->image.width <= 0 || layer->image.height <= 0)
+        return PF_Err_NONE;
+
+    auto world = MakeWorld(layer->image, renderRequest.downsampleX, renderRequest.downsampleY,
+                           renderRequest.bitDepth, rowPadding);
+    *pixels = &world->world;
+    lentWorlds->worlds.push_back(std::move(world));
+    return PF_Err_NONE;
+}
+
+PF_Err HostState::OutputCheckout(PF_EffectWorld** output)
+{
+    if (!renderResult || !lentWorlds) {
+        Fault("an output checkout outside smart render");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (failPixelCheckouts)
+        return PF_Err_CANNOT_CHECK_OUT;
+    if (!lentWorlds->output) {
+        const HostLayer& layer = composition.layers.at(composition.effectLayer);
+        auto world = MakeEmptyWorld(Scaled(layer.image.width, renderRequest.downsampleX),
+                                    Scaled(layer.image.height, renderRequest.downsampleY),
+                                    renderRequest.bitDepth, rowPadding);
+        lentWorlds->output = world.get();
+        lentWorlds->worlds.push_back(std::move(world));
+    }
+    *output = &lentWorlds->output->world;
+    return PF_Err_NONE;
+}
+
+RenderResult HostState::Render(const RenderRequest& request, EffectInstance& target)
+{
+    const HostLayer& layer = composition.layers.at(composition.effectLayer);
+    const PF_RenderRequest outputRequest{
+        {0, 0, Scaled(layer.image.width, request.downsampleX), Scaled(layer.image.height, request.downsampleY)},
+        0,
+        15,
+        0};
+
+    RenderResult result;
+    LentWorlds worlds;
+    renderInstance = &target;
+    renderResult = &result;
+    renderRequest = request;
+    const std::int32_t time = Ticks(request.seconds);
+
+    PF_PreRenderInput preInput{outputRequest, request.bitDepth};
+    PF_PreRenderOutput preOutput{};
+    PF_PreRenderExtra preExtra{&preInput, &preOutput, &HostBridge::preRenderCallbacks};
+    result.preRenderError = Dispatch(PF_Cmd_SMART_PRE_RENDER, &target, &preExtra, time);
+    result.resultRect = preOutput.result_rect;
+    result.maxResultRect = preOutput.max_result_rect;
+
+    if (result.preRenderError == PF_Err_NONE) {
+        lentWorlds = &worlds;
+        PF_SmartRenderInput input{outputRequest, request.bitDepth};
+        PF_SmartRenderExtra extra{&input, &HostBridge::smartRenderCallbacks};
+        result.renderError = Dispatch(PF_Cmd_SMART_RENDER, &target, &extra, time);
+        if (worlds.output)
+            result.output = ReadWorld(worlds.output->world, request.bitDepth);
+    }
+
+    lentWorlds = nullptr;
+    renderResult = nullptr;
+    renderInstance = nullptr;
+    return result;
+}
+
+}  // namespace headless

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "headless_host.h"
+
+namespace headless {
+
+// Runs a host script, one command a line, and reports each answer of the
+// plug-in with what it logged. '#' starts a comment. Commands:
+//
+//   comp <width> <height> <time scale> <frame ticks>   composition and clock
+//   pixel-aspect <num> <den>          composition pixel aspect ratio
+//   offset <seconds>                  where the effect layer starts
+//   solid <name> <w> <h> <r> <g> <b> <a>   adds a layer of one colour
+//   setup                             global, parameter and sequence setup
+//   global-setup | params-setup | instance | global-setdown | about
+//   sequence-setup | resetup | flatten | sequence-setdown | update  [instance]
+//   command <code> [instance]         any command code
+//   time <seconds>                    the time of the commands that follow
+//   param <id> <numbers...>           a value for all times
+//   key <id> <seconds> <numbers...>   a keyframe
+//   layer-param <id> <layer id>       a layer parameter's layer (0: none)
+//   render <seconds> <downsample> <bits> [image file]
+class ScriptRunner {
+public:
+    ScriptRunner(HeadlessHost& host, std::ostream& out);
+
+    // Stops at the first line it does not understand; returns whether every
+    // line ran.
+    bool Run(std::istream& script);
+    bool RunLine(const std::string& line);
+
+private:
+    void Report(const std::string& what, PF_Err result);
+
+    HeadlessHost& host;
+    std::ostream& out;
+};
+
+}  // namespace headless
