@@ -249,8 +249,14 @@ cl_int CL_API_CALL StandInGetGlContextInfo(const cl_context_properties* properti
 
 }  // namespace
 
-// A context for a device without Apple's sharing is made without the share
-// group, as a runtime that ignores the property would.
+bool IsKhrSharingProperty(cl_context_properties name)
+{
+    return name == CL_GL_CONTEXT_KHR || name == CL_WGL_HDC_KHR || name == CL_GLX_DISPLAY_KHR ||
+           name == CL_EGL_DISPLAY_KHR || name == CL_CGL_SHAREGROUP_KHR;
+}
+
+// A context for devices without sharing is made without the sharing properties,
+// as a runtime that ignores them would; some runtimes refuse them instead.
 extern "C" CL_API_ENTRY cl_context CL_API_CALL
 clCreateContext(const cl_context_properties* properties, cl_uint deviceCount,
                 const cl_device_id* devices, void(CL_CALLBACK* notify)(const char*, const void*, std::size_t, void*),
@@ -266,11 +272,14 @@ clCreateContext(const cl_context_properties* properties, cl_uint deviceCount,
     }
 
     bool appleSharing = false;
-    for (cl_uint i = 0; devices && i < deviceCount; ++i)
+    bool khrSharing = false;
+    for (cl_uint i = 0; devices && i < deviceCount; ++i) {
         appleSharing = appleSharing || DeviceHasExtension(devices[i], "cl_APPLE_gl_sharing");
+        khrSharing = khrSharing || DeviceSharesGl(devices[i]);
+    }
     std::vector<cl_context_properties> kept;
     for (const cl_context_properties* p = properties; p && p[0] != 0; p += 2) {
-        if (p[0] == UseCglShareGroup && !appleSharing)
+        if ((p[0] == UseCglShareGroup && !appleSharing) || (IsKhrSharingProperty(p[0]) && !khrSharing))
             continue;
         kept.push_back(p[0]);
         kept.push_back(p[1]);

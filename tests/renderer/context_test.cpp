@@ -3,7 +3,7 @@
 
 #include "src/renderer/cl_context.h"
 #include "src/renderer/gl_context.h"
-#include "tests/renderer/current_context.h"
+#include "tests/renderer/platform_support.h"
 
 namespace {
 

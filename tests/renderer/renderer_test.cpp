@@ -9,7 +9,7 @@
 #include "src/renderer/renderer_thread.h"
 #include "src/renderer/sample_points.h"
 #include "src/renderer/shader_compile_exception.h"
-#include "tests/renderer/current_context.h"
+#include "tests/renderer/platform_support.h"
 
 struct renderer_test_access {
     static GLuint SamplePoints(const Renderer& r) { return r.samplePointsTexture.get(); }
@@ -84,16 +84,19 @@ TEST(Renderer, TearsDownWithoutLeavingAContextCurrent)
 TEST(Renderer, ShaderFailureReleasesEverythingAndReachesTheCreatingThread)
 {
     ShaderSources::table sources = ShaderSources::Table();
-    const std::string broken = "#version 330\nvoid main() { this is not glsl }\n";
+    // The shading program compiles but cannot link.
+    const std::string broken = "#version 330\nout vec4 outColor;\nvec4 shade();\n"
+                               "void main() { outColor = shade(); }\n";
     sources[11] = broken;
-    testing::internal::CaptureStdout();
     try {
         BasicRendererThread<Renderer> thread([&] { return std::make_unique<Renderer>(sources); });
         ADD_FAILURE() << "construction did not fail";
     } catch (const shader_compile_exception& failure) {
-        EXPECT_STREQ(failure.what(), "failed to compile shader source");
+        EXPECT_STREQ(failure.what(), "failed to link shader program");
     }
-    testing::internal::GetCapturedStdout();
+    // Built on this thread, a failed renderer leaves no context behind either.
+    EXPECT_THROW(Renderer renderer(sources), shader_compile_exception);
+    EXPECT_FALSE(AnyContextCurrent());
 }
 
 TEST(RendererThread, StandsUpAndStopsTheRenderer)

@@ -6,6 +6,7 @@
 #include "src/renderer/shader_compile_exception.h"
 #include "src/renderer/shader_manager.h"
 #include "tests/renderer/gpu_fixture.h"
+#include "tests/renderer/platform_support.h"
 
 namespace {
 
@@ -55,24 +56,30 @@ TEST_F(ShaderManagerTest, BuildsTwoAndThreeStagePrograms)
     EXPECT_EQ(glGetFragDataLocation(twoStages, "outColor"), 0);
 }
 
-TEST_F(ShaderManagerTest, ShaderFailuresCarryFixedMessagesAndLogToStandardOutput)
+TEST_F(ShaderManagerTest, ShaderFailuresCarryFixedMessages)
 {
     ShaderManager manager;
     EXPECT_EQ(FailureOf([&] { manager.CreateProgram("", fragmentText, {}); }), "invalid shader code");
     EXPECT_EQ(FailureOf([&] { manager.CreateProgram(vertexText, "", {}); }), "invalid shader code");
-
-    testing::internal::CaptureStdout();
-    const std::string failure = FailureOf(
-        [&] { manager.CreateProgram(vertexText, "#version 330\nvoid main() { oops }\n", {}); });
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(failure, "failed to compile shader source");
-    EXPECT_NE(log.find("error"), std::string::npos) << log;
 
     // Compiles, but the function it calls is defined nowhere.
     const char* const undefinedCall = "#version 330\nout vec4 outColor;\nvec4 shade();\n"
                                       "void main() { outColor = shade(); }\n";
     EXPECT_EQ(FailureOf([&] { manager.CreateProgram(vertexText, undefinedCall, geometryText); }),
               "failed to link shader program");
+}
+
+TEST_F(ShaderManagerTest, CompileFailureLogsBeforeItRaises)
+{
+    if (!CompilerLogsGoToStandardOutput())
+        GTEST_SKIP() << "the compile log is shown in a modal box here";
+    ShaderManager manager;
+    testing::internal::CaptureStdout();
+    const std::string failure = FailureOf(
+        [&] { manager.CreateProgram(vertexText, "#version 330\nvoid main() { oops }\n", {}); });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failure, "failed to compile shader source");
+    EXPECT_NE(log.find("error"), std::string::npos) << log;
 }
 
 TEST_F(ShaderManagerTest, ViewsNeedNoTerminator)
@@ -104,7 +111,9 @@ TEST_F(ShaderManagerTest, OpenClFailuresCarryFixedMessages)
     EXPECT_EQ(FailureOf([&] { manager.CreateProgram(Device(), "__kernel void broken( {", {}); }),
               "could not build program");
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(log.empty());
+    if (CompilerLogsGoToStandardOutput()) {
+        EXPECT_FALSE(log.empty());
+    }
 
     const cl_program program = manager.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 32"});
     EXPECT_EQ(FailureOf([&] { manager.CreateKernel(program, "missing"); }), "could not create kernel");

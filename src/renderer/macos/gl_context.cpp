@@ -36,11 +36,6 @@ GlContext::GlContext()
     LoadOpenGlEntryPoints();
 }
 
-GlContext::~GlContext()
-{
-    UnsetContext();
-}
-
 bool GlContext::SetContext()
 {
     return CGLSetCurrentContext(context.get()) == kCGLNoError;

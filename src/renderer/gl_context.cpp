@@ -5,6 +5,12 @@
 #include "src/renderer/gl_context.h"
 #include "src/renderer/gl_errors.h"
 
+// The holders then release what the platform made, in reverse order.
+GlContext::~GlContext()
+{
+    UnsetContext();
+}
+
 void RequireOpenGl41()
 {
     // A context older than 3.0 does not know these queries and leaves the zeros.

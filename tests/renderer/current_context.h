@@ -1,4 +1,0 @@
-#pragma once
-
-// Whether any OpenGL context is current on the calling thread.
-bool AnyContextCurrent();

@@ -1,8 +1,0 @@
-#include <OpenGL/OpenGL.h>
-
-#include "tests/renderer/current_context.h"
-
-bool AnyContextCurrent()
-{
-    return CGLGetCurrentContext() != nullptr;
-}
