@@ -17,6 +17,15 @@ std::string DeviceText(cl_device_id device, cl_device_info what)
 
 }  // namespace
 
+std::uint64_t MaxAllocationSize(const cl_device& device)
+{
+    cl_ulong size = 0;
+    if (clGetDeviceInfo(device.deviceId, CL_DEVICE_MAX_MEM_ALLOC_SIZE, sizeof(size), &size, nullptr) !=
+        CL_SUCCESS)
+        return 0;
+    return size;
+}
+
 ClContext::ClContext()
 {
     cl_uint count = 0;

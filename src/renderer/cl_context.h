@@ -2,6 +2,7 @@
 
 #include <CL/cl.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct cl_device {
     ClQueueHandle queue;  // declared after the context: released before it
     cl_ulong deviceType = CL_DEVICE_TYPE_DEFAULT;
 };
+
+// The largest buffer or image the device can allocate, in bytes; 0 when the
+// device cannot tell, so that every size checked against it is refused.
+std::uint64_t MaxAllocationSize(const cl_device& device);
 
 // Every OpenCL device for which a context and a queue could be made, with the
 // one that shares the render thread's OpenGL context first. Created and used on

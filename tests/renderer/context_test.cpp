@@ -1,6 +1,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "src/renderer/buffer_size.h"
 #include "src/renderer/cl_context.h"
 #include "src/renderer/gl_context.h"
 #include "tests/renderer/platform_support.h"
@@ -44,6 +47,23 @@ TEST(ClContext, FindsTheDeviceSharingTheContextFirstAndEveryDeviceOnce)
             EXPECT_FALSE(cl.devices[i].deviceId == cl.devices[j].deviceId &&
                          cl.devices[i].platformId == cl.devices[j].platformId);
     }
+}
+
+TEST(ClContext, OutputBuffersAreCheckedAgainstTheDevicesAllocationLimit)
+{
+    GlContext gl;
+    ClContext cl;
+    ASSERT_NE(cl.glDevice, nullptr);
+    const std::uint64_t limit = MaxAllocationSize(*cl.glDevice);
+    ASSERT_GT(limit, 0u);
+    // A float output of 16384 by 16384 pixels: row bytes times height is 4 GiB,
+    // which a 32-bit size would hold as 0.
+    const std::int64_t rowBytes = 16384 * 16;
+    if (limit >= (std::uint64_t{1} << 32)) {
+        EXPECT_EQ(CheckedBufferSize({rowBytes, 16384}, limit), std::uint64_t{1} << 32);
+    }
+    const auto rowsOverLimit = static_cast<std::int64_t>(limit / rowBytes + 1);
+    EXPECT_THROW(CheckedBufferSize({rowBytes, rowsOverLimit}, limit), std::runtime_error);
 }
 
 TEST(ClContext, WithoutAnOpenGlContextNoDeviceShares)
