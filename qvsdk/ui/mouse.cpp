@@ -1,0 +1,33 @@
+#include "mouse.h"
+
+#include "widget.h"
+#include "window.h"
+#include "qvsdk/utils/qv_assert.h"
+
+namespace qvsdk::ui {
+
+widget* mouse::capturedWidget = nullptr;
+_vec2<int> mouse::screenDpi{72, 72};
+
+void mouse::capture_widget(widget& target)
+{
+    capturedWidget = &target;
+    if (window* owner = target.get_window())
+        owner->capture_mouse();
+}
+
+void mouse::release_widget(widget& widgetToRelease)
+{
+    QV_ASSERT(get_captured_widget() == &widgetToRelease &&
+              "The widget to be released is different from the captured widget");
+    if (window* owner = widgetToRelease.get_window())
+        owner->release_mouse();
+    capturedWidget = nullptr;
+}
+
+widget* mouse::get_captured_widget()
+{
+    return capturedWidget;
+}
+
+}  // namespace qvsdk::ui

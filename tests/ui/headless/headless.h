@@ -1,0 +1,162 @@
+#pragma once
+
+// The toolkit's native layer for tests: no system window, no pixels on a
+// screen. It records what the core asks of it, measures text by a fixed rule,
+// fires timers on a manual clock, plays scripted modal loops that end when
+// their script does, and decodes PNG for real. Never linked into a product.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "qvsdk/ui/draw_types.h"
+#include "qvsdk/ui/native_bitmap.h"
+#include "qvsdk/ui/native_drawer.h"
+#include "qvsdk/ui/native_ime.h"
+#include "qvsdk/ui/native_window.h"
+
+namespace qvsdk::ui {
+
+class window;
+
+struct native_window::platform {
+    struct timer {
+        widget* target;
+        std::uint32_t id;
+        bool once;
+        std::uint32_t interval;
+        std::uint64_t due;
+        std::uint64_t order;
+    };
+    struct ticker {
+        bool running = false;
+        std::uint64_t due = 0;
+        std::uint64_t order = 0;
+    };
+
+    static constexpr std::uint32_t tooltip_id = 0xFFFFFFFFu;
+    static constexpr std::uint32_t animation_id = 0xFFFFFFFEu;
+
+    // What the native layer does for each tick: user timers, the tooltip
+    // ticker (-1) and the animation ticker (-2).
+    void process_timer_event(std::uint32_t native_id);
+
+    window* owner = nullptr;
+    native_window* parent = nullptr;
+    ivec4 client{0, 0, 0, 0};
+    std::uint16_t style = 0;
+    std::string title;
+    bool created = false;
+    bool shown = false;
+    bool focused = false;
+    bool modal = false;
+    bool maximized = false;
+    bool captured = false;
+    int capture_calls = 0;
+    int release_calls = 0;
+    float opacity = 1.0f;
+    _vec2<int> min_size{0, 0};
+    _vec2<int> max_size{100000, 100000};
+
+    std::vector<ivec4> update_areas;
+    int flushes = 0;
+
+    std::uint32_t timer_counter = 0;
+    std::map<std::uint32_t, timer> timers;
+    ticker tooltip_ticker;
+    int tooltip_ticker_starts = 0;
+    ticker animation_ticker;
+
+    // Each turn of a modal loop runs the next step; a loop whose script runs
+    // out ends by itself and notes it.
+    std::deque<std::function<void()>> modal_script;
+    int modal_loops = 0;
+    bool script_ran_out = false;
+};
+
+struct native_drawer::platform {
+    // One line per call, in order: "start_draw <widget name>", "draw_rect x y w h", ...
+    std::vector<std::string> log;
+    // The runs of the last text call, as the core handed them on.
+    std::vector<text_full_format> last_runs;
+    _vec2<int> last_range{0, 0};
+    std::vector<const widget*> stack;
+    _vec2<int> offscreen_size{0, 0};
+
+    std::string family;
+    float size = 11.0f;
+    font_weight weight = font_weight::normal;
+    font_style style = font_style::normal;
+    bool underline = false;
+    vec4 text_color{};
+    vec4 brush{};
+    vec4 pen_color{};
+    float pen_width = 0.0f;
+    pen_style pen = pen_style::solid;
+    text_align align = text_align::left;
+    text_valign valign = text_valign::top;
+};
+
+struct native_bitmap::platform {
+    // Premultiplied BGRA, like the Windows images.
+    std::vector<std::uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    float scale = 1.0f;
+    bool loaded = false;
+    bool locked = false;
+};
+
+struct native_ime::platform {
+    std::wstring composition;
+    bool composing = false;
+    std::int32_t cursor = 0;
+    ivec4 caret{0, 0, 0, 0};
+    bool enabled = false;
+};
+
+namespace headless {
+
+// The imaginary desktop all headless windows share.
+struct desktop {
+    _vec2<int> pointer{0, 0};
+    std::unordered_map<std::int32_t, bool> keys;
+    cursor last_cursor = cursor::arrow;
+    int cursor_calls = 0;
+    _vec2<int> dpi{72, 72};
+    std::uint64_t now = 0;
+    std::uint64_t next_order = 0;
+    std::vector<native_window::platform*> windows;
+};
+
+desktop& the_desktop();
+// Pointer, keys and cursor back to their start; the clock keeps running.
+void reset_input();
+
+void set_pointer(_vec2<int> screen);
+// Places the pointer at a point of the window's client area.
+void set_pointer(window& target, _vec2<int> client);
+void set_key(std::int32_t key, bool down);
+
+// Advances the manual clock, firing every timer that falls due on the way, in
+// order of time.
+void advance_clock(std::uint32_t milliseconds);
+
+native_window::platform& platform_of(window& target);
+native_drawer::platform& drawer_of(window& target);
+
+// Paints what the window asked to repaint since the last paint, as one area.
+void paint(window& target);
+
+// Measuring rule: each UTF-16 unit is half the font size wide; each line is
+// the font size plus 2 high.
+float char_advance(float font_size);
+float line_height(float font_size);
+
+}  // namespace headless
+
+}  // namespace qvsdk::ui
