@@ -96,6 +96,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         images.erase(image);
     }
+    bool Contains(cl_mem image)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return images.count(image) != 0;
+    }
     bool Find(cl_mem image, shared_image& info)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -115,11 +120,6 @@ image_registry& Registry()
 {
     static image_registry registry;
     return registry;
-}
-
-void CL_CALLBACK ForgetImage(cl_mem image, void*)
-{
-    Registry().Remove(image);
 }
 
 template <class Function>
@@ -337,14 +337,28 @@ extern "C" CL_API_ENTRY cl_mem CL_API_CALL clCreateFromGLTexture(cl_context cont
         return nullptr;
     }
     Registry().Add(image, info);
-    // Where the runtime cannot report the image's end, its entry stays until the
-    // address is reused by the next image made here.
-    using callback_function = cl_int(CL_API_CALL*)(
-        cl_mem, void(CL_CALLBACK*)(cl_mem, void*), void*);
-    if (auto setCallback = Next<callback_function>("clSetMemObjectDestructorCallback"))
-        setCallback(image, &ForgetImage, nullptr);
     SetResult(result, CL_SUCCESS);
     return image;
+}
+
+// An image's entry goes with its last reference, before the runtime may hand
+// its address to a new object. (Not every runtime reports an object's end
+// through a destructor callback.) Images are released on the render thread only,
+// so the count cannot change between the query and the release.
+extern "C" CL_API_ENTRY cl_int CL_API_CALL clReleaseMemObject(cl_mem object)
+{
+    using next_function = cl_int(CL_API_CALL*)(cl_mem);
+    static const auto next = Next<next_function>("clReleaseMemObject");
+    if (!next)
+        return CL_INVALID_MEM_OBJECT;
+    if (object && Registry().Contains(object)) {
+        cl_uint references = 0;
+        if (clGetMemObjectInfo(object, CL_MEM_REFERENCE_COUNT, sizeof(references), &references,
+                               nullptr) == CL_SUCCESS &&
+            references == 1)
+            Registry().Remove(object);
+    }
+    return next(object);
 }
 
 extern "C" CL_API_ENTRY cl_int CL_API_CALL clEnqueueAcquireGLObjects(

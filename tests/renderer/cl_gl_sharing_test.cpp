@@ -109,11 +109,18 @@ TEST_F(ClGlSharingTest, RefusesWhatItCannotStandFor)
               nullptr);
     EXPECT_EQ(status, CL_INVALID_GL_OBJECT);
 
-    // A plain buffer was never made from a texture.
-    ClMemHandle buffer(clCreateBuffer(Device().context.get(), CL_MEM_READ_WRITE, 64, nullptr, &status));
-    const cl_mem objects[] = {buffer.get()};
-    EXPECT_EQ(clEnqueueAcquireGLObjects(Device().queue.get(), 1, objects, 0, nullptr, nullptr),
-              CL_INVALID_GL_OBJECT);
+    // Plain objects were never made from a texture, also where a released
+    // image's address comes back to the next object.
+    const float pixels[width * height * 4] = {};
+    GlTextureHandle texture = MakeTexture(GL_RGBA32F, GL_FLOAT, pixels);
+    for (int i = 0; i < 8; ++i) {
+        ClMemHandle(clCreateFromGLTexture(Device().context.get(), CL_MEM_READ_ONLY, GL_TEXTURE_2D, 0,
+                                          texture.get(), &status));
+        ClMemHandle buffer(clCreateBuffer(Device().context.get(), CL_MEM_READ_WRITE, 64, nullptr, &status));
+        const cl_mem objects[] = {buffer.get()};
+        ASSERT_EQ(clEnqueueAcquireGLObjects(Device().queue.get(), 1, objects, 0, nullptr, nullptr),
+                  CL_INVALID_GL_OBJECT);
+    }
 }
 
 }  // namespace
