@@ -11,14 +11,8 @@ using testing::address_of;
 using testing::event_log;
 using strings = std::vector<std::string>;
 
-class WidgetTest : public testing::ui_test {
+class WidgetTest : public testing::window_test {
 protected:
-    void SetUp() override
-    {
-        ui_test::SetUp();
-        win.create("Widgets", {100, 100, 300, 200}, 0);
-    }
-
     std::vector<ivec4> take_repaints()
     {
         std::vector<ivec4> areas;
@@ -26,7 +20,6 @@ protected:
         return areas;
     }
 
-    window win;
     event_log log;
 };
 

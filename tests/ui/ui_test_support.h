@@ -10,6 +10,7 @@
 #include "headless/headless.h"
 #include "qvsdk/ui/event_manager.h"
 #include "qvsdk/ui/event_object.h"
+#include "qvsdk/ui/keyboard.h"
 #include "qvsdk/ui/mouse.h"
 #include "qvsdk/ui/widget.h"
 #include "qvsdk/ui/window.h"
@@ -50,6 +51,18 @@ protected:
         mouse::capturedWidget = nullptr;
     }
     void TearDown() override { mouse::capturedWidget = nullptr; }
+};
+
+// A created window of 300 by 200 whose client area sits at (100, 100).
+class window_test : public ui_test {
+protected:
+    void SetUp() override
+    {
+        ui_test::SetUp();
+        win.create("Test", {100, 100, 300, 200}, 0);
+    }
+
+    window win;
 };
 
 inline std::uint64_t address_of(const void* p)
