@@ -46,11 +46,6 @@ void BindBlock(GLuint program, const char* name, GLuint point)
         glUniformBlockBinding(program, index, point);
 }
 
-[[noreturn]] void NotImplemented()
-{
-    throw std::logic_error("not implemented");
-}
-
 }  // namespace
 
 Renderer::Renderer() : Renderer(ShaderSources::Table()) {}
@@ -206,24 +201,3 @@ void Renderer::Unload()
     quadVertexBuffer.reset();
     quadVertexArray.reset();
 }
-
-// The frame pipeline and the map conversions are not built yet.
-void Renderer::InputRender(unsigned, const render_data&) { NotImplemented(); }
-void Renderer::UpdateRenderProperties(const render_properties&) { NotImplemented(); }
-void Renderer::SetLights(const std::vector<light_properties>&) { NotImplemented(); }
-void Renderer::PreRender() { NotImplemented(); }
-void Renderer::RenderModel(const model_ref&, const qvsdk::mat4&, const material_properties&)
-{
-    NotImplemented();
-}
-void Renderer::BlendToFrameBuffer(float) { NotImplemented(); }
-void Renderer::OutputRender(float) { NotImplemented(); }
-unsigned Renderer::LoadLayer(const layer&) { NotImplemented(); }
-void Renderer::UnloadLayer(unsigned) { NotImplemented(); }
-model_ref Renderer::LoadModel(const unsigned*, unsigned, const model_vertex*, unsigned)
-{
-    NotImplemented();
-}
-void Renderer::UnloadModel(const model_ref&) { NotImplemented(); }
-unsigned Renderer::ConvertBumpToNormal(unsigned, const qvsdk::_vec2<int>&) { NotImplemented(); }
-unsigned Renderer::ConvertEnvToCubeMap(unsigned) { NotImplemented(); }

@@ -42,6 +42,9 @@ public:
                      const material_properties& material);
     void BlendToFrameBuffer(float weight);
     void OutputRender(float inverseGamma);
+    // Makes the framebuffers and the OpenCL output objects match the output of
+    // the last InputRender, and only when its size, sample count or row bytes changed.
+    void ResizeBuffers();
 
     // Map uploads and conversions; returned textures and meshes belong to the caller.
     unsigned LoadLayer(const layer& source);
@@ -51,6 +54,15 @@ public:
     void UnloadModel(const model_ref& model);
     unsigned ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>& size);
     unsigned ConvertEnvToCubeMap(unsigned texture);
+    // Renders the prefiltered levels of `cube` from its level 0, each rougher than
+    // the one before. `uniformChain` selects the mode that renders the smallest
+    // levels with the coarse sample rows and copies them up to levels 1 to 6.
+    void GenerateIrradianceCubeMipmaps(unsigned cube, const qvsdk::_vec2<int>& faceSize,
+                                       GLenum format, bool uniformChain);
+    // The direction of face `face`'s first texel corner and its steps across the
+    // face; a face outside 0 to 5 leaves the outputs as they are.
+    static void GetEnvCubeCoords(int face, qvsdk::vec4& initialCoord, qvsdk::vec4& coordIncX,
+                                 qvsdk::vec4& coordIncY);
 
     void CreateIrradianceSamplePointsTexture();
     // Deletes the fixed objects the renderer made itself.
@@ -58,6 +70,7 @@ public:
 
 private:
     friend struct renderer_test_access;
+    friend struct pipeline_test_access;
 
     GLuint BuildProgram(const ShaderSources::table& sources, std::size_t firstEntry);
     void CreateUniformBuffers();

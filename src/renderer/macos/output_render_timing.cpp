@@ -1,0 +1,3 @@
+#include "src/renderer/output_render_timing.h"
+
+void ReportOutputRenderTime(double) {}

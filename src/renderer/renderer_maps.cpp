@@ -1,0 +1,393 @@
+// Map uploads and conversions: host pixel buffers to mipmapped textures through
+// the OpenCL "input" kernel, bump maps to normal maps, latitude-longitude images
+// to prefiltered environment cubes, and the mesh upload. What these return
+// belongs to the caller. Render thread only.
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include <CL/cl_gl.h>
+
+#include "qvsdk/utils/qv_assert.h"
+#include "qvsdk/utils/scope_guard.h"
+#include "src/renderer/buffer_size.h"
+#include "src/renderer/cl_errors.h"
+#include "src/renderer/cl_gl_acquire.h"
+#include "src/renderer/gl_errors.h"
+#include "src/renderer/host_pixels.h"
+#include "src/renderer/renderer.h"
+
+namespace {
+
+constexpr int CubeFaceSize = 512;
+constexpr int PrefilteredLevels = 6;
+constexpr GLuint FullSampleCount = 512;
+constexpr GLuint CoarseSampleCount = 128;
+constexpr GLuint CoarseSampleRows = 6;  // the first row of the coarse rows
+
+struct gl_framebuffer_traits {
+    static GLuint empty() { return 0; }
+    static void release(GLuint name) { glDeleteFramebuffers(1, &name); }
+};
+using GlFramebufferHandle = unique_handle<GLuint, gl_framebuffer_traits>;
+
+struct cube_face {
+    float initialCoord[3];
+    float coordIncX[3];
+    float coordIncY[3];
+};
+
+// In the standard face order +X, -X, +Y, -Y, +Z, -Z.
+constexpr cube_face CubeFaces[6] = {
+    {{0.5f, 0.5f, 0.5f}, {0, 0, -1}, {0, -1, 0}},
+    {{-0.5f, 0.5f, -0.5f}, {0, 0, 1}, {0, -1, 0}},
+    {{-0.5f, 0.5f, -0.5f}, {1, 0, 0}, {0, 0, 1}},
+    {{-0.5f, -0.5f, 0.5f}, {1, 0, 0}, {0, 0, -1}},
+    {{-0.5f, 0.5f, 0.5f}, {1, 0, 0}, {0, -1, 0}},
+    {{0.5f, 0.5f, -0.5f}, {-1, 0, 0}, {0, -1, 0}},
+};
+
+GlTextureHandle GenerateTexture()
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    return GlTextureHandle(name);
+}
+
+GlFramebufferHandle BindNewFramebuffer()
+{
+    GLuint name = 0;
+    glGenFramebuffers(1, &name);
+    glBindFramebuffer(GL_FRAMEBUFFER, name);
+    return GlFramebufferHandle(name);
+}
+
+// A pass into an incomplete framebuffer would draw nothing and pass unnoticed.
+void RequireComplete(const char* message)
+{
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error(message);
+}
+
+void SetFaceUniforms(GLuint program, int face)
+{
+    const cube_face& f = CubeFaces[face];
+    glUniform3fv(glGetUniformLocation(program, "initialCoord"), 1, f.initialCoord);
+    glUniform3fv(glGetUniformLocation(program, "coordIncX"), 1, f.coordIncX);
+    glUniform3fv(glGetUniformLocation(program, "coordIncY"), 1, f.coordIncY);
+}
+
+int FloorLog2(int value)
+{
+    int log = 0;
+    while (value > 1) {
+        value /= 2;
+        ++log;
+    }
+    return log;
+}
+
+// Draws the quad into every face of `cube` at `level`, whose faces are `size`.
+void DrawCubeLevel(GLuint program, GLuint cube, int level, const qvsdk::_vec2<int>& size)
+{
+    for (int face = 0; face < 6; ++face) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), cube, level);
+        RequireComplete("failed to attach environment cube face");
+        SetFaceUniforms(program, face);
+        glViewport(0, 0, size.x, size.y);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+}
+
+// The cube's levels that sampling may read, filtered between levels.
+void SampleCubeLevels(int base, int max)
+{
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, base);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, max);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+}
+
+qvsdk::_vec2<int> LevelSize(const qvsdk::_vec2<int>& size, int level)
+{
+    return {size.x >> level, size.y >> level};
+}
+
+}  // namespace
+
+unsigned Renderer::LoadLayer(const layer& source)
+{
+    if (!source.pixels)
+        return 0;
+    const std::uint64_t bufferBytes = HostBufferBytes(source, source.bytesPerChannel, MaxAllocationSize(*clContext->glDevice));
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    if (source.width > maxTextureSize || source.height > maxTextureSize)
+        throw std::runtime_error("layer size is over maximum supported size");
+
+    ClearGlErrors();
+    GlTextureHandle texture = GenerateTexture();
+    glBindTexture(GL_TEXTURE_2D, texture.get());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, source.width, source.height, 0, GL_RGBA,
+                 GL_HALF_FLOAT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ThrowOnGlError("failed to create layer texture");
+    glFinish();
+
+    cl_device& device = *clContext->glDevice;
+    cl_command_queue queue = device.queue.get();
+    cl_int status = CL_SUCCESS;
+    ClMemHandle image(clCreateFromGLTexture(device.context.get(), CL_MEM_WRITE_ONLY, GL_TEXTURE_2D, 0,
+                                            texture.get(), &status));
+    ThrowOnClError(status, "failed to create layer image");
+    ClMemHandle buffer(clCreateBuffer(device.context.get(), CL_MEM_READ_ONLY,
+                                      static_cast<std::size_t>(bufferBytes), nullptr, &status));
+    ThrowOnClError(status, "failed to create layer buffer");
+
+    // The write reads the host's pixels until the queue finishes, and they are
+    // lent only for this call: every way out waits for it.
+    qvsdk::scope_guard finishOnFailure([queue] { clFinish(queue); });
+    // Only the pixels of each row: the host's buffer may end after the last pixel.
+    const std::size_t origin[3] = {0, 0, 0};
+    const std::size_t region[3] = {
+        static_cast<std::size_t>(source.width * HostPixelBytes(source.bytesPerChannel)),
+        static_cast<std::size_t>(source.height), 1};
+    const auto rowBytes = static_cast<std::size_t>(source.rowBytes);
+    ThrowOnClError(clEnqueueWriteBufferRect(queue, buffer.get(), CL_FALSE, origin, origin, region, rowBytes,
+                                            0, rowBytes, 0, source.pixels, 0, nullptr, nullptr),
+                   "failed to write layer buffer");
+
+    cl_kernel kernel = kernels[KernelDepthIndex(source.bytesPerChannel)];
+    const cl_mem imageArgument = image.get();
+    const cl_mem bufferArgument = buffer.get();
+    const auto rowBytesArgument = static_cast<cl_uint>(source.rowBytes);
+    ThrowOnClError(clSetKernelArg(kernel, 0, sizeof(cl_mem), &imageArgument), "failed to set kernel argument");
+    ThrowOnClError(clSetKernelArg(kernel, 1, sizeof(cl_mem), &bufferArgument), "failed to set kernel argument");
+    ThrowOnClError(clSetKernelArg(kernel, 2, sizeof(cl_uint), &rowBytesArgument),
+                   "failed to set kernel argument");
+
+    ClGlAcquire acquired(queue, image.get());
+    const std::size_t range[2] = {static_cast<std::size_t>(source.width),
+                                  static_cast<std::size_t>(source.height)};
+    ThrowOnClError(clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, range, nullptr, 0, nullptr, nullptr),
+                   "failed to run input kernel");
+    acquired.Release();
+    ThrowOnClError(clFinish(queue), "failed to finish layer upload");
+    finishOnFailure.dismiss();
+    buffer.reset();
+    image.reset();
+
+    glBindTexture(GL_TEXTURE_2D, texture.get());
+    if (textureManager->GetMaxAnisotropy() != 0.0f)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, textureManager->GetMaxAnisotropy());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ThrowOnGlError("failed to create layer texture");
+    return texture.release();
+}
+
+void Renderer::UnloadLayer(unsigned texture)
+{
+    glDeleteTextures(1, &texture);
+}
+
+model_ref Renderer::LoadModel(const unsigned* indices, unsigned indexCount,
+                              const model_vertex* vertices, unsigned vertexCount)
+{
+    const auto limit = static_cast<std::uint64_t>(std::numeric_limits<GLsizeiptr>::max());
+    const auto vertexBytes = static_cast<GLsizeiptr>(
+        CheckedBufferSize({vertexCount, static_cast<std::int64_t>(sizeof(model_vertex))}, limit));
+    const auto indexBytes = static_cast<GLsizeiptr>(
+        CheckedBufferSize({indexCount, static_cast<std::int64_t>(sizeof(unsigned))}, limit));
+
+    ClearGlErrors();
+    GLuint names[2] = {};
+    GLuint vertexArrayName = 0;
+    glGenVertexArrays(1, &vertexArrayName);
+    GlVertexArrayHandle vertexArray(vertexArrayName);
+    glGenBuffers(2, names);
+    GlBufferHandle vertexBuffer(names[0]);
+    GlBufferHandle indexBuffer(names[1]);
+
+    glBindVertexArray(vertexArray.get());
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer.get());
+    glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_STATIC_DRAW);
+    constexpr GLsizei stride = sizeof(model_vertex);
+    const struct {
+        GLint components;
+        std::size_t offset;
+    } attributes[4] = {{3, 0}, {2, 16}, {3, 32}, {4, 48}};
+    for (GLuint i = 0; i < 4; ++i) {
+        glVertexAttribPointer(i, attributes[i].components, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(attributes[i].offset));
+        glEnableVertexAttribArray(i);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer.get());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indices, GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ThrowOnGlError("failed to upload model");
+
+    return {vertexArray.release(), vertexBuffer.release(), indexBuffer.release(), indexCount};
+}
+
+void Renderer::UnloadModel(const model_ref& model)
+{
+    glDeleteVertexArrays(1, &model.vertexArray);
+    glDeleteBuffers(1, &model.vertexBuffer);
+    glDeleteBuffers(1, &model.indexBuffer);
+}
+
+unsigned Renderer::ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>& size)
+{
+    glDisable(GL_MULTISAMPLE);
+    glDisable(GL_CULL_FACE);
+    ClearGlErrors();
+
+    GlTextureHandle normalMap = GenerateTexture();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, normalMap.get());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (textureManager->GetMaxAnisotropy() != 0.0f)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, textureManager->GetMaxAnisotropy());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, size.x, size.y, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+
+    {
+        GlFramebufferHandle framebuffer = BindNewFramebuffer();
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, normalMap.get(), 0);
+        RequireComplete("failed to attach normal map");
+        glViewport(0, 0, size.x, size.y);
+
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUseProgram(bumpProgram);
+        glUniform2f(glGetUniformLocation(bumpProgram, "pixelSize"), 1.0f / static_cast<float>(size.x),
+                    1.0f / static_cast<float>(size.y));
+        // Gradients are per pixel; at a reduced resolution a pixel spans more of the layer.
+        glUniform1f(glGetUniformLocation(bumpProgram, "scaleFactor"), 1.0f / renderData.scaleX);
+        glBindVertexArray(quadVertexArray.get());
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindVertexArray(0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glBindTexture(GL_TEXTURE_2D, normalMap.get());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glUseProgram(0);
+    ThrowOnGlError("failed to convert bump map");
+    return normalMap.release();
+}
+
+unsigned Renderer::ConvertEnvToCubeMap(unsigned texture)
+{
+    if (texture == 0)
+        return 0;
+    glDisable(GL_MULTISAMPLE);
+    glDisable(GL_CULL_FACE);
+    ClearGlErrors();
+
+    GlTextureHandle cube = GenerateTexture();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube.get());
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum face = 0; face < 6; ++face) {
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA16F, CubeFaceSize, CubeFaceSize, 0,
+                     GL_RGBA, GL_HALF_FLOAT, nullptr);
+    }
+
+    {
+        GlFramebufferHandle framebuffer = BindNewFramebuffer();
+        glBindVertexArray(quadVertexArray.get());
+        glUseProgram(cubeProgram);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        DrawCubeLevel(cubeProgram, cube.get(), 0, {CubeFaceSize, CubeFaceSize});
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    GenerateIrradianceCubeMipmaps(cube.get(), {CubeFaceSize, CubeFaceSize}, GL_RGBA16F, false);
+
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ThrowOnGlError("failed to convert environment map");
+    return cube.release();
+}
+
+void Renderer::GenerateIrradianceCubeMipmaps(unsigned cube, const qvsdk::_vec2<int>& faceSize,
+                                             GLenum format, bool uniformChain)
+{
+    const int levels = FloorLog2(faceSize.x);
+    // Every prefiltered level needs a face of at least one texel.
+    QV_ASSERT(levels >= PrefilteredLevels);
+
+    {
+        GlFramebufferHandle framebuffer = BindNewFramebuffer();
+        glUseProgram(prefilterProgram);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, samplePointsTexture.get());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+        glBindVertexArray(quadVertexArray.get());
+
+        for (int level = 1; level <= levels; ++level) {
+            const qvsdk::_vec2<int> size = LevelSize(faceSize, level);
+            for (GLenum face = 0; face < 6; ++face) {
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, static_cast<GLint>(format), size.x,
+                             size.y, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+            }
+        }
+
+        const int first = uniformChain ? 3 - FloorLog2(CubeFaceSize / faceSize.x) : 0;
+        glUniform1ui(glGetUniformLocation(prefilterProgram, "numSamples"),
+                     uniformChain ? CoarseSampleCount : FullSampleCount);
+        const GLuint firstRow = uniformChain ? CoarseSampleRows : 0;
+        for (int level = first + 1; level <= first + PrefilteredLevels; ++level) {
+            const float sampleLod = level == first + 1 ? 0.0f : static_cast<float>(std::max(level - 1, 0));
+            glUniform1f(glGetUniformLocation(prefilterProgram, "sampleLod"), sampleLod);
+            glUniform1ui(glGetUniformLocation(prefilterProgram, "roughnessLayer"),
+                         static_cast<GLuint>(level - 1 - first) + firstRow);
+            DrawCubeLevel(prefilterProgram, cube, level, LevelSize(faceSize, level));
+            // The next level reads up to this one, never the one being drawn.
+            SampleCubeLevels(0, level);
+        }
+
+        if (uniformChain && first != 0) {
+            glUseProgram(cubeLevelProgram);
+            for (int level = 1; level <= PrefilteredLevels; ++level) {
+                // Only the source level is in the sampled range while a level above
+                // it is drawn: sampling the level being drawn is undefined.
+                SampleCubeLevels(level + first, level + first);
+                glUniform1f(glGetUniformLocation(cubeLevelProgram, "sampleLod"),
+                            static_cast<float>(level + first));
+                DrawCubeLevel(cubeLevelProgram, cube, level, LevelSize(faceSize, level));
+            }
+            SampleCubeLevels(0, PrefilteredLevels);
+        }
+    }
+
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::GetEnvCubeCoords(int face, qvsdk::vec4& initialCoord, qvsdk::vec4& coordIncX,
+                                qvsdk::vec4& coordIncY)
+{
+    if (face < 0 || face > 5)
+        return;
+    const cube_face& f = CubeFaces[face];
+    initialCoord = {{{f.initialCoord[0], f.initialCoord[1], f.initialCoord[2], 0.0f}}};
+    coordIncX = {{{f.coordIncX[0], f.coordIncX[1], f.coordIncX[2], 0.0f}}};
+    coordIncY = {{{f.coordIncY[0], f.coordIncY[1], f.coordIncY[2], 0.0f}}};
+}

@@ -1,0 +1,225 @@
+// One frame through the pipeline: buffers that follow the output's size, row
+// bytes and sample count, the running average of the passes, multisampled
+// edges, the faces each surface mode draws and the lights that count.
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/pipeline/host_image.h"
+#include "tests/pipeline/pipeline_fixture.h"
+#include "tests/pipeline/quad_scene.h"
+
+namespace {
+
+using argb = HostImage::argb;
+using FramePipeline = PipelineTest;
+
+qvsdk::vec4 Rgba(float r, float g, float b, float a)
+{
+    return {{{r, g, b, a}}};
+}
+
+// Every pixel holds `expected` (straight colour, host order a, r, g, b, in
+// channel units of the image's depth) within `tolerance`.
+void ExpectEvery(const HostImage& image, const argb& expected, double tolerance, const std::string& what)
+{
+    int wrong = 0;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            const argb actual = image.Get(x, y);
+            for (std::size_t c = 0; c < 4; ++c) {
+                if (std::fabs(actual[c] - expected[c]) > tolerance && wrong++ < 4) {
+                    ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") channel " << c << " is "
+                                  << actual[c] << ", expected " << expected[c];
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(image.PaddingUntouched()) << what;
+}
+
+// The host value the output kernel writes for a straight channel value in 0 to 1.
+double HostValue(std::uint8_t depth, double value)
+{
+    if (depth == 4)
+        return value;
+    if (depth == 2)
+        return std::floor(std::floor(value * 65535.0) / 2.0);
+    return std::floor(value * 255.0);
+}
+
+TEST_F(FramePipeline, FramesFollowChangesOfSizeRowBytesAndSamples)
+{
+    Renderer& renderer = TheRenderer();
+    LoadedModel quad(renderer, Quad(-1, -1, 1, 1));
+    const unsigned maxSamples = static_cast<unsigned>(MaxSamples());
+    // Each frame has a colour of its own, so a stale buffer or a row written at
+    // the last frame's pitch shows.
+    const struct {
+        const char* what;
+        int width, height, padding;
+        unsigned samples;
+        std::uint8_t depth;
+    } frames[] = {
+        {"first frame", 8, 6, 0, 0, 1},
+        {"same frame again", 8, 6, 0, 0, 1},
+        {"wider rows", 8, 6, 20, 0, 1},
+        {"larger output", 24, 10, 4, 0, 1},
+        {"multisampled", 24, 10, 4, maxSamples, 1},
+        {"other depth, same row bytes", 12, 10, 4 + 24 * 4 - 12 * 8, maxSamples, 2},
+        {"back to one sample", 12, 10, 0, 0, 2},
+    };
+    int index = 0;
+    for (const auto& f : frames) {
+        ++index;
+        HostImage output(f.width, f.height, f.depth, f.padding);
+        const float level = static_cast<float>(index) / 8.0f;
+        frame_settings settings;
+        settings.samples = f.samples;
+        RenderFrame(renderer, output, settings, [&](int) {
+            renderer.RenderModel(quad.Ref(), IdentityMatrix(), UnlitMaterial(Rgba(level, 1.0f - level, 0.5f, 1.0f)));
+        });
+        const argb expected = {HostValue(f.depth, 1.0), HostValue(f.depth, level),
+                               HostValue(f.depth, 1.0 - level), HostValue(f.depth, 0.5)};
+        ExpectEvery(output, expected, 0.0, f.what);
+    }
+}
+
+TEST_F(FramePipeline, MultisampledFramesUseTheContextsLimitAndSoftenEdges)
+{
+    Renderer& renderer = TheRenderer();
+    const int samples = MaxSamples();
+    ASSERT_GE(samples, 2);
+    // Asking for more than the context has is clamped to its limit.
+    const unsigned request = 16;
+    const int width = 10;
+    HostImage output(width, 4, 4, 0);
+    // The right edge crosses the middle column at four tenths of its width.
+    const double edge = -1.0 + 2.0 * (5.4 / width);
+    LoadedModel quad(renderer, Quad(-1, -1, edge, 1));
+    frame_settings settings;
+    settings.samples = request;
+    RenderFrame(renderer, output, settings,
+                [&](int) { renderer.RenderModel(quad.Ref(), IdentityMatrix(), UnlitMaterial(Rgba(1, 1, 1, 1))); });
+
+    const render_target& target = pipeline_test_access::MultisampleColor(renderer);
+    ASSERT_TRUE(target.multisampled);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, target.id);
+    GLint textureSamples = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &textureSamples);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    EXPECT_EQ(textureSamples, samples);
+
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(output.Get(4, y)[0], 1.0);
+        EXPECT_EQ(output.Get(6, y)[0], 0.0);
+        const double alpha = output.Get(5, y)[0];
+        EXPECT_GT(alpha, 0.0) << "row " << y;
+        EXPECT_LT(alpha, 1.0) << "row " << y;
+        const double covered = alpha * samples;
+        EXPECT_NEAR(covered, std::round(covered), 1e-3) << "row " << y << ": not a whole number of samples";
+    }
+
+    // One sample: the pixel centre alone decides.
+    RenderFrame(renderer, output, {},
+                [&](int) { renderer.RenderModel(quad.Ref(), IdentityMatrix(), UnlitMaterial(Rgba(1, 1, 1, 1))); });
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(output.Get(5, y)[0], 0.0);
+}
+
+TEST_F(FramePipeline, RunningAverageOfPassesIsTheirMean)
+{
+    Renderer& renderer = TheRenderer();
+    LoadedModel quad(renderer, Quad(-1, -1, 1, 1));
+    const std::vector<qvsdk::vec4> passColors = {Rgba(1.0f, 0.0f, 0.2f, 1.0f), Rgba(0.0f, 1.0f, 0.4f, 0.5f),
+                                                 Rgba(0.5f, 0.5f, 0.6f, 0.25f), Rgba(0.2f, 0.9f, 0.8f, 1.0f),
+                                                 Rgba(0.7f, 0.1f, 1.0f, 0.75f)};
+    for (const unsigned samples : {0u, static_cast<unsigned>(MaxSamples())}) {
+        for (int passes = 1; passes <= static_cast<int>(passColors.size()); ++passes) {
+            HostImage output(6, 5, 4, 8);
+            frame_settings settings;
+            settings.samples = samples;
+            settings.passes = passes;
+            RenderFrame(renderer, output, settings, [&](int pass) {
+                renderer.RenderModel(quad.Ref(), IdentityMatrix(), UnlitMaterial(passColors[pass - 1]));
+            });
+            // The passes are averaged premultiplied, in every channel.
+            double sum[4] = {};
+            for (int k = 0; k < passes; ++k) {
+                const qvsdk::vec4& c = passColors[k];
+                sum[0] += c.w;
+                sum[1] += c.x * c.w;
+                sum[2] += c.y * c.w;
+                sum[3] += c.z * c.w;
+            }
+            const double alpha = sum[0] / passes;
+            const argb expected = {alpha, sum[1] / passes / alpha, sum[2] / passes / alpha, sum[3] / passes / alpha};
+            ExpectEvery(output, expected, 4e-3,
+                        std::to_string(passes) + " passes at " + std::to_string(samples) + " samples");
+        }
+    }
+}
+
+TEST_F(FramePipeline, SurfaceModesDrawTheirFaces)
+{
+    Renderer& renderer = TheRenderer();
+    LoadedModel quad(renderer, Quad(-1, -1, 1, 1));
+    // The quad faces the camera. All faces: the back pass draws nothing, the
+    // front pass is blended over it by its own alpha.
+    const struct {
+        int mode;
+        float alpha;
+        argb expected;
+    } cases[] = {
+        {2, 1.0f, {1.0, 0.5, 0.25, 1.0}},
+        {3, 1.0f, {0.0, 0.0, 0.0, 0.0}},
+        {1, 1.0f, {1.0, 0.5, 0.25, 1.0}},
+        {1, 0.5f, {0.5, 0.25, 0.125, 0.5}},
+    };
+    for (const auto& c : cases) {
+        HostImage output(4, 4, 4, 0);
+        material_properties material = UnlitMaterial(Rgba(0.5f, 0.25f, 1.0f, c.alpha));
+        material.surfaceMode = c.mode;
+        RenderFrame(renderer, output, {}, [&](int) { renderer.RenderModel(quad.Ref(), IdentityMatrix(), material); });
+        ExpectEvery(output, c.expected, 1e-3, "surface mode " + std::to_string(c.mode));
+    }
+}
+
+light_properties Light(int type, const qvsdk::vec4& color)
+{
+    light_properties light;
+    light.type = type;
+    light.color = color;
+    light.direction = Rgba(0.0f, 0.0f, -1.0f, 0.0f);
+    return light;
+}
+
+TEST_F(FramePipeline, OnlyTheFirstEightLightsAndTheAmbientBeforeThemCount)
+{
+    Renderer& renderer = TheRenderer();
+    LoadedModel quad(renderer, Quad(-1, -1, 1, 1));
+    material_properties material = NeutralMaterial();
+    material.ambient = 1.0f;
+    material.diffuse = 1.0f;
+
+    frame_settings settings;
+    settings.lights.push_back(Light(3, Rgba(0.1f, 0.2f, 0.3f, 1.0f)));
+    for (int i = 0; i < 8; ++i)
+        settings.lights.push_back(Light(0, Rgba(0.0f, 0.0f, 0.0f, 1.0f)));
+    // Head-on onto the quad: either would brighten every pixel if it were read.
+    settings.lights.push_back(Light(0, Rgba(1.0f, 1.0f, 1.0f, 1.0f)));
+    settings.lights.push_back(Light(3, Rgba(0.5f, 0.5f, 0.5f, 1.0f)));
+
+    HostImage output(4, 4, 4, 0);
+    RenderFrame(renderer, output, settings, [&](int) { renderer.RenderModel(quad.Ref(), IdentityMatrix(), material); });
+    ExpectEvery(output, {1.0, 0.1, 0.2, 0.3}, 1e-3, "eight black lights between two ambients");
+
+    settings.lights.clear();
+    RenderFrame(renderer, output, settings, [&](int) { renderer.RenderModel(quad.Ref(), IdentityMatrix(), material); });
+    ExpectEvery(output, {1.0, 0.0, 0.0, 0.0}, 1e-3, "no lights");
+}
+
+}  // namespace
