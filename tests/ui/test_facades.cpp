@@ -4,6 +4,7 @@
 
 #include "qvsdk/ui/bitmap.h"
 #include "qvsdk/ui/drawer.h"
+#include "qvsdk/ui/ime.h"
 #include "qvsdk/ui/keyboard.h"
 #include "qvsdk/ui/theme_images.h"
 #include "qvsdk/ui/utf16_position.h"
@@ -230,6 +231,23 @@ TEST_F(FacadeTest, PointerPositionsAreRelativeToTheWidget)
     const _vec2<int> screen = inner.get_screen_pos();
     EXPECT_EQ(screen.x, 115);
     EXPECT_EQ(screen.y, 125);
+}
+
+TEST_F(FacadeTest, TheInputMethodReadsTheNativeComposition)
+{
+    ime& method = *win.get_ime();
+    native_ime::platform& native = method.get_native().get_platform();
+    method.enable({10, 20, 2, 16});
+    EXPECT_EQ(native.caret.y, 20);
+    native.composing = true;
+    native.composition = L"ka";
+    native.cursor = 2;
+    EXPECT_TRUE(method.is_composing());
+    EXPECT_EQ(method.get_string(), L"ka");
+    EXPECT_EQ(method.get_cursor_position(), 2);
+    method.end_composition();
+    EXPECT_FALSE(method.is_composing());
+    EXPECT_TRUE(method.get_string().empty());
 }
 
 TEST_F(FacadeTest, TheWindowCentresOnThePointer)

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -47,7 +48,7 @@ bool native_bitmap::load_image(const std::uint8_t* bytes, std::uint64_t length, 
 
 bool native_bitmap::load_image(const file_path& path, float scale)
 {
-    std::ifstream file(path.native(), std::ios::binary);
+    std::ifstream file(std::filesystem::path(path.native()), std::ios::binary);
     if (!file)
         throw std::runtime_error("unable to open the image file");
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
