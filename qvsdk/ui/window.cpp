@@ -289,6 +289,8 @@ void window::add_widget(widget* target)
 
 void window::remove_widget(widget* target)
 {
+    // A widget on its way out must not stay the pointer's target, tick, or
+    // style the tooltip popup.
     if (mouse::capturedWidget == target) {
         native.release_mouse();
         mouse::capturedWidget = nullptr;

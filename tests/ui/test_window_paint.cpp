@@ -111,6 +111,13 @@ TEST_F(PaintTest, RepaintRequestsAreDroppedWhileHeld)
     w.update(true);
     EXPECT_EQ(headless::platform_of(win).update_areas.size(), 1u);
     EXPECT_EQ(headless::platform_of(win).flushes, 1);
+
+    // The requested area is painted: the root widget and the widget in it.
+    headless::drawer_of(win).log.clear();
+    headless::paint(win);
+    EXPECT_EQ(headless::drawer_of(win).log.front(), "start_draw BaseWidget 0 0 10 10");
+    EXPECT_EQ(headless::drawer_of(win).log.size(), 4u);
+    EXPECT_TRUE(headless::platform_of(win).update_areas.empty());
 }
 
 class ModalTest : public testing::window_test {
