@@ -109,6 +109,30 @@ void SampleCubeLevels(int base, int max)
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
+// Turns anisotropic filtering off on the 2-D texture bound to the active unit
+// and puts the texture's own setting back when it goes.
+class AnisotropyOff {
+public:
+    explicit AnisotropyOff(bool supported) : supported(supported)
+    {
+        if (!supported)
+            return;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &saved);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+    }
+    ~AnisotropyOff()
+    {
+        if (supported)
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, saved);
+    }
+    AnisotropyOff(const AnisotropyOff&) = delete;
+    AnisotropyOff& operator=(const AnisotropyOff&) = delete;
+
+private:
+    bool supported;
+    float saved = 1.0f;
+};
+
 qvsdk::_vec2<int> LevelSize(const qvsdk::_vec2<int>& size, int level)
 {
     return {size.x >> level, size.y >> level};
@@ -246,6 +270,8 @@ void Renderer::UnloadModel(const model_ref& model)
 
 unsigned Renderer::ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>& size)
 {
+    if (texture == 0)
+        return 0;
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_CULL_FACE);
     ClearGlErrors();
@@ -268,6 +294,9 @@ unsigned Renderer::ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>
         glViewport(0, 0, size.x, size.y);
 
         glBindTexture(GL_TEXTURE_2D, texture);
+        // The neighbours must be single texels. Some drivers filter anisotropically
+        // even at an explicit level, which blurs the gradients.
+        const AnisotropyOff plainFiltering(textureManager->GetMaxAnisotropy() != 0.0f);
         glUseProgram(bumpProgram);
         glUniform2f(glGetUniformLocation(bumpProgram, "pixelSize"), 1.0f / static_cast<float>(size.x),
                     1.0f / static_cast<float>(size.y));
