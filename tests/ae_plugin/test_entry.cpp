@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "ae_records.h"
-#include "plugin_module.h"
 #include "plugin_test.h"
 
 using headless::HeadlessHost;
@@ -123,14 +122,17 @@ TEST_F(PluginTest, GlobalSetdownGivesBackEveryHandle)
     ExpectNothingOpen();
 }
 
-TEST_F(PluginTest, ThePluginUnloadsCleanly)
+// Global setup and setdown may follow each other within one load of the
+// plug-in, each time with a fresh plug-in object.
+TEST_F(PluginTest, ALaterHostFindsThePluginReadyAgain)
 {
     StartEffect();
     host.reset();
-    EXPECT_FALSE(headless::PluginModule::StillLoaded(PluginPath()));
 
-    // A second load starts from scratch: its parameter setup registers anew.
     host = std::make_unique<HeadlessHost>(PluginPath());
     StartEffect();
     EXPECT_EQ(host->Params().size(), 79u);
+    EXPECT_EQ(host->UpdateParamsUI(), PF_Err_NONE);
+    EXPECT_TRUE(host->Hidden(2104));
+    EXPECT_EQ(host->RegistrationCount(), 1);
 }

@@ -1,6 +1,7 @@
 // The effect's 80 parameters as the host receives them, and the rows that
 // parameter updates hide.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -209,6 +210,8 @@ TEST_F(PluginTest, ParameterSetupRegistersTheWholeTable)
             break;
         case Option:
             EXPECT_EQ(p.choices, e.choices);
+            EXPECT_EQ(def.u.popup.num_choices,
+                      static_cast<std::int32_t>(std::count(p.choices.begin(), p.choices.end(), '|')) + 1);
             EXPECT_EQ(def.u.popup.default_value, e.value);
             EXPECT_EQ(def.u.popup.value, e.value);
             if (e.id == 2002)

@@ -32,11 +32,27 @@ PF_Err HeadlessHost::GlobalSetup()
 
 PF_Err HeadlessHost::ParamsSetup()
 {
+    PluginLoad& load = LoadOf(state->module.Path());
+    if (load.paramsSetUp) {
+        state->params = load.params;
+        state->lastOut = PF_OutData{};
+        state->lastOut.num_params = load.numParams;
+        CommandRecord known;
+        known.command = PF_Cmd_PARAMS_SETUP;
+        known.sent = false;
+        state->commands.push_back(known);
+        return PF_Err_NONE;
+    }
+
     state->params.clear();
     const PF_Err result = state->Dispatch(PF_Cmd_PARAMS_SETUP, nullptr, nullptr, 0);
-    if (result == PF_Err_NONE &&
-        state->lastOut.num_params != static_cast<std::int32_t>(state->params.size()) + 1)
+    if (result != PF_Err_NONE)
+        return result;
+    if (state->lastOut.num_params != static_cast<std::int32_t>(state->params.size()) + 1)
         state->Fault("the parameter count is not the parameters added plus the input layer");
+    load.paramsSetUp = true;
+    load.params = state->params;
+    load.numParams = state->lastOut.num_params;
     return result;
 }
 

@@ -37,6 +37,8 @@ public:
     // Commands. Instances are numbered from 0 in the order AddInstance made
     // them; an instance takes the parameters registered so far.
     PF_Err GlobalSetup();
+    // Sent once per load of the plug-in, as a host does: a later host over the
+    // same load takes the parameters the plug-in registered then.
     PF_Err ParamsSetup();
     std::size_t AddInstance();
     PF_Err SequenceSetup(std::size_t instance = 0);

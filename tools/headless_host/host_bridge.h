@@ -73,6 +73,17 @@ std::unique_ptr<LentWorlds::World> MakeEmptyWorld(std::int32_t width, std::int32
                                                   std::int16_t bitDepth, std::int32_t rowPadding);
 HostImage ReadWorld(const PF_EffectWorld& world, std::int16_t bitDepth);
 
+// What the host keeps of a plug-in for as long as it stays loaded: a host
+// sends parameter setup once per load and keeps what was registered.
+struct PluginLoad {
+    bool paramsSetUp = false;
+    std::vector<RegisteredParam> params;
+    std::int32_t numParams = 0;
+};
+
+// The record of the plug-in at that path, for the whole process.
+PluginLoad& LoadOf(const std::string& path);
+
 // The value a parameter starts with: its registered default.
 ParamValue DefaultValue(const PF_ParamDef& def);
 

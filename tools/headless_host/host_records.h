@@ -35,11 +35,15 @@ struct RegisteredParam {
     PF_CustomUIInfo ui{};
 };
 
-// What the plug-in wrote to the standard error stream while a command ran.
+// One command and what the plug-in wrote to the standard error stream while
+// it ran.
 struct CommandRecord {
     std::int32_t command = 0;
     PF_Err result = PF_Err_NONE;
     std::string log;
+    // False when the host answered from what it knew: parameter setup of a
+    // plug-in that registered its parameters earlier in this load.
+    bool sent = true;
 };
 
 // One dynamic-stream flag the plug-in set on an effect parameter.

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 #include "host_bridge.h"
@@ -90,10 +91,18 @@ std::uint8_t Channel(double value)
 
 }  // namespace
 
+PluginLoad& LoadOf(const std::string& path)
+{
+    static std::map<std::string, PluginLoad> loads;
+    return loads[path];
+}
+
 HostState::HostState(const std::string& pluginPath)
     : module(pluginPath), globalInstance(std::make_unique<EffectInstance>())
 {
     globalInstance->ref = {this, nullptr};
+    if (module.FirstLoad())
+        LoadOf(module.Path()) = PluginLoad();
 }
 
 HostState::~HostState() = default;

@@ -8,7 +8,8 @@ namespace headless {
 
 PluginModule::PluginModule(const std::string& modulePath) : path(modulePath)
 {
-    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    firstLoad = !Loaded(path);
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) {
         const char* reason = dlerror();
         throw std::runtime_error("cannot load " + path + ": " + (reason ? reason : "unknown"));
@@ -33,7 +34,7 @@ void* PluginModule::Symbol(const char* name) const
     return symbol;
 }
 
-bool PluginModule::StillLoaded(const std::string& path)
+bool PluginModule::Loaded(const std::string& path)
 {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!library)

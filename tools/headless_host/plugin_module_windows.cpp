@@ -23,6 +23,7 @@ std::wstring Widen(const std::string& text)
 
 PluginModule::PluginModule(const std::string& modulePath) : path(modulePath)
 {
+    firstLoad = !Loaded(path);
     library = LoadLibraryW(Widen(path).c_str());
     if (!library)
         throw std::runtime_error("cannot load " + path + ": error " + std::to_string(GetLastError()));
@@ -46,7 +47,7 @@ void* PluginModule::Symbol(const char* name) const
     return reinterpret_cast<void*>(symbol);
 }
 
-bool PluginModule::StillLoaded(const std::string& path)
+bool PluginModule::Loaded(const std::string& path)
 {
     return GetModuleHandleW(Widen(path).c_str()) != nullptr;
 }
