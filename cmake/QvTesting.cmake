@@ -16,6 +16,8 @@ set(QV_TEST_ENVIRONMENT
   "POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
   "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1"
+  # The OpenCL compiler installs its own signal stack on the render thread.
+  "ASAN_OPTIONS=use_sigaltstack=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/pocl-cache ${CMAKE_BINARY_DIR}/test-tmp)
