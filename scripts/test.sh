@@ -15,7 +15,7 @@ qv_env_start
 trap qv_env_stop EXIT
 
 status=0
-step() { echo "== $*"; }
+step() { echo "== $(( $(date +%s) - start )) s: $*"; }
 
 run_preset() {
   local preset=$1; shift
@@ -33,7 +33,7 @@ run_tests() {
 
 run_preset native && run_tests native || status=1
 run_preset native-asan && run_tests native-asan || status=1
-run_preset native-tsan && run_tests native-tsan -L thread || status=1
+run_preset native-tsan thread_tests && run_tests native-tsan -L thread || status=1
 
 if run_preset windows; then
   step "windows: Wine prefix"
