@@ -93,3 +93,25 @@ TEST_F(PluginTest, AMissingSuiteInParameterUpdatesLeavesNothingOpen)
     EXPECT_TRUE(host->StreamFlagCalls().empty());
     ExpectNothingOpen();
 }
+
+// A host that cannot give memory gets a failed global setup and instances
+// without sequence data, never a write through a missing handle.
+TEST_F(PluginTest, FailedAllocationsAreNeverWrittenThrough)
+{
+    host->Handles().SetFailAllocations(true);
+    EXPECT_EQ(host->GlobalSetup(), PF_Err_PLUGIN_FAILED);
+    EXPECT_EQ(host->GlobalData(), nullptr);
+
+    host->Handles().SetFailAllocations(false);
+    StartEffect();
+    host->Handles().SetFailAllocations(true);
+    EXPECT_EQ(host->SequenceFlatten(), PF_Err_NONE);
+    EXPECT_EQ(host->SequenceData(), nullptr);
+    EXPECT_EQ(host->SequenceResetup(), PF_Err_NONE);
+    EXPECT_EQ(host->SequenceData(), nullptr);
+    EXPECT_EQ(host->SequenceSetdown(), PF_Err_NONE);
+
+    host->Handles().SetFailAllocations(false);
+    EXPECT_EQ(host->GlobalSetdown(), PF_Err_NONE);
+    EXPECT_EQ(host->Handles().LiveCount(), 0u);
+}

@@ -261,6 +261,25 @@ const std::vector<DrawCall>& HeadlessHost::DrawCalls() const
     return state->drawCalls;
 }
 
+std::vector<std::string> HeadlessHost::LinksOpened() const
+{
+    static const std::string marker = "open_link ";
+    std::vector<std::string> links;
+    for (const CommandRecord& command : state->commands) {
+        std::size_t at = 0;
+        while ((at = command.log.find(marker, at)) != std::string::npos) {
+            if (at == 0 || command.log[at - 1] == '\n') {
+                const std::size_t end = command.log.find('\n', at);
+                links.push_back(command.log.substr(at + marker.size(),
+                                                   end == std::string::npos ? std::string::npos
+                                                                            : end - at - marker.size()));
+            }
+            at += marker.size();
+        }
+    }
+    return links;
+}
+
 const std::vector<std::string>& HeadlessHost::MissingSuites() const
 {
     return state->missingSuites;

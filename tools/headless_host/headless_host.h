@@ -93,6 +93,9 @@ public:
     const std::vector<StreamFlagCall>& StreamFlagCalls() const;
     const std::vector<DrawImage>& DrawImages() const;
     const std::vector<DrawCall>& DrawCalls() const;
+    // Links the plug-in opened: a test build of the plug-in reports each as a
+    // line "open_link <url>" on the standard error stream.
+    std::vector<std::string> LinksOpened() const;
     // "name version" of every suite asked for that the host did not give.
     const std::vector<std::string>& MissingSuites() const;
     // Misuse the host noticed: unknown or doubly given back handles, streams,

@@ -1,14 +1,21 @@
 #include "host_handles.h"
 
+#include <new>
+
 namespace headless {
 
 HostHandles::~HostHandles() = default;
 
 PF_Handle HostHandles::New(std::uint64_t size)
 {
+    if (failAllocations)
+        return nullptr;
     auto block = std::make_unique<Block>();
     // Zero bytes still get an address of their own, as a real allocator gives.
-    block->bytes = std::make_unique<std::uint8_t[]>(size ? size : 1);
+    // A request the host cannot meet is answered with no handle.
+    block->bytes.reset(new (std::nothrow) std::uint8_t[size ? size : 1]());
+    if (!block->bytes)
+        return nullptr;
     block->master = block->bytes.get();
     block->size = size;
     PF_Handle handle = &block->master;

@@ -21,7 +21,9 @@ public:
     HostHandles(const HostHandles&) = delete;
     HostHandles& operator=(const HostHandles&) = delete;
 
+    // None when allocation fails, or when told to fail.
     PF_Handle New(std::uint64_t size);
+    void SetFailAllocations(bool fail) { failAllocations = fail; }
     void* Lock(PF_Handle handle);
     void Unlock(PF_Handle handle);
     void Dispose(PF_Handle handle);
@@ -47,6 +49,7 @@ private:
     std::map<PF_Handle, std::unique_ptr<Block>> blocks;
     std::size_t allocated = 0;
     std::size_t disposed = 0;
+    bool failAllocations = false;
     std::vector<std::string> faults;
 };
 
