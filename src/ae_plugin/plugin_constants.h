@@ -23,5 +23,5 @@
 #define QV_PLUGIN_OUT_FLAGS2 0x0000140E
 
 // The effect interface version the property list declares.
-#define QV_PLUGIN_SPEC_VERSION_MAJOR 13
-#define QV_PLUGIN_SPEC_VERSION_MINOR 9
+#define QV_PLUGIN_INTERFACE_VERSION_MAJOR 13
+#define QV_PLUGIN_INTERFACE_VERSION_MINOR 9

@@ -87,8 +87,8 @@ function(qv_plugin_property_list output)
   # Two 16-bit values each: the property-list layout 2.0 and the effect
   # interface version.
   _qv_pipl_property("ePVR" 4 "0x00000002L")
-  math(EXPR spec "(${QV_PLUGIN_SPEC_VERSION_MINOR} << 16) | ${QV_PLUGIN_SPEC_VERSION_MAJOR}" OUTPUT_FORMAT HEXADECIMAL)
-  _qv_pipl_property("eSVR" 4 "${spec}L")
+  math(EXPR interface "(${QV_PLUGIN_INTERFACE_VERSION_MINOR} << 16) | ${QV_PLUGIN_INTERFACE_VERSION_MAJOR}" OUTPUT_FORMAT HEXADECIMAL)
+  _qv_pipl_property("eSVR" 4 "${interface}L")
   _qv_pipl_property("eINF" 2 "0x00000000L")
   _qv_pipl_property("eGLO" 4 "${QV_PLUGIN_OUT_FLAGS}L")
   _qv_pipl_property("eGL2" 4 "${QV_PLUGIN_OUT_FLAGS2}L")

@@ -176,7 +176,6 @@ struct HostBridge {
 
     // The suite table of a name and version; none when the host has no such.
     static const void* SuiteTable(const char* name, std::int32_t version);
-    static void Fault(const std::string& what);
     static EffectInstance* InstanceOf(PF_EffectRef effect);
     static const HostLayer* Layer(AEGP_LayerH layer);
 };

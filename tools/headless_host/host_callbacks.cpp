@@ -58,7 +58,7 @@ PF_Err AddParam(PF_EffectRef, std::int32_t index, PF_ParamDef* def)
 {
     HostState& host = HostBridge::Active();
     if (!def || index != -1) {
-        HostBridge::Active().Fault("add_param with an index other than -1 or no definition");
+        host.Fault("add_param with an index other than -1 or no definition");
         return PF_Err_BAD_CALLBACK_PARAM;
     }
     RegisteredParam param;
@@ -75,7 +75,7 @@ PF_Err AddParam(PF_EffectRef, std::int32_t index, PF_ParamDef* def)
 }
 
 PF_Err CheckoutParam(PF_EffectRef effect, std::int32_t index, std::int32_t time,
-                     std::int32_t timeStep, std::uint32_t timeScale, PF_ParamDef* param)
+                     std::int32_t, std::uint32_t timeScale, PF_ParamDef* param)
 {
     HostState& host = HostBridge::Active();
     EffectInstance* instance = HostBridge::InstanceOf(effect);
@@ -86,10 +86,9 @@ PF_Err CheckoutParam(PF_EffectRef effect, std::int32_t index, std::int32_t time,
     ++host.openParamCheckouts;
     if (!instance || index < 1 || index > static_cast<std::int32_t>(host.params.size()) ||
         timeScale == 0) {
-        HostBridge::Active().Fault("checkout_param of index " + std::to_string(index) + " out of range");
+        host.Fault("checkout_param of index " + std::to_string(index) + " out of range");
         return PF_Err_BAD_CALLBACK_PARAM;
     }
-    (void)timeStep;
     *param = host.ValueAt(*instance, index, host.Seconds(time, timeScale));
     return PF_Err_NONE;
 }
@@ -107,7 +106,7 @@ PF_Err RegisterUI(PF_EffectRef, PF_CustomUIInfo* info)
 {
     HostState& host = HostBridge::Active();
     if (!info || host.params.empty()) {
-        HostBridge::Active().Fault("register_ui before any parameter");
+        host.Fault("register_ui before any parameter");
         return PF_Err_BAD_CALLBACK_PARAM;
     }
     host.params.back().customUI = true;
@@ -139,7 +138,7 @@ PF_Err ReleaseSuite(const char* name, std::int32_t version)
         return PF_Err_BAD_CALLBACK_PARAM;
     auto count = host.suiteCounts.find({name, version});
     if (count == host.suiteCounts.end() || count->second == 0) {
-        HostBridge::Active().Fault(std::string("release of ") + name + " that is not acquired");
+        host.Fault(std::string("release of ") + name + " that is not acquired");
         return PF_Err_BAD_CALLBACK_PARAM;
     }
     --count->second;
@@ -167,15 +166,10 @@ HostBridge::Scope::~Scope()
     activeHost = previous;
 }
 
-void HostBridge::Fault(const std::string& what)
-{
-    Active().Fault(what);
-}
-
 EffectInstance* HostBridge::InstanceOf(PF_EffectRef effect)
 {
     if (!effect || effect->host != &Active()) {
-        Fault("an effect reference the host did not give");
+        Active().Fault("an effect reference the host did not give");
         return nullptr;
     }
     return effect->instance;
