@@ -10,8 +10,10 @@
 
 #include <CL/cl_gl.h>
 
+#include "qvsdk/utils/scope_guard.h"
 #include "src/renderer/cl_errors.h"
 #include "src/renderer/cl_gl_acquire.h"
+#include "src/renderer/gl_errors.h"
 #include "src/renderer/host_pixels.h"
 #include "src/renderer/output_render_timing.h"
 #include "src/renderer/renderer.h"
@@ -184,6 +186,8 @@ void Renderer::InputRender(unsigned samples, const render_data& data)
     sampleCount = samples;
     if (!glContext->SetContext())
         throw std::runtime_error("failed to make the OpenGL context current");
+    // Errors left by earlier work are not this frame's.
+    ClearGlErrors();
     ResizeBuffers();
 }
 
@@ -191,12 +195,22 @@ void Renderer::ResizeBuffers()
 {
     const layer& output = renderData.output;
     const qvsdk::_vec2<int> size{output.width, output.height};
-    const std::uint64_t bufferBytes = HostBufferBytes(output, renderData.bytesPerChannel, MaxAllocationSize(*clContext->glDevice));
+    // Without a complete set of output objects for this output, OutputRender
+    // refuses rather than write pixels sized for another.
+    qvsdk::scope_guard dropOutputOnFailure([this] {
+        outputImage.reset();
+        outputBuffer.reset();
+        outputBufferSize = 0;
+    });
+    const std::uint64_t bufferBytes =
+        HostBufferBytes(output, renderData.bytesPerChannel, MaxAllocationSize(*clContext->glDevice));
 
     const bool rebuild =
         size.x != bufferSize.x || size.y != bufferSize.y || sampleCount != bufferSamples;
-    if (!rebuild && outputImage && bufferBytes == outputBufferSize)
+    if (!rebuild && outputImage && bufferBytes == outputBufferSize) {
+        dropOutputOnFailure.dismiss();
         return;
+    }
 
     outputImage.reset();
     if (rebuild) {
@@ -252,6 +266,7 @@ void Renderer::ResizeBuffers()
         ThrowOnClError(clSetKernelArg(out, 1, sizeof(cl_mem), &buffer), "failed to set kernel argument");
         ThrowOnClError(clSetKernelArg(out, 2, sizeof(cl_uint), &rowBytes), "failed to set kernel argument");
     }
+    dropOutputOnFailure.dismiss();
 }
 
 void Renderer::UpdateRenderProperties(const render_properties& properties)
@@ -400,6 +415,8 @@ void Renderer::OutputRender(float inverseGamma)
     if (!output.pixels || !outputImage)
         throw std::runtime_error("no output buffer to render into");
     const std::int64_t pixelBytes = HostPixelBytes(renderData.bytesPerChannel);
+    // A pass that failed would otherwise leave its stale pixels behind a success.
+    ThrowOnGlError("failed to render frame");
     const auto start = std::chrono::steady_clock::now();
 
     cl_kernel kernel = kernels[3 + KernelDepthIndex(renderData.bytesPerChannel)];

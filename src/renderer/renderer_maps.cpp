@@ -366,6 +366,8 @@ void Renderer::GenerateIrradianceCubeMipmaps(unsigned cube, const qvsdk::_vec2<i
         glBindTexture(GL_TEXTURE_2D, samplePointsTexture.get());
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+        // The first level reads level 0 alone, whatever range the cube had before.
+        SampleCubeLevels(0, 0);
         glBindVertexArray(quadVertexArray.get());
 
         for (int level = 1; level <= levels; ++level) {

@@ -255,12 +255,16 @@ TEST_F(PixelTransferRefusals, OutputsThatCannotBeWrittenSafelyAreRefused)
         {"over the device's allocation limit", huge, "buffer size is over maximum supported size"},
     };
     for (const auto& r : refusals) {
+        // A good frame first: its output objects must not serve the refused one.
+        HostImage good(4, 4, 1, 0);
+        TheRenderer().InputRender(0, FrameData(good));
         try {
             TheRenderer().InputRender(0, r.data);
             ADD_FAILURE() << r.what << ": accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), r.message) << r.what;
         }
+        EXPECT_THROW(TheRenderer().OutputRender(1.0f), std::runtime_error) << r.what;
     }
 }
 
