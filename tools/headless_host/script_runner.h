@@ -23,6 +23,8 @@ namespace headless {
 //   key <id> <seconds> <numbers...>   a keyframe
 //   layer-param <id> <layer id>       a layer parameter's layer (0: none)
 //   render <seconds> <downsample> <bits> [image file]
+//   event <type> <parameter id> <x> <y>   a custom-UI event at a point of the
+//                                     control's frame, which starts at 0, 0
 class ScriptRunner {
 public:
     ScriptRunner(HeadlessHost& host, std::ostream& out);
