@@ -1,0 +1,25 @@
+// Stands in for the system's link opening in the widget tests: the link is
+// written down, no browser starts. Linked before the utilities library, whose
+// own open_link is then never pulled in.
+
+#include "widget_test_support.h"
+#include "qvsdk/utils/file_system.h"
+
+namespace qvsdk {
+
+namespace ui::testing {
+
+std::vector<std::string>& opened_links()
+{
+    static std::vector<std::string> links;
+    return links;
+}
+
+}  // namespace ui::testing
+
+void file_shell::open_link(std::string_view url)
+{
+    ui::testing::opened_links().emplace_back(url);
+}
+
+}  // namespace qvsdk

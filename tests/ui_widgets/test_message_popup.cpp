@@ -1,0 +1,229 @@
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "widget_test_support.h"
+#include "qvsdk/ui/widgets/message_popup.h"
+
+namespace qvsdk::ui {
+namespace {
+
+using strings = std::vector<std::string>;
+using testing::rect_of;
+
+// The default theme: margins 20, 20; component margin 10; a 28 by 24 image;
+// buttons of 100 by 30. The test layer measures 5.5 units per character and
+// 13 per line at size 11.
+class PopupTest : public testing::ui_test {
+protected:
+    void TearDown() override
+    {
+        theme::plugin_map.clear();
+        ui_test::TearDown();
+    }
+
+    // Runs the popup's modal loop with the given steps as its only input.
+    std::int32_t run(message_popup& popup, std::vector<std::function<void()>> steps)
+    {
+        auto& script = headless::platform_of(popup).modal_script;
+        script.assign(steps.begin(), steps.end());
+        return popup.show_modal(false);
+    }
+
+    // Input for the popup: a point of its root widget.
+    static std::function<void()> click(message_popup& popup, const generic_button& button)
+    {
+        return [&popup, &button] {
+            const ivec4& r = button.get_rect();
+            headless::set_pointer(popup, {r.x + r.width / 2, r.y + r.height / 2});
+            popup.process_event(event_type::mouse_down, 0);
+            popup.process_event(event_type::mouse_up, 0);
+        };
+    }
+
+    static std::function<void()> key(message_popup& popup, std::uint64_t code)
+    {
+        return [&popup, code] { popup.process_event(event_type::key_down, code); };
+    }
+};
+
+TEST_F(PopupTest, AShortMessageKeepsTheWidthAndCentresOk)
+{
+    message_popup popup({360, 200});
+    popup.create(nullptr, "Title", "Short", msg_button_type::ok);
+    EXPECT_EQ(headless::platform_of(popup).title, "Title");
+    EXPECT_EQ(rect_of(popup.get_root_widget().get_rect()), (std::vector<int>{0, 0, 360, 114}));
+    // The image and a margin sit left of the text.
+    EXPECT_EQ(rect_of(popup.get_text_rect()), (std::vector<int>{68, 20, 272, 13}));
+    EXPECT_EQ(rect_of(popup.get_first_button().get_rect()), (std::vector<int>{130, 64, 100, 30}));
+    EXPECT_EQ(popup.get_first_button().get_text(), "OK");
+    EXPECT_FALSE(popup.get_second_button().is_created());
+    EXPECT_TRUE(popup.get_first_button().has_focus());
+
+    headless::paint(popup);
+    const strings drawn = headless::drawer_of(popup).log;
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "draw_image 20 20"), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "draw_text 68 20 272 13 Short"), drawn.end());
+}
+
+TEST_F(PopupTest, OnlyAMessageWiderThanItsRoomWidensThePopup)
+{
+    // 272 units hold 49 characters; the test layer never wraps.
+    message_popup fits({360, 200});
+    fits.create(nullptr, "T", std::string(49, 'x'), msg_button_type::ok);
+    EXPECT_EQ(fits.get_root_widget().get_rect().width, 360);
+
+    message_popup wide({360, 200});
+    wide.create(nullptr, "T", std::string(100, 'x'), msg_button_type::ok);
+    EXPECT_EQ(wide.get_root_widget().get_rect().width, 48 + 40 + 550);
+    EXPECT_EQ(wide.get_text_rect().width, 550);
+
+    message_popup lines({360, 200});
+    lines.create(nullptr, "T", "one\ntwo\nthree", msg_button_type::ok);
+    EXPECT_EQ(lines.get_root_widget().get_rect().height, 40 + 20 + 39 + 30);
+}
+
+TEST_F(PopupTest, EscapeReturnsZeroAndOkReturnsOne)
+{
+    message_popup escaped({360, 200});
+    escaped.create(nullptr, "T", "Text", msg_button_type::ok);
+    EXPECT_EQ(run(escaped, {key(escaped, 27)}), 0);
+    EXPECT_FALSE(headless::platform_of(escaped).script_ran_out);
+
+    message_popup clicked({360, 200});
+    clicked.create(nullptr, "T", "Text", msg_button_type::ok);
+    EXPECT_EQ(run(clicked, {click(clicked, clicked.get_first_button())}), 1);
+
+    // Return reaches the focused OK button first, which clicks.
+    message_popup returned({360, 200});
+    returned.create(nullptr, "T", "Text", msg_button_type::ok);
+    EXPECT_EQ(run(returned, {key(returned, 13)}), 1);
+
+    // Without a button in focus Return means OK only where there is a choice.
+    message_popup unfocused({360, 200});
+    unfocused.create(nullptr, "T", "Text", msg_button_type::ok);
+    unfocused.set_focus(&unfocused.get_root_widget(), focus_cause::program);
+    EXPECT_EQ(run(unfocused, {key(unfocused, 32), key(unfocused, 13)}), 0);
+
+    message_popup choice({360, 200});
+    choice.create(nullptr, "T", "Text", msg_button_type::ok_cancel);
+    choice.set_focus(&choice.get_root_widget(), focus_cause::program);
+    EXPECT_EQ(run(choice, {key(choice, 13)}), 1);
+}
+
+TEST_F(PopupTest, YesAndNoEndTheLoopOnceWithTheirResults)
+{
+    message_popup yes({360, 200});
+    yes.create(nullptr, "T", "Text", msg_button_type::yes_no);
+    EXPECT_EQ(yes.get_first_button().get_text(), "YES");
+    EXPECT_EQ(yes.get_second_button().get_text(), "NO");
+    EXPECT_EQ(run(yes, {click(yes, yes.get_first_button())}), 1);
+
+    message_popup no({360, 200});
+    no.create(nullptr, "T", "Text", msg_button_type::yes_no);
+    EXPECT_EQ(run(no, {click(no, no.get_second_button())}), 0);
+
+    // The focused YES turns Return into a click; the popup's own key handler
+    // then finds the loop ended and does not end it again.
+    message_popup returned({360, 200});
+    returned.create(nullptr, "T", "Text", msg_button_type::yes_no);
+    bool after = false;
+    EXPECT_EQ(run(returned, {key(returned, 13), [&] { after = true; }}), 1);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(headless::platform_of(returned).modal_loops, 1);
+}
+
+TEST_F(PopupTest, ButtonsFollowTheAlignmentKey)
+{
+    struct case_ {
+        msg_button_type type;
+        std::int32_t align;
+        int first_x;
+        int second_x;
+    };
+    const case_ cases[] = {
+        {msg_button_type::ok, 0, 20, -1},          {msg_button_type::ok, 1, 130, -1},
+        {msg_button_type::ok, 2, 240, -1},         {msg_button_type::ok_cancel, 0, 20, 130},
+        {msg_button_type::ok_cancel, 1, 75, 185},  {msg_button_type::yes_cancel_no, 2, 130, 240},
+        {msg_button_type::yes_no, 5, 170, 280},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type) * 10 + c.align);
+        message_popup popup({360, 200});
+        popup.get_root_widget().get_theme().set_style_value("message_popup_button_align", c.align);
+        popup.create(nullptr, "T", "Text", c.type);
+        EXPECT_EQ(popup.get_first_button().get_rect().x, c.first_x);
+        if (c.second_x >= 0) {
+            EXPECT_EQ(popup.get_second_button().get_rect().x, c.second_x);
+        }
+    }
+
+    message_popup none({360, 200});
+    none.create(nullptr, "T", "Text", static_cast<msg_button_type>(4));
+    EXPECT_FALSE(none.get_first_button().is_created());
+    EXPECT_EQ(run(none, {key(none, 13)}), 0);
+}
+
+TEST_F(PopupTest, TheCheckBoxGrowsThePopupAndSitsAboveTheButtons)
+{
+    message_popup popup({360, 200});
+    popup.create(nullptr, "T", "Text", msg_button_type::ok);
+    EXPECT_FALSE(popup.get_check_box().is_visible(false));
+    popup.set_checkbox(true, "Do not ask again", true);
+
+    EXPECT_EQ(popup.get_root_widget().get_rect().height, 114 + 20);
+    const ivec4& box = popup.get_check_box().get_rect();
+    EXPECT_EQ(box.y + box.height, popup.get_first_button().get_rect().y - 10);
+    EXPECT_EQ(popup.get_check_box().get_text(), "Do not ask again");
+    EXPECT_TRUE(popup.get_checkbox_value());
+
+    EXPECT_EQ(run(popup, {click(popup, popup.get_first_button())}), 1);
+    EXPECT_TRUE(popup.get_checkbox_value());
+
+    message_popup toggled({360, 200});
+    toggled.create(nullptr, "T", "Text", msg_button_type::ok);
+    toggled.set_checkbox(true, "Ask", false);
+    const auto toggle = [&] {
+        const ivec4& r = toggled.get_check_box().get_rect();
+        headless::set_pointer(toggled, {r.x + r.width / 2, r.y + r.height / 2});
+        toggled.process_event(event_type::mouse_up, 0);
+    };
+    EXPECT_EQ(run(toggled, {toggle, key(toggled, 27)}), 0);
+    EXPECT_TRUE(toggled.get_checkbox_value());
+}
+
+TEST_F(PopupTest, ThemeKeysOnTheRootRestyleOrLayOutAgain)
+{
+    message_popup popup({360, 200});
+    popup.create(nullptr, "T", "Text", msg_button_type::ok);
+    theme& root = popup.get_root_widget().get_theme();
+
+    root.set_style_value("button_font_color", vec4{1.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_FLOAT_EQ(popup.get_first_button().get_theme().get_style_value<vec4>("button_font_color").green, 0.0f);
+    EXPECT_EQ(popup.get_root_widget().get_rect().height, 114);
+
+    root.set_style_value("message_popup_font_size", 33.0f);
+    // "Text" at 33 is 66 by 35, taller than the image, which keeps its place.
+    EXPECT_EQ(rect_of(popup.get_text_rect()), (std::vector<int>{68, 20, 272, 35}));
+    EXPECT_EQ(popup.get_root_widget().get_rect().height, 40 + 20 + 35 + 30);
+
+    root.set_style_value("checkbox_font_color", vec4{0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_FLOAT_EQ(popup.get_check_box().get_theme().get_style_value<vec4>("checkbox_font_color").red, 0.0f);
+
+    // An image without data is left out of the layout.
+    testing::restyle(popup.get_root_widget(), "message_popup_image", image_stream{nullptr, 0, 1, 1.0f});
+    EXPECT_EQ(popup.get_text_rect().x, 20);
+}
+
+TEST_F(PopupTest, AChildPopupKnowsItsParent)
+{
+    window owner;
+    message_popup popup({360, 200});
+    popup.create(&owner, "T", "Text", msg_button_type::ok);
+    EXPECT_EQ(popup.get_parent_window(), &owner);
+    EXPECT_EQ(headless::platform_of(popup).parent, &owner.get_native_window());
+}
+
+}  // namespace
+}  // namespace qvsdk::ui

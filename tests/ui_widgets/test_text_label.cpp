@@ -1,0 +1,129 @@
+#include <string>
+#include <vector>
+
+#include "widget_test_support.h"
+#include "qvsdk/ui/widgets/text_label.h"
+
+namespace qvsdk::ui {
+namespace {
+
+using strings = std::vector<std::string>;
+using testing::rect_of;
+
+class LabelTest : public testing::widgets_test {
+protected:
+    void SetUp() override
+    {
+        widgets_test::SetUp();
+        label.create(win.get_root_widget(), {10, 20, 200, 30});
+    }
+
+    // A point of the label in root coordinates.
+    static _vec2<int> at(int x, int y) { return {10 + x, 20 + y}; }
+
+    text_label label;
+};
+
+TEST_F(LabelTest, PlainTextIsDrawnInTheLabelFont)
+{
+    label.get_theme().set_style_value("label_font_weight", font_weight::bold);
+    label.get_theme().set_style_value("label_text_underlined", true);
+    label.set_text("Grüße", false, false);
+    EXPECT_EQ(only(paint(label), "draw"),
+              (strings{"draw_rect 0 0 200 30", "draw_rect_border 0 0 200 30", "draw_text 0 0 200 30 Grüße"}));
+    EXPECT_EQ(pen().weight, font_weight::bold);
+    EXPECT_TRUE(pen().underline);
+    EXPECT_TRUE(pen().last_runs.empty());
+    EXPECT_FLOAT_EQ(pen().text_color.alpha, 1.0f);
+
+    label.enable(false);
+    paint(label);
+    EXPECT_FLOAT_EQ(pen().text_color.alpha, 0.5f);
+}
+
+TEST_F(LabelTest, MarkupIsDrawnWithItsRunsInUtf16Units)
+{
+    label.set_html_text("<b>Ünï </b><a href=\"x\">ça</a>", false, false);
+    paint(label);
+    ASSERT_EQ(pen().last_runs.size(), 3u);
+    EXPECT_EQ(pen().last_runs[0].first, 0);
+    EXPECT_EQ(pen().last_runs[0].end, 4);
+    EXPECT_EQ(pen().last_runs[1].end, 6);
+}
+
+TEST_F(LabelTest, AutoSizeTakesTheMeasuredSizeOnTheChosenAxes)
+{
+    label.set_text("Größe", false, false);
+    EXPECT_EQ(rect_of(label.get_rect()), (std::vector<int>{10, 20, 200, 30}));
+    label.set_text("Größe", true, false);
+    EXPECT_EQ(rect_of(label.get_rect()), (std::vector<int>{10, 20, 28, 30}));
+    label.set_text("two\nlines", false, true);
+    EXPECT_EQ(rect_of(label.get_rect()), (std::vector<int>{10, 20, 28, 26}));
+    label.set_text("Größe", true, true);
+    EXPECT_EQ(rect_of(label.get_rect()), (std::vector<int>{10, 20, 28, 13}));
+
+    // A theme change sizes the label again.
+    label.get_theme().set_style_value("label_font_size", 22.0f);
+    EXPECT_EQ(rect_of(label.get_rect()), (std::vector<int>{10, 20, 55, 24}));
+}
+
+TEST_F(LabelTest, ALinkHasOneHotRectangleThatOpensItsTarget)
+{
+    // "Ünï " is four UTF-16 units of 5.5 in the test layer, "ça" two more.
+    label.set_html_text("<b>Ünï </b><a href=\"https://example.org/ä?v=1\">ça</a>", false, false);
+    ASSERT_EQ(label.get_links().size(), 1u);
+    EXPECT_EQ(rect_of(label.get_links()[0].rect), (std::vector<int>{22, 0, 11, 13}));
+
+    // Bounds are inclusive.
+    click(at(34, 5));
+    click(at(21, 5));
+    click(at(25, 14));
+    EXPECT_TRUE(testing::opened_links().empty());
+    click(at(33, 13));
+    click(at(22, 0));
+    EXPECT_EQ(testing::opened_links(), (strings{"https://example.org/ä?v=1", "https://example.org/ä?v=1"}));
+}
+
+TEST_F(LabelTest, ThePointerIsAHandOnlyOverALink)
+{
+    label.set_html_text("<a href=\"x\">go</a> and <a href=\"y\">on</a>", false, false);
+    move_to(at(5, 5));
+    move_to(at(5, 5));
+    EXPECT_EQ(desktop().last_cursor, cursor::hand);
+    move_to(at(60, 5));
+    EXPECT_EQ(desktop().last_cursor, cursor::arrow);
+}
+
+TEST_F(LabelTest, OnlyTheFirstLinkUnderThePointerOpens)
+{
+    label.set_html_text("<a href=\"first\">go</a><a href=\"second\">on</a><b>x</b>", false, false);
+    // Two runs that look alike merged into one that keeps the first target.
+    ASSERT_EQ(label.get_links().size(), 1u);
+    click(at(15, 5));
+    EXPECT_EQ(testing::opened_links(), strings{"first"});
+}
+
+TEST_F(LabelTest, PlainModeHasNoLinksToFollow)
+{
+    label.set_text("https://example.org", false, false);
+    move_to(at(5, 5));
+    move_to(at(6, 5));
+    click(at(5, 5));
+    EXPECT_TRUE(testing::opened_links().empty());
+    EXPECT_EQ(desktop().cursor_calls, 0);
+}
+
+TEST_F(LabelTest, LinkRectanglesStayWhereTheMarkupWasSet)
+{
+    label.set_html_text("<a href=\"x\">go</a>", false, false);
+    label.set_rect({50, 20, 200, 30});
+    EXPECT_EQ(rect_of(label.get_links()[0].rect), (std::vector<int>{0, 0, 11, 13}));
+
+    // Plain text set afterwards keeps markup mode, its runs and its links.
+    label.set_text("plain", false, false);
+    EXPECT_TRUE(label.is_markup());
+    EXPECT_EQ(label.get_links().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qvsdk::ui
