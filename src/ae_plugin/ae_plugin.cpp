@@ -4,6 +4,7 @@
 
 #include "aegp_suite_handler.h"
 #include "plugin_constants.h"
+#include "plugin_dialogs.h"
 
 static_assert(QV_PLUGIN_PACKED_VERSION ==
               PF_PackVersion(QV_PLUGIN_VERSION_MAJOR, QV_PLUGIN_VERSION_MINOR,
@@ -116,7 +117,11 @@ void AePlugin::Dialog(AeData* data)
 
 void AePlugin::About(AeData*)
 {
-    // FIXME: the About box comes with the user-interface toolkit.
+#ifdef _WIN32
+    ShowAboutBox(hostMainWindow);
+#else
+    ShowAboutBox(nullptr);
+#endif
 }
 
 void AePlugin::SmartPreRender(AeData* data)

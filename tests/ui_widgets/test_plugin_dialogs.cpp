@@ -1,0 +1,126 @@
+// The plug-in's error popup and About box, driven through the headless host
+// with a test build of the plug-in whose toolkit runs on the headless layer
+// and whose dialogs meet the scripted user of test_modal_dialog.cpp.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ae_records.h"
+#include "headless_host.h"
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+// Sets an environment variable the test build of the plug-in reads, for the
+// life of the object.
+class Setting {
+public:
+    Setting(const char* name, const std::string& value) : name(name)
+    {
+        const char* before = std::getenv(name);
+        previous = before ? before : "";
+        Set(value);
+    }
+    ~Setting() { Set(previous); }
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+private:
+    void Set(const std::string& value)
+    {
+#ifdef _WIN32
+        _putenv_s(name, value.c_str());
+#else
+        setenv(name, value.c_str(), 1);
+#endif
+    }
+
+    const char* name;
+    std::string previous;
+};
+
+// The report lines of the scripted dialogs in what a command logged.
+strings DialogLines(const std::string& log)
+{
+    strings lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 7, "dialog ") == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+class PluginDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { host = std::make_unique<headless::HeadlessHost>(QV_TEST_DIALOG_PLUGIN_PATH); }
+    void TearDown() override
+    {
+        for (const std::string& fault : host->Faults())
+            ADD_FAILURE() << "host noticed: " << fault;
+        host.reset();
+    }
+
+    std::unique_ptr<headless::HeadlessHost> host;
+};
+
+TEST_F(PluginDialogTest, AFailedCommandShowsItsErrorInThePopupAndAnswers512)
+{
+    Setting sphere("QV_TEST_SPHERE", "fail:no OpenCL device shares the context");
+    Setting user("QV_TEST_DIALOG", "ok");
+    EXPECT_EQ(host->GlobalSetup(), PF_Err_PLUGIN_FAILED);
+    const std::string& log = host->LastCommand().log;
+    EXPECT_EQ(DialogLines(log), (strings{
+                                    "dialog title QV Pelorin std::exception",
+                                    "dialog message QV Pelorin failed to initialize with error:\\n\\n"
+                                    "no OpenCL device shares the context",
+                                    "dialog button OK",
+                                    "dialog result 1",
+                                }))
+        << log;
+    // Shown, the error is not written to the log as well.
+    EXPECT_EQ(log.find("std::exception\nQV Pelorin failed"), std::string::npos) << log;
+}
+
+TEST_F(PluginDialogTest, AFailureOfAnotherKindGetsTheGeneralTextAndEscapeEndsThePopup)
+{
+    Setting sphere("QV_TEST_SPHERE", "fail-non-standard");
+    Setting user("QV_TEST_DIALOG", "escape");
+    EXPECT_EQ(host->GlobalSetup(), PF_Err_PLUGIN_FAILED);
+    EXPECT_EQ(DialogLines(host->LastCommand().log),
+              (strings{"dialog title QV Pelorin std::exception",
+                       "dialog message QV Pelorin has encountered an unrecoverable error.", "dialog button OK",
+                       "dialog result 0"}));
+}
+
+TEST_F(PluginDialogTest, TheAboutBoxShowsTheProductAndItsPageAndEndsWithOk)
+{
+    Setting sphere("QV_TEST_SPHERE", "none");
+    ASSERT_EQ(host->GlobalSetup(), PF_Err_NONE) << host->LastCommand().log;
+
+    Setting user("QV_TEST_DIALOG", "labels,ok");
+    EXPECT_EQ(host->About(), PF_Err_NONE);
+    const strings lines = DialogLines(host->LastCommand().log);
+    ASSERT_EQ(lines.size(), 6u) << host->LastCommand().log;
+    EXPECT_EQ(lines[0], "dialog title QV Pelorin");
+    EXPECT_EQ(lines[1], "dialog label QV Pelorin v1.0.0 (63)");
+    EXPECT_EQ(lines[2], "dialog label www.quorvel.com");
+    EXPECT_EQ(lines[4], "dialog button OK");
+    EXPECT_EQ(lines[5], "dialog result 1");
+    // Of the three labels only the address opens anything.
+    EXPECT_EQ(host->LinksOpened(), strings{"https://www.quorvel.com/pelorin/?v=1.0.0.63"});
+
+    // Closed without OK, the command still succeeds.
+    Setting nobody("QV_TEST_DIALOG", "");
+    EXPECT_EQ(host->About(), PF_Err_NONE);
+    EXPECT_EQ(DialogLines(host->LastCommand().log).back(), "dialog result 0 by itself");
+    EXPECT_EQ(host->GlobalSetdown(), PF_Err_NONE);
+}
+
+}  // namespace
