@@ -172,6 +172,7 @@ void BasicRendererThread<RendererType>::ReportDone()
 template <class RendererType>
 void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
 {
+    std::exception_ptr failure;
     try {
         renderer = createRenderer();
         createRenderer = nullptr;
@@ -192,9 +193,15 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
         lock.unlock();
         renderer.reset();
     } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // The failure is handed over only once this thread has left its handler, so
+    // the caller that takes it holds the exception's last reference.
+    if (failure) {
         renderer.reset();
         std::lock_guard<std::mutex> lock(stateMutex);
-        error = std::current_exception();
+        error = std::move(failure);
         done = true;
         doneCondition.notify_all();
     }
