@@ -77,7 +77,7 @@ void restyle(event_object& owner, style_key key, const T& value)
                                          reinterpret_cast<std::uintptr_t>(key.c_str()));
 }
 
-// A window for widgets, with helpers to paint one widget and to click.
+// A window for widgets, with ways to paint one widget, point and click.
 class widgets_test : public window_test {
 protected:
     void SetUp() override
