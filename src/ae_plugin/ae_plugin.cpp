@@ -124,20 +124,6 @@ void AePlugin::About(AeData*)
 #endif
 }
 
-void AePlugin::SmartPreRender(AeData* data)
-{
-    // FIXME: checking out the input layer and merging its rectangles comes with
-    // the frame render loop.
-    PreRender(data);
-}
-
-void AePlugin::SmartRender(AeData* data)
-{
-    // FIXME: checking out the input and output buffers comes with the frame
-    // render loop.
-    Render(data);
-}
-
 PF_Handle AePlugin::CreateInstanceData(AeData*)
 {
     return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ae_data.h"
 #include "ae_suites.h"
@@ -23,6 +24,19 @@ public:
     void About(AeData* data);
     void SmartPreRender(AeData* data);
     void SmartRender(AeData* data);
+    // Merges two rectangles; an empty one (left >= right or top >= bottom)
+    // adds nothing.
+    static void UnionRect(const PF_LRect& source, PF_LRect& destination);
+    // Asks the host, during pre-render, for the layer a layer parameter names,
+    // under checkout id parameter id + offset.
+    void PreCheckoutLayer(AeData* data, std::uint32_t id, std::int32_t offset);
+    // Fills `target` from the buffer of a checkout id (index < 0: the output).
+    // The host's result becomes the command's; none on failure or when the
+    // layer is empty.
+    PF_EffectWorld* CheckoutLayer(AeData* data, std::int32_t index, layer& target);
+    // The camera and the lights at the input record's current time.
+    render_properties GetCamera(AeData* data, float nearPlane, float farPlane);
+    std::vector<light_properties> GetLights(AeData* data);
 
     virtual void Setup(AeData* data) = 0;
     virtual void Shutdown(AeData* data) = 0;

@@ -42,20 +42,6 @@ void AePluginConnection::Shutdown(AeData* data)
     sphere.reset();
 }
 
-void AePluginConnection::Render(AeData* data)
-{
-    if (!sphere) {
-        data->error = PF_Err_RENDER_UNAVAILABLE;
-        return;
-    }
-    // FIXME: the sample loop comes with the frame render loop.
-}
-
-void AePluginConnection::PreRender(AeData*)
-{
-    // FIXME: the map layers are requested with the frame render loop.
-}
-
 void AePluginConnection::Event(AeData*)
 {
     // FIXME: the Effect Controls banner comes with the user-interface toolkit.

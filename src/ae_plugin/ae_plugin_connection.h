@@ -8,6 +8,7 @@
 
 class AEGP_SuiteHandler;
 class Sphere;
+struct MapSlotContext;
 
 // The effect itself: owns the scene object and answers every operation the
 // adapter dispatches. Made at global setup with every field empty; the Sphere
@@ -34,6 +35,14 @@ public:
     void GeneralCallback(AeData* data) override;
 
 private:
+    // The sample count and shutter fraction of the frame.
+    void GetMotionBlur(AeData* data, unsigned& samples, float& shutter);
+    // The settings, lights and map textures of one motion-blur sample.
+    sphere_properties ReadProperties(AeData* data, ae_instance_properties& instance);
+    // The renderer texture of a map slot, reloaded only when the host's state
+    // of the layer parameter, the layer's size or the conversion mode changed.
+    std::uint32_t UpdateMapSlot(MapSlotContext& context, std::uint32_t id, instance_map_slot& slot,
+                                std::int32_t mode);
     void HideParam(AEGP_SuiteHandler& suites, AEGP_EffectRefH effect, std::uint32_t id, bool hide);
     bool HasLayerSelected(AeData* data, AEGP_SuiteHandler& suites, AEGP_EffectRefH effect,
                           std::uint32_t id);

@@ -3,6 +3,7 @@
 
 #include "ae_plugin_connection.h"
 #include "host_handle_lock.h"
+#include "instance_record.h"
 #include "qvsdk/utils/chunk_file.h"
 #include "src/renderer/render_records.h"
 #include "src/sphere/sphere.h"
@@ -10,19 +11,6 @@
 // The sequence data is a cache of the instance's map textures: nothing in it
 // survives a save. Its flat form is an empty chunk-file image of zero bytes,
 // and restoring always yields a fresh empty record that the next render fills.
-
-namespace {
-
-// The record a live handle holds; none for a handle too small to hold one,
-// such as a flat handle the host hands back without restoring it first.
-ae_instance_properties* InstanceRecord(const HostHandleLock& lock)
-{
-    if (!lock.data() || lock.size() < sizeof(ae_instance_properties))
-        return nullptr;
-    return static_cast<ae_instance_properties*>(lock.data());
-}
-
-}  // namespace
 
 PF_Handle AePluginConnection::CreateInstanceData(AeData* data)
 {

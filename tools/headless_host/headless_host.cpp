@@ -62,8 +62,17 @@ std::size_t HeadlessHost::AddInstance()
     instance->ref = {state.get(), instance.get()};
     instance->values.resize(state->params.size() + 1);
     instance->hidden.assign(state->params.size() + 1, false);
-    for (std::size_t i = 0; i < state->params.size(); ++i)
-        instance->values[i + 1].Set(DefaultValue(state->params[i].def));
+    const HostLayer& layer = state->composition.layers.at(state->composition.effectLayer);
+    for (std::size_t i = 0; i < state->params.size(); ++i) {
+        ParamValue value = DefaultValue(state->params[i].def);
+        // The plug-in gives the x and y of a 3D point's default in percent of
+        // the layer's size; the value is in pixels.
+        if (state->params[i].def.param_type == PF_Param_POINT_3D) {
+            value.number[0] *= layer.image.width / 100.0;
+            value.number[1] *= layer.image.height / 100.0;
+        }
+        instance->values[i + 1].Set(value);
+    }
     state->instances.push_back(std::move(instance));
     return state->instances.size() - 1;
 }
@@ -181,6 +190,11 @@ void HeadlessHost::SetNoDrawingReference(bool none)
 void HeadlessHost::SetFailPixelCheckouts(bool fail)
 {
     state->failPixelCheckouts = fail;
+}
+
+void HeadlessHost::SetStateCoversPixels(bool covers)
+{
+    state->stateCoversPixels = covers;
 }
 
 void HeadlessHost::SetRowPadding(std::int32_t bytes)

@@ -76,6 +76,9 @@ public:
     void SetNoDrawingReference(bool none);
     void SetFailPixelCheckouts(bool fail);
     void SetRowPadding(std::int32_t bytes);
+    // Off: a layer parameter's state follows only which layer it names, not
+    // that layer's pixels or size, as a host that tracks no sources would.
+    void SetStateCoversPixels(bool covers);
 
     // What the plug-in told and asked.
     const PF_OutData& LastOutData() const;

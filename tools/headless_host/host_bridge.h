@@ -101,6 +101,9 @@ struct HostState {
     bool ParamIndex(std::int32_t index) const;  // a registered parameter's index
     // The parameter at a host index as a checkout at that time gives it.
     PF_ParamDef ValueAt(const EffectInstance& instance, std::int32_t index, double seconds) const;
+    // Points as a render at its downsample factors sees them: in the pixels of
+    // the downsampled layer (z, like x, in horizontal ones).
+    void ToRenderResolution(PF_ParamDef& param) const;
     // The layer a layer parameter names at that time; none for no layer.
     const HostLayer* ChosenLayer(const EffectInstance& instance, std::int32_t index,
                                  double seconds) const;
@@ -143,6 +146,7 @@ struct HostState {
 
     bool noDrawingReference = false;
     bool failPixelCheckouts = false;
+    bool stateCoversPixels = true;
     std::int32_t rowPadding = 0;
 
     // During one render: its instance, request, records and lent buffers.

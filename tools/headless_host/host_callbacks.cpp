@@ -90,6 +90,8 @@ PF_Err CheckoutParam(PF_EffectRef effect, std::int32_t index, std::int32_t time,
         return PF_Err_BAD_CALLBACK_PARAM;
     }
     *param = host.ValueAt(*instance, index, host.Seconds(time, timeScale));
+    if (instance == host.renderInstance)
+        host.ToRenderResolution(*param);
     return PF_Err_NONE;
 }
 

@@ -78,4 +78,12 @@ std::int32_t HostHandles::LockCount(PF_Handle handle) const
     return found == blocks.end() ? 0 : found->second->locks;
 }
 
+std::size_t HostHandles::LockedCount() const
+{
+    std::size_t locked = 0;
+    for (const auto& block : blocks)
+        locked += block.second->locks != 0;
+    return locked;
+}
+
 }  // namespace headless

@@ -34,6 +34,8 @@ public:
     std::size_t Allocated() const { return allocated; }
     std::size_t Disposed() const { return disposed; }
     std::int32_t LockCount(PF_Handle handle) const;
+    // Live handles locked at least once.
+    std::size_t LockedCount() const;
     const std::vector<std::string>& Faults() const { return faults; }
 
 private:

@@ -162,7 +162,8 @@ RenderResult HostState::Render(const RenderRequest& request, EffectInstance& tar
     const std::int32_t time = Ticks(request.seconds);
 
     PF_PreRenderInput preInput{outputRequest, request.bitDepth};
-    PF_PreRenderOutput preOutput{};
+    // The result starts as what the host asks for; the plug-in adds to it.
+    PF_PreRenderOutput preOutput{outputRequest.rect, outputRequest.rect};
     PF_PreRenderExtra preExtra{&preInput, &preOutput, &HostBridge::preRenderCallbacks};
     result.preRenderError = Dispatch(PF_Cmd_SMART_PRE_RENDER, &target, &preExtra, time);
     result.resultRect = preOutput.result_rect;

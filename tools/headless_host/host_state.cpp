@@ -192,6 +192,12 @@ PF_Err HostState::Dispatch(std::int32_t command, EffectInstance* instance, void*
         record.log = log.Finish();
     }
 
+    // What the plug-in borrowed for the command it gives back before returning.
+    if (in.current_time != timeTicks)
+        Fault("command " + std::to_string(command) + " left the input record's current time changed");
+    if (handles.LockedCount() != 0)
+        Fault("command " + std::to_string(command) + " left a handle locked");
+
     if (command == PF_Cmd_GLOBAL_SETUP || command == PF_Cmd_GLOBAL_SETDOWN) {
         if (in.global_data != out.global_data)
             Fault("global data differs between the input and output records");
@@ -205,6 +211,20 @@ PF_Err HostState::Dispatch(std::int32_t command, EffectInstance* instance, void*
     lastOut = out;
     commands.push_back(record);
     return record.result;
+}
+
+void HostState::ToRenderResolution(PF_ParamDef& param) const
+{
+    const double x = renderRequest.downsampleX;
+    const double y = renderRequest.downsampleY;
+    if (param.param_type == PF_Param_POINT_3D) {
+        param.u.point3d.x_value /= x;
+        param.u.point3d.y_value /= y;
+        param.u.point3d.z_value /= x;
+    } else if (param.param_type == PF_Param_POINT) {
+        param.u.point.x_value = static_cast<std::int32_t>(param.u.point.x_value / x);
+        param.u.point.y_value = static_cast<std::int32_t>(param.u.point.y_value / y);
+    }
 }
 
 bool HostState::ValidLayer(const HostLayer* layer) const

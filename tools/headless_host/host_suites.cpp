@@ -433,8 +433,9 @@ PF_Err RegisterWithAegp(void*, const char* name, AEGP_PluginID* plugin)
     return PF_Err_NONE;
 }
 
-// PF Param Utils Suite 3: the state follows the value and the chosen layer's
-// pixels, so it changes exactly when a new texture is needed.
+// PF Param Utils Suite 3: the state follows the value and, unless told
+// otherwise, the chosen layer's pixels, so it changes exactly when a new
+// texture is needed.
 
 PF_Err GetCurrentState(PF_EffectRef effect, std::int32_t index, const A_Time* start,
                        const A_Time*, PF_State* state)
@@ -446,9 +447,10 @@ PF_Err GetCurrentState(PF_EffectRef effect, std::int32_t index, const A_Time* st
         return PF_Err_BAD_CALLBACK_PARAM;
     const double seconds = SecondsOf(start) - host.composition.effectLayerOffset;
     const HostLayer* chosen = host.ChosenLayer(*instance, index, seconds);
+    const bool pixels = chosen && host.stateCoversPixels;
     const std::uint32_t words[4] = {static_cast<std::uint32_t>(index), chosen ? chosen->id : 0,
-                                    chosen ? chosen->revision : 0,
-                                    chosen ? static_cast<std::uint32_t>(chosen->image.width) << 16 ^
+                                    pixels ? chosen->revision : 0,
+                                    pixels ? static_cast<std::uint32_t>(chosen->image.width) << 16 ^
                                                  static_cast<std::uint32_t>(chosen->image.height)
                                            : 0};
     std::memcpy(state->bytes, words, sizeof words);
