@@ -1,48 +1,5 @@
 #include "frame_test.h"
 
-#include <cmath>
-
-namespace {
-
-void Normalize(double v[3])
-{
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    for (int i = 0; i < 3; ++i)
-        v[i] /= length;
-}
-
-void Cross(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-}  // namespace
-
-A_Matrix4 LookAt(const double position[3], const double target[3])
-{
-    double z[3] = {target[0] - position[0], target[1] - position[1], target[2] - position[2]};
-    Normalize(z);
-    // Down is +y; a z axis along it takes +z as the hint instead.
-    const double down[3] = {0, 1, 0};
-    const double forward[3] = {0, 0, 1};
-    double x[3];
-    Cross(std::fabs(z[1]) > 0.999 ? forward : down, z, x);
-    Normalize(x);
-    double y[3];
-    Cross(z, x, y);
-
-    A_Matrix4 m = headless::IdentityMatrix();
-    for (int i = 0; i < 3; ++i) {
-        m.mat[0][i] = x[i];
-        m.mat[1][i] = y[i];
-        m.mat[2][i] = z[i];
-        m.mat[3][i] = position[i];
-    }
-    return m;
-}
-
 void FrameTest::StartScene(std::int32_t width, std::int32_t height)
 {
     headless::Composition& comp = host->Comp();
@@ -86,7 +43,7 @@ headless::HostLayer& FrameTest::AddLight(std::int32_t type, const double positio
 {
     headless::HostLayer& light = host->Comp().AddLayer(AEGP_ObjectType_LIGHT, "Light");
     light.lightType = type;
-    light.toWorld.Set(LookAt(position, target));
+    light.toWorld.Set(headless::LookAtMatrix(position, target));
     headless::StreamNumbers amount;
     amount.v[0] = intensity;
     light.streams[AEGP_LayerStream_INTENSITY].Set(amount);

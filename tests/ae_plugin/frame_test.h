@@ -32,7 +32,3 @@ protected:
     void SetParam(std::uint32_t id, double value);
     void SetLayerParam(std::uint32_t id, const headless::HostLayer* layer);
 };
-
-// The host's row-vector matrix of a layer at `position` whose z axis points
-// towards `target`, with y kept downwards.
-A_Matrix4 LookAt(const double position[3], const double target[3]);

@@ -56,7 +56,7 @@ protected:
     headless::HostLayer& AddCamera(const double position[3], const double target[3], double zoom)
     {
         headless::HostLayer& camera = host->Comp().AddLayer(AEGP_ObjectType_CAMERA, "Camera");
-        camera.toWorld.Set(LookAt(position, target));
+        camera.toWorld.Set(headless::LookAtMatrix(position, target));
         headless::StreamNumbers value;
         value.v[0] = zoom;
         camera.streams[AEGP_LayerStream_ZOOM].Set(value);

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double pi = 3.14159265358979323846;
+
 class RenderFrameTest : public FrameTest {
 protected:
     // A sphere of radius 30 at (60, 40) in a 160 by 90 composition, lit only
@@ -131,7 +133,7 @@ TEST_F(RenderFrameTest, SilhouetteLightAndBackground)
         const Coverage coverage = CoverageOf(image);
         EXPECT_NEAR(coverage.x, cx, 1.0);
         EXPECT_NEAR(coverage.y, cy, 1.0);
-        EXPECT_NEAR(coverage.area, M_PI * r * r, 0.06 * M_PI * r * r);
+        EXPECT_NEAR(coverage.area, pi * r * r, 0.06 * pi * r * r);
 
         float litSide = 0;
         float darkSide = 0;

@@ -1,5 +1,7 @@
 #include "composition.h"
 
+#include <cmath>
+
 namespace headless {
 
 HostImage HostImage::Filled(std::int32_t width, std::int32_t height, float alpha, float red,
@@ -32,6 +34,35 @@ A_Matrix4 TranslationMatrix(double x, double y, double z)
     m.mat[3][0] = x;
     m.mat[3][1] = y;
     m.mat[3][2] = z;
+    return m;
+}
+
+A_Matrix4 LookAtMatrix(const double position[3], const double target[3])
+{
+    A_Matrix4 m = TranslationMatrix(position[0], position[1], position[2]);
+    double z[3] = {target[0] - position[0], target[1] - position[1], target[2] - position[2]};
+    const double length = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+    if (length == 0.0)
+        return m;
+    for (double& c : z)
+        c /= length;
+    // x = hint cross z, with down (0, 1, 0) as the hint, or (0, 0, 1) when z
+    // runs along it.
+    double x[3] = {z[2], 0.0, -z[0]};
+    if (std::fabs(z[1]) > 0.999) {
+        x[0] = -z[1];
+        x[1] = z[0];
+        x[2] = 0.0;
+    }
+    const double xLength = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    for (double& c : x)
+        c /= xLength;
+    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    for (int i = 0; i < 3; ++i) {
+        m.mat[0][i] = x[i];
+        m.mat[1][i] = y[i];
+        m.mat[2][i] = z[i];
+    }
     return m;
 }
 

@@ -93,5 +93,8 @@ private:
 
 A_Matrix4 IdentityMatrix();
 A_Matrix4 TranslationMatrix(double x, double y, double z);
+// A layer at `position` whose z axis points at `target`, its y axis kept
+// downwards as far as it can be; unrotated when the two points are one.
+A_Matrix4 LookAtMatrix(const double position[3], const double target[3]);
 
 }  // namespace headless

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <memory>
+#include <stdexcept>
 #include <vector>
+
+#include "image_codecs.h"
 
 namespace headless {
 
@@ -32,6 +36,43 @@ bool WriteImageFile(const HostImage& image, const std::string& path)
             return false;
     }
     return std::fflush(file.get()) == 0;
+}
+
+bool HasExtension(const std::string& path, const std::string& extension)
+{
+    if (path.size() < extension.size())
+        return false;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[path.size() - extension.size() + i]);
+        if (std::tolower(c) != std::tolower(static_cast<unsigned char>(extension[i])))
+            return false;
+    }
+    return true;
+}
+
+HostImage ReadImage(const std::string& path)
+{
+    if (HasExtension(path, ".png"))
+        return ReadPng(path);
+    if (HasExtension(path, ".exr"))
+        return ReadExr(path);
+    throw std::runtime_error("cannot read " + path + ": images are read from .png and .exr files");
+}
+
+void WriteImage(const HostImage& image, const std::string& path, int bitsPerChannel)
+{
+    if (HasExtension(path, ".png")) {
+        if (bitsPerChannel == 32)
+            throw std::runtime_error("cannot write " + path + ": 32-bit images go to .exr files");
+        WritePng(image, path, bitsPerChannel);
+    } else if (HasExtension(path, ".exr")) {
+        WriteExr(image, path);
+    } else if (HasExtension(path, ".pam")) {
+        if (!WriteImageFile(image, path))
+            throw std::runtime_error("cannot write " + path);
+    } else {
+        throw std::runtime_error("cannot write " + path + ": images are written to .png, .exr or .pam files");
+    }
 }
 
 }  // namespace headless

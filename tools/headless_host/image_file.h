@@ -10,4 +10,13 @@ namespace headless {
 // alpha; returns false when the file cannot be written.
 bool WriteImageFile(const HostImage& image, const std::string& path);
 
+// Image files by their extension: ".png" (8 or 16 bits per channel), ".exr"
+// (32-bit floats) and, for writing only, ".pam". Raise std::runtime_error
+// naming the file when it cannot be read or written.
+HostImage ReadImage(const std::string& path);
+void WriteImage(const HostImage& image, const std::string& path, int bitsPerChannel);
+
+// Whether a path ends in the extension, ignoring case.
+bool HasExtension(const std::string& path, const std::string& extension);
+
 }  // namespace headless

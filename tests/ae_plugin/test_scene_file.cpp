@@ -1,0 +1,199 @@
+// Scene files of the headless host: what a scene says, what it refuses, and
+// a scene rendered frame by frame into image files.
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "frame_test.h"
+#include "image_file.h"
+#include "scene_file.h"
+#include "scene_runner.h"
+
+namespace {
+
+headless::Scene Parse(const std::string& text, const std::string& folder = "scenes")
+{
+    std::istringstream in(text);
+    return headless::ParseScene(in, folder);
+}
+
+std::string ParseError(const std::string& text)
+{
+    try {
+        Parse(text);
+    } catch (const std::runtime_error& failure) {
+        return failure.what();
+    }
+    return "no error";
+}
+
+TEST(SceneFile, Statements)
+{
+    const headless::Scene scene = Parse(
+        "# a comment\n"
+        "size 320 180\n"
+        "pixel-aspect 4 3\n"
+        "fps 25\n"
+        "frames 3 12\n"
+        "bits 16\n"
+        "output renders/ball ####.png\n"
+        "motion-blur 90 -45\n"
+        "checker Squares 8 4 4 2 1 0 0 0 0 1\n"
+        "sky Sky 16 8\n"
+        "camera 0 0 -500 0 0 0 500 orthographic\n"
+        "camera 100 0 -500 0 0 0 500 at 1\n"
+        "light Key spot 1 2 3 4 5 6 150 1 0.5 0 cone 40 20 shadows\n"
+        "light Key spot 7 8 9 4 5 6 150 1 0.5 0 cone 40 20 shadows at 2\n"
+        "light Fill ambient 0 0 0 0 0 0 20 1 1 1\n"
+        "param Radius 50\n"
+        "param 12 90 at 0.5\n");
+    EXPECT_EQ(scene.width, 320);
+    EXPECT_EQ(scene.height, 180);
+    EXPECT_EQ(scene.pixelAspect.num, 4);
+    EXPECT_EQ(scene.pixelAspect.den, 3u);
+    EXPECT_EQ(scene.fps, 25);
+    EXPECT_EQ(scene.firstFrame, 3);
+    EXPECT_EQ(scene.lastFrame, 12);
+    EXPECT_EQ(scene.bitsPerChannel, 16);
+    EXPECT_TRUE(scene.motionBlur);
+    EXPECT_EQ(scene.shutterAngle, 90);
+    EXPECT_EQ(scene.shutterPhase, -45);
+    ASSERT_EQ(scene.layers.size(), 2u);
+    EXPECT_EQ(scene.layers[0].name, "Squares");
+    EXPECT_EQ(scene.layers[0].image.width, 8);
+    // Four squares across, two down: the second column has the second colour.
+    EXPECT_EQ(scene.layers[0].image.Pixel(0, 0)[1], 1.0f);
+    EXPECT_EQ(scene.layers[0].image.Pixel(2, 0)[3], 1.0f);
+    EXPECT_TRUE(scene.camera.present);
+    EXPECT_TRUE(scene.camera.orthographic);
+    ASSERT_EQ(scene.camera.poses.size(), 2u);
+    EXPECT_EQ(scene.camera.poses[1].seconds, 1);
+    ASSERT_EQ(scene.lights.size(), 2u);
+    EXPECT_EQ(scene.lights[0].type, AEGP_LightType_SPOT);
+    EXPECT_EQ(scene.lights[0].poses.size(), 2u);
+    EXPECT_EQ(scene.lights[0].coneAngle, 40);
+    EXPECT_TRUE(scene.lights[0].castsShadows);
+    EXPECT_EQ(scene.lights[1].type, AEGP_LightType_AMBIENT);
+    ASSERT_EQ(scene.params.size(), 2u);
+    EXPECT_FALSE(scene.params[0].keyframe);
+    EXPECT_TRUE(scene.params[1].keyframe);
+    EXPECT_EQ(scene.params[1].seconds, 0.5);
+
+    // Output files are relative to the current folder, not the scene's.
+    EXPECT_EQ(scene.FramePath(7), "renders/ball 0007.png");
+    EXPECT_EQ(scene.FramePath(12345), "renders/ball 12345.png");
+}
+
+TEST(SceneFile, OutputFollowsTheBitDepth)
+{
+    EXPECT_EQ(Parse("bits 8\n").FramePath(2), "frame_0002.png");
+    EXPECT_EQ(Parse("bits 32\noutput out/f##\n").FramePath(2), "out/f02.exr");
+    EXPECT_EQ(Parse("bits 32\noutput f.pam\n").FramePath(0), "f.pam");
+    // One frame needs no number; several get one.
+    EXPECT_EQ(Parse("output /tmp/still.png\n").FramePath(0), "/tmp/still.png");
+    EXPECT_EQ(Parse("frames 0 1\noutput still.png\n").FramePath(1), "still_0001.png");
+    EXPECT_EQ(Parse("frames -2 0\noutput f###\n").FramePath(-2), "f-002.png");
+}
+
+TEST(SceneFile, Refusals)
+{
+    struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"size 0 10\n", "scene line 1: an image side is 1 to 16384 pixels"},
+        {"\nbits 12\n", "scene line 2: bits per channel are 8, 16 or 32"},
+        {"frames 5 4\n", "scene line 1: the last frame comes before the first"},
+        {"fps fast\n", "scene line 1: 'fast' is no number"},
+        {"size 10.5 10\n", "scene line 1: '10.5' is no whole number"},
+        {"light Key laser 0 0 0 0 0 1 100 1 1 1\n", "scene line 1: 'laser' is no light type"},
+        {"light Key point 0 0 0\n", "scene line 1: a light is:"},
+        {"light Key point 0 0 0 0 0 1 100 1 1 1\nlight Key point 0 0 0 0 0 1 100 1 1 1\n",
+         "scene line 2: a second line of light Key needs 'at <seconds>'"},
+        {"camera 0 0 -1 0 0 0 0\n", "scene line 1: the zoom is a distance in pixels above 0"},
+        {"sky A 8 8\nsky A 8 8\n", "scene line 2: a second layer named A"},
+        {"param Radius\n", "scene line 1: not understood"},
+        {"render now\n", "scene line 1: not understood: render now"},
+        {"bits 32\noutput f.png\n", "scene output"},
+        {"image Photo missing.png\n", "cannot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseError(c.text).rfind(c.message, 0), 0u) << ParseError(c.text);
+    }
+}
+
+class SceneRunTest : public GpuPluginTest {
+protected:
+    std::string Folder(const char* name)
+    {
+        const char* tmp = std::getenv("QV_TEST_TMP");
+        const std::string folder = std::string(tmp ? tmp : ".") + "/scene-" + name;
+        std::filesystem::remove_all(folder);
+        return folder;
+    }
+};
+
+// The built-in scene, made small: a sphere over a transparent background,
+// whose maps the host made itself.
+TEST_F(SceneRunTest, DefaultScene)
+{
+    std::istringstream text(headless::defaultSceneText);
+    headless::Scene scene = headless::ParseScene(text, Folder("default"));
+    scene.width = 160;
+    scene.height = 90;
+    scene.output = Folder("default") + "/sphere.pam";
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    const std::string path = runner.RenderFrame(0);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    ExpectNothingOpen();
+}
+
+// Parameters by name and by id, a keyframe, a map from the scene's layers and
+// a camera: the frame shows the sphere where the scene puts it.
+TEST_F(SceneRunTest, ParametersCameraAndMaps)
+{
+    const std::string folder = Folder("parameters");
+    const headless::Scene scene = Parse(
+        "size 96 64\n"
+        "frames 0 1\n"
+        "output " + folder + "/f#.pam\n"
+        "checker Squares 16 8 4 2 1 1 1 0 0 0\n"
+        "camera 48 32 -300 48 32 0 300\n"
+        "param Radius 10\n"
+        "param 11 20 32 0 at 0\n"
+        "param Position 70 32 0 at 0.0333333\n"
+        "param Diffuse_Layer Squares\n",
+        folder);
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    for (std::int32_t frame : {0, 1}) {
+        runner.RenderFrame(frame);
+        const FrameReport report = FrameReport::Parse(host->LastCommand().log);
+        ASSERT_EQ(report.samples.size(), 1u);
+        const ReportLine& sample = report.samples[0].sample;
+        EXPECT_EQ(sample.Number("radius"), 10);
+        EXPECT_NEAR(sample["position"].at(0), frame == 0 ? 20 : 70, 1e-3);
+        EXPECT_NE(sample["textures"].at(0), 0);
+        EXPECT_NEAR(sample.Number("plane"), 300, 1e-3);
+    }
+}
+
+TEST_F(SceneRunTest, UnknownParametersAndLayers)
+{
+    for (const char* line : {"param Sharpness 1\n", "param 9999 1\n", "param Diffuse_Layer Nowhere\n",
+                             "param Material 1\n", "param Radius ten\n"}) {
+        SCOPED_TRACE(line);
+        host = std::make_unique<headless::HeadlessHost>(PluginPath());
+        const headless::Scene scene = Parse(line);
+        headless::SceneRunner runner(*host, scene);
+        EXPECT_THROW(runner.Setup(), std::runtime_error);
+    }
+}
+
+}  // namespace

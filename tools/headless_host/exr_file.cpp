@@ -1,0 +1,99 @@
+// OpenEXR files of 32-bit floats.
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+#include <ImfOutputFile.h>
+
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "image_codecs.h"
+
+namespace headless {
+
+namespace {
+
+const char* const channelNames[4] = {"R", "G", "B", "A"};
+
+}  // namespace
+
+void WriteExr(const HostImage& image, const std::string& path)
+{
+    if (image.width <= 0 || image.height <= 0)
+        throw std::runtime_error("no image to write to " + path);
+    const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+    std::vector<float> planes[4];
+    for (std::vector<float>& plane : planes)
+        plane.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float* argb = &image.argb[i * 4];
+        planes[0][i] = argb[1] * argb[0];
+        planes[1][i] = argb[2] * argb[0];
+        planes[2][i] = argb[3] * argb[0];
+        planes[3][i] = argb[0];
+    }
+    try {
+        Imf::Header header(image.width, image.height);
+        Imf::FrameBuffer frame;
+        for (int c = 0; c < 4; ++c) {
+            header.channels().insert(channelNames[c], Imf::Channel(Imf::FLOAT));
+            frame.insert(channelNames[c],
+                         Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(planes[c].data()), sizeof(float),
+                                    sizeof(float) * static_cast<std::size_t>(image.width)));
+        }
+        Imf::OutputFile file(path.c_str(), header);
+        file.setFrameBuffer(frame);
+        file.writePixels(image.height);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("cannot write " + path + ": " + failure.what());
+    }
+}
+
+HostImage ReadExr(const std::string& path)
+{
+    try {
+        Imf::InputFile file(path.c_str());
+        const Imath::Box2i window = file.header().dataWindow();
+        const long width = static_cast<long>(window.max.x) - window.min.x + 1;
+        const long height = static_cast<long>(window.max.y) - window.min.y + 1;
+        if (width <= 0 || height <= 0 || width > 65536 || height > 65536 ||
+            width * height > (1L << 28))
+            throw std::runtime_error("an image too large or empty");
+
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        std::vector<float> planes[4];
+        Imf::FrameBuffer frame;
+        for (int c = 0; c < 4; ++c) {
+            planes[c].assign(count, c == 3 ? 1.0f : 0.0f);
+            // The slice's origin is the data window's first pixel.
+            char* base = reinterpret_cast<char*>(planes[c].data()) -
+                         (static_cast<std::ptrdiff_t>(window.min.y) * width + window.min.x) *
+                             static_cast<std::ptrdiff_t>(sizeof(float));
+            frame.insert(channelNames[c], Imf::Slice(Imf::FLOAT, base, sizeof(float),
+                                                     sizeof(float) * static_cast<std::size_t>(width), 1,
+                                                     1, c == 3 ? 1.0 : 0.0));
+        }
+        file.setFrameBuffer(frame);
+        file.readPixels(window.min.y, window.max.y);
+
+        HostImage image;
+        image.width = static_cast<std::int32_t>(width);
+        image.height = static_cast<std::int32_t>(height);
+        image.argb.resize(count * 4);
+        for (std::size_t i = 0; i < count; ++i) {
+            const float alpha = planes[3][i];
+            const float straight = alpha > 0.0f ? 1.0f / alpha : 0.0f;
+            image.argb[i * 4] = alpha;
+            for (int c = 0; c < 3; ++c)
+                image.argb[i * 4 + 1 + c] = alpha > 0.0f ? planes[c][i] * straight : planes[c][i];
+        }
+        return image;
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("cannot read " + path + ": " + failure.what());
+    }
+}
+
+}  // namespace headless

@@ -1,0 +1,19 @@
+// A build without OpenEXR.
+
+#include <stdexcept>
+
+#include "image_codecs.h"
+
+namespace headless {
+
+HostImage ReadExr(const std::string& path)
+{
+    throw std::runtime_error("cannot read " + path + ": this build has no OpenEXR support");
+}
+
+void WriteExr(const HostImage&, const std::string& path)
+{
+    throw std::runtime_error("cannot write " + path + ": this build has no OpenEXR support");
+}
+
+}  // namespace headless

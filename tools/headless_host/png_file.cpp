@@ -1,0 +1,186 @@
+// PNG files through libpng. libpng reports errors by longjmp, so the work
+// between each setjmp and the end of its function holds nothing that needs a
+// destructor: the C++ side prepares and owns every buffer.
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "image_codecs.h"
+
+namespace headless {
+
+namespace {
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File Open(const std::string& path, const char* mode)
+{
+    File file(std::fopen(path.c_str(), mode), std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot open " + path);
+    return file;
+}
+
+// Errors end the libpng call through its jump buffer; the caller names the
+// file in what it raises. Warnings are not reported.
+[[noreturn]] void OnError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+struct PngWrite {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWrite() { png_destroy_write_struct(&png, &info); }
+};
+
+struct PngRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngRead() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+bool WriteRows(PngWrite& w, std::FILE* file, png_uint_32 width, png_uint_32 height, int bits,
+               png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(w.png)))
+        return false;
+    png_init_io(w.png, file);
+    png_set_IHDR(w.png, w.info, width, height, bits, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(w.png, w.info);
+    png_write_image(w.png, rows);
+    png_write_end(w.png, nullptr);
+    return true;
+}
+
+// Reads the header and sets the transformations to 8 or 16-bit RGBA.
+bool ReadHeader(PngRead& r, std::FILE* file, png_uint_32& width, png_uint_32& height, int& bits)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_init_io(r.png, file);
+    png_read_info(r.png, r.info);
+    width = png_get_image_width(r.png, r.info);
+    height = png_get_image_height(r.png, r.info);
+    bits = png_get_bit_depth(r.png, r.info);
+    const int colorType = png_get_color_type(r.png, r.info);
+    png_set_expand(r.png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(r.png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(r.png, r.info, PNG_INFO_tRNS))
+        png_set_add_alpha(r.png, 0xFFFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    bits = png_get_bit_depth(r.png, r.info);
+    return true;
+}
+
+bool ReadRows(PngRead& r, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_image(r.png, rows);
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+void WritePng(const HostImage& image, const std::string& path, int bitsPerChannel)
+{
+    if (bitsPerChannel != 8 && bitsPerChannel != 16)
+        throw std::runtime_error("PNG files hold 8 or 16 bits per channel, not " +
+                                 std::to_string(bitsPerChannel));
+    if (image.width <= 0 || image.height <= 0)
+        throw std::runtime_error("no image to write to " + path);
+
+    // Big-endian samples, red, green, blue, alpha.
+    const std::size_t sampleBytes = bitsPerChannel / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4 * sampleBytes;
+    const float full = bitsPerChannel == 16 ? 65535.0f : 255.0f;
+    std::vector<png_byte> bytes(rowBytes * image.height);
+    std::vector<png_bytep> rows(image.height);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        png_bytep row = bytes.data() + rowBytes * y;
+        rows[y] = row;
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            const float* argb = image.Pixel(x, y);
+            const float rgba[4] = {argb[1], argb[2], argb[3], argb[0]};
+            for (int c = 0; c < 4; ++c) {
+                const long v = std::lround(std::clamp(rgba[c], 0.0f, 1.0f) * full);
+                png_bytep at = row + (static_cast<std::size_t>(x) * 4 + c) * sampleBytes;
+                if (sampleBytes == 2) {
+                    at[0] = static_cast<png_byte>(v >> 8);
+                    at[1] = static_cast<png_byte>(v & 0xFF);
+                } else {
+                    at[0] = static_cast<png_byte>(v);
+                }
+            }
+        }
+    }
+
+    File file = Open(path, "wb");
+    PngWrite w;
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    w.info = w.png ? png_create_info_struct(w.png) : nullptr;
+    if (!w.info || !WriteRows(w, file.get(), static_cast<png_uint_32>(image.width),
+                              static_cast<png_uint_32>(image.height), bitsPerChannel, rows.data()) ||
+        std::fflush(file.get()) != 0)
+        throw std::runtime_error("cannot write " + path);
+}
+
+HostImage ReadPng(const std::string& path)
+{
+    File file = Open(path, "rb");
+    PngRead r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bits = 8;
+    if (!r.info || !ReadHeader(r, file.get(), width, height, bits))
+        throw std::runtime_error(path + " is no PNG file libpng can read");
+    // The host keeps images of int sizes, four floats a pixel.
+    if (width == 0 || height == 0 || width > 65536 || height > 65536 ||
+        static_cast<std::uint64_t>(width) * height > (std::uint64_t{1} << 28))
+        throw std::runtime_error(path + " is too large an image");
+
+    const std::size_t rowBytes = png_get_rowbytes(r.png, r.info);
+    std::vector<png_byte> bytes(rowBytes * height);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = bytes.data() + rowBytes * y;
+    if (!ReadRows(r, rows.data()))
+        throw std::runtime_error(path + " is a damaged PNG file");
+
+    HostImage image;
+    image.width = static_cast<std::int32_t>(width);
+    image.height = static_cast<std::int32_t>(height);
+    image.argb.resize(static_cast<std::size_t>(width) * height * 4);
+    const std::size_t sampleBytes = bits == 16 ? 2 : 1;
+    const float full = bits == 16 ? 65535.0f : 255.0f;
+    for (png_uint_32 y = 0; y < height; ++y) {
+        for (png_uint_32 x = 0; x < width; ++x) {
+            float* argb = image.Pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+            for (int c = 0; c < 4; ++c) {
+                const png_byte* at = rows[y] + (static_cast<std::size_t>(x) * 4 + c) * sampleBytes;
+                const unsigned v = sampleBytes == 2 ? (at[0] << 8 | at[1]) : at[0];
+                // Stored red, green, blue, alpha.
+                argb[(c + 1) % 4] = static_cast<float>(v) / full;
+            }
+        }
+    }
+    return image;
+}
+
+}  // namespace headless

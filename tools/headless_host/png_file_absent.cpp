@@ -1,0 +1,19 @@
+// A build without libpng.
+
+#include <stdexcept>
+
+#include "image_codecs.h"
+
+namespace headless {
+
+HostImage ReadPng(const std::string& path)
+{
+    throw std::runtime_error("cannot read " + path + ": this build has no PNG support");
+}
+
+void WritePng(const HostImage&, const std::string& path, int)
+{
+    throw std::runtime_error("cannot write " + path + ": this build has no PNG support");
+}
+
+}  // namespace headless

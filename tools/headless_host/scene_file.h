@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "composition.h"
+
+namespace headless {
+
+// A scene for the headless host to render: the composition, its layers,
+// camera and lights, the effect's parameter values, the frames and where they
+// go. Read from a scene file, one statement a line (see README.md).
+
+struct ScenePose {
+    double seconds = 0.0;  // of the composition; ignored without keys
+    double position[3] = {0, 0, 0};
+    double target[3] = {0, 0, 0};
+};
+
+struct SceneCamera {
+    bool present = false;
+    bool orthographic = false;
+    double zoom = 0.0;
+    std::vector<ScenePose> poses;  // one without "at", else keyframes
+};
+
+struct SceneLight {
+    std::string name;
+    std::int32_t type = AEGP_LightType_PARALLEL;
+    double intensity = 100.0;  // percent
+    double color[3] = {1, 1, 1};
+    double coneAngle = 90.0;   // degrees
+    double coneFeather = 50.0;  // percent
+    bool castsShadows = false;
+    std::vector<ScenePose> poses;
+};
+
+struct SceneLayer {
+    std::string name;
+    HostImage image;
+};
+
+// A parameter by id or name, for all times or, with a time, as a keyframe.
+struct SceneParam {
+    std::string parameter;
+    std::vector<std::string> values;
+    bool keyframe = false;
+    double seconds = 0.0;
+    int line = 0;
+};
+
+struct Scene {
+    std::int32_t width = 1280;
+    std::int32_t height = 720;
+    A_Ratio pixelAspect{1, 1};
+    double fps = 30.0;
+    std::int32_t firstFrame = 0;
+    std::int32_t lastFrame = 0;
+    std::int32_t bitsPerChannel = 8;
+    std::string output;  // a pattern: runs of '#' become the frame number
+    bool motionBlur = false;
+    double shutterAngle = 180.0;
+    double shutterPhase = -90.0;
+    std::vector<SceneLayer> layers;
+    SceneCamera camera;
+    std::vector<SceneLight> lights;
+    std::vector<SceneParam> params;
+
+    // The file of a frame: the output pattern with the frame number in it.
+    std::string FramePath(std::int32_t frame) const;
+};
+
+// Reads a scene; the image files it reads are relative to `folder`, the
+// output relative to the current folder. Raises std::runtime_error naming the
+// line of the first statement it cannot take.
+Scene ParseScene(std::istream& text, const std::string& folder);
+Scene LoadScene(const std::string& path);
+
+// The scene the headless host renders when given none: a lit, textured
+// sphere before a sky, one frame, whose maps it makes itself.
+extern const char* const defaultSceneText;
+
+}  // namespace headless

@@ -1,0 +1,212 @@
+#include "scene_runner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+
+#include "image_file.h"
+
+namespace headless {
+
+namespace {
+
+void Require(PF_Err result, const char* command, const HeadlessHost& host)
+{
+    if (result != PF_Err_NONE)
+        throw std::runtime_error(std::string(command) + " failed with " + std::to_string(result) + ": " +
+                                 host.LastCommand().log);
+}
+
+// Names compare without case, '_' and '-' standing for blanks.
+std::string Normalized(const std::string& name)
+{
+    std::string result;
+    for (char c : name)
+        result += c == '_' || c == '-' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+A_Ratio Ratio(double value)
+{
+    return {static_cast<std::int32_t>(std::lround(value * 100.0)), 100};
+}
+
+void SetPoses(Track<A_Matrix4>& track, const std::vector<ScenePose>& poses)
+{
+    if (poses.size() == 1) {
+        track.Set(LookAtMatrix(poses[0].position, poses[0].target));
+        return;
+    }
+    for (const ScenePose& pose : poses)
+        track.AddKey(pose.seconds, LookAtMatrix(pose.position, pose.target));
+}
+
+void SetStream(HostLayer& layer, std::int32_t which, double a, double b = 0, double c = 0, double d = 0)
+{
+    StreamNumbers numbers;
+    numbers.v[0] = a;
+    numbers.v[1] = b;
+    numbers.v[2] = c;
+    numbers.v[3] = d;
+    layer.streams[which].Set(numbers);
+}
+
+}  // namespace
+
+SceneRunner::SceneRunner(HeadlessHost& host, const Scene& scene) : host(host), scene(scene) {}
+
+void SceneRunner::Setup()
+{
+    Composition& comp = host.Comp();
+    comp.width = scene.width;
+    comp.height = scene.height;
+    comp.pixelAspect = scene.pixelAspect;
+    comp.timeScale = static_cast<std::uint32_t>(std::lround(scene.fps * 100.0));
+    comp.frameTicks = 100;
+    HostLayer& effectLayer = comp.layers.at(comp.effectLayer);
+    effectLayer.image = HostImage::Filled(scene.width, scene.height, 1, 0, 0, 0);
+    if (scene.motionBlur) {
+        comp.flags |= AEGP_CompFlag_ENABLE_MOTION_BLUR;
+        effectLayer.flags |= AEGP_LayerFlag_MOTION_BLUR;
+        comp.shutterAngle = Ratio(scene.shutterAngle);
+        comp.shutterPhase = Ratio(scene.shutterPhase);
+    }
+
+    for (const SceneLayer& source : scene.layers)
+        comp.AddLayer(AEGP_ObjectType_AV, source.name).image = source.image;
+    if (scene.camera.present) {
+        HostLayer& camera = comp.AddLayer(AEGP_ObjectType_CAMERA, "Camera");
+        camera.cameraType = scene.camera.orthographic ? AEGP_CameraType_ORTHOGRAPHIC : AEGP_CameraType_PERSPECTIVE;
+        SetPoses(camera.toWorld, scene.camera.poses);
+        SetStream(camera, AEGP_LayerStream_ZOOM, scene.camera.zoom);
+    }
+    for (const SceneLight& source : scene.lights) {
+        HostLayer& light = comp.AddLayer(AEGP_ObjectType_LIGHT, source.name);
+        light.lightType = source.type;
+        SetPoses(light.toWorld, source.poses);
+        SetStream(light, AEGP_LayerStream_INTENSITY, source.intensity);
+        SetStream(light, AEGP_LayerStream_COLOR, source.color[0], source.color[1], source.color[2], 1.0);
+        SetStream(light, AEGP_LayerStream_CONE_ANGLE, source.coneAngle);
+        SetStream(light, AEGP_LayerStream_CONE_FEATHER, source.coneFeather);
+        SetStream(light, AEGP_LayerStream_CASTS_SHADOWS, source.castsShadows ? 1.0 : 0.0);
+    }
+
+    Require(host.GlobalSetup(), "global setup", host);
+    Require(host.ParamsSetup(), "parameter setup", host);
+    Require(host.SequenceSetup(host.AddInstance()), "sequence setup", host);
+    for (const SceneParam& param : scene.params)
+        SetParam(param);
+}
+
+void SceneRunner::SetParam(const SceneParam& param)
+{
+    const auto fail = [&](const std::string& what) {
+        throw std::runtime_error("scene line " + std::to_string(param.line) + ": " + what);
+    };
+
+    // By id, or by name among the parameters that hold a value.
+    const RegisteredParam* found = nullptr;
+    const bool byId = std::all_of(param.parameter.begin(), param.parameter.end(),
+                                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    for (const RegisteredParam& candidate : host.Params()) {
+        const PF_ParamType type = candidate.def.param_type;
+        if (type == PF_Param_GROUP_START || type == PF_Param_GROUP_END)
+            continue;
+        if (byId ? std::to_string(candidate.def.id) == param.parameter
+                 : Normalized(candidate.name) == Normalized(param.parameter)) {
+            found = &candidate;
+            break;
+        }
+    }
+    if (!found)
+        fail("the effect has no parameter " + param.parameter);
+
+    ParamValue value;
+    if (found->def.param_type == PF_Param_LAYER) {
+        const std::string& name = param.values[0];
+        if (name != "none") {
+            auto layer = std::find_if(host.Comp().layers.begin(), host.Comp().layers.end(),
+                                      [&](const HostLayer& l) {
+                                          return l.name == name && l.objectType == AEGP_ObjectType_AV &&
+                                                 &l != &host.Comp().layers.at(host.Comp().effectLayer);
+                                      });
+            if (layer == host.Comp().layers.end())
+                fail("no image layer named " + name);
+            value.layerId = layer->id;
+        }
+    } else {
+        if (param.values.size() > 4)
+            fail("too many values");
+        // A colour given as red, green, blue is opaque.
+        if (found->def.param_type == PF_Param_COLOR)
+            value.number[3] = 1.0;
+        for (std::size_t i = 0; i < param.values.size(); ++i) {
+            char* end = nullptr;
+            value.number[i] = std::strtod(param.values[i].c_str(), &end);
+            if (*end != '\0' || !std::isfinite(value.number[i]))
+                fail("'" + param.values[i] + "' is no number");
+        }
+    }
+
+    const auto id = static_cast<std::uint32_t>(found->def.id);
+    if (param.keyframe)
+        host.AddKeyframe(id, param.seconds, value);
+    else
+        host.SetParam(id, value);
+}
+
+std::string SceneRunner::RenderFrame(std::int32_t frame)
+{
+    RenderRequest request;
+    request.seconds = static_cast<double>(frame) * host.Comp().frameTicks / host.Comp().timeScale;
+    request.bitDepth = static_cast<std::int16_t>(scene.bitsPerChannel);
+    const RenderResult result = host.Render(request);
+    Require(result.preRenderError, "smart pre-render", host);
+    Require(result.renderError, "smart render", host);
+    if (result.output.width <= 0)
+        throw std::runtime_error("frame " + std::to_string(frame) + " rendered no image");
+
+    const std::string path = scene.FramePath(frame);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ignored;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
+    WriteImage(result.output, path, scene.bitsPerChannel);
+    return path;
+}
+
+void SceneRunner::RenderAll(std::ostream& out, bool terminal)
+{
+    constexpr int barWidth = 30;
+    const std::int32_t count = scene.lastFrame - scene.firstFrame + 1;
+    const auto start = std::chrono::steady_clock::now();
+    std::string first;
+    std::string last;
+    for (std::int32_t i = 0; i < count; ++i) {
+        last = RenderFrame(scene.firstFrame + i);
+        if (i == 0)
+            first = last;
+        if (terminal) {
+            const int done = static_cast<int>(std::int64_t{barWidth} * (i + 1) / count);
+            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+            out << "\r[" << std::string(done, '#') << std::string(barWidth - done, '-') << "] " << (i + 1)
+                << "/" << count << " frames, " << std::fixed;
+            out.precision(2);
+            out << spent.count() / (i + 1) << " s a frame" << std::flush;
+        }
+    }
+    if (terminal)
+        out << "\n";
+    const auto where = [](const std::string& path) { return std::filesystem::absolute(path).string(); };
+    if (count == 1)
+        out << "wrote " << where(first) << "\n";
+    else
+        out << "wrote " << count << " frames, " << where(first) << " to " << where(last) << "\n";
+}
+
+}  // namespace headless

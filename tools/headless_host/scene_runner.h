@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "headless_host.h"
+#include "scene_file.h"
+
+namespace headless {
+
+// Sets a scene up in a headless host and renders its frames into image files.
+// Raises std::runtime_error when a command fails (with what the plug-in
+// logged), a parameter is unknown or a file cannot be written.
+class SceneRunner {
+public:
+    SceneRunner(HeadlessHost& host, const Scene& scene);
+
+    // The composition with its layers, camera and lights; global, parameter
+    // and sequence setup; then the parameter values and keyframes.
+    void Setup();
+    // Renders a frame and writes its file; returns the file's path.
+    std::string RenderFrame(std::int32_t frame);
+    // Every frame of the scene. On a terminal a progress bar runs on `out`;
+    // either way a last line says what was written.
+    void RenderAll(std::ostream& out, bool terminal);
+
+private:
+    void SetParam(const SceneParam& param);
+
+    HeadlessHost& host;
+    const Scene& scene;
+};
+
+// Whether the standard output is a terminal.
+bool StandardOutputIsTerminal();
+
+}  // namespace headless
