@@ -36,14 +36,34 @@ A_Ratio Ratio(double value)
     return {static_cast<std::int32_t>(std::lround(value * 100.0)), 100};
 }
 
-void SetPoses(Track<A_Matrix4>& track, const std::vector<ScenePose>& poses)
+// Keyframed poses move position and target in straight lines. The host blends
+// matrices element by element, which would shear a turning layer, so the
+// track gets a key every `step` seconds between the poses.
+void SetPoses(Track<A_Matrix4>& track, std::vector<ScenePose> poses, double step)
 {
     if (poses.size() == 1) {
         track.Set(LookAtMatrix(poses[0].position, poses[0].target));
         return;
     }
-    for (const ScenePose& pose : poses)
-        track.AddKey(pose.seconds, LookAtMatrix(pose.position, pose.target));
+    std::stable_sort(poses.begin(), poses.end(),
+                     [](const ScenePose& a, const ScenePose& b) { return a.seconds < b.seconds; });
+    for (std::size_t i = 0; i + 1 < poses.size(); ++i) {
+        const ScenePose& a = poses[i];
+        const ScenePose& b = poses[i + 1];
+        const double span = b.seconds - a.seconds;
+        const int steps = std::max(1, static_cast<int>(std::ceil(span / step)));
+        for (int k = 0; k < steps; ++k) {
+            const double f = static_cast<double>(k) / steps;
+            double position[3];
+            double target[3];
+            for (int c = 0; c < 3; ++c) {
+                position[c] = a.position[c] + (b.position[c] - a.position[c]) * f;
+                target[c] = a.target[c] + (b.target[c] - a.target[c]) * f;
+            }
+            track.AddKey(a.seconds + span * f, LookAtMatrix(position, target));
+        }
+    }
+    track.AddKey(poses.back().seconds, LookAtMatrix(poses.back().position, poses.back().target));
 }
 
 void SetStream(HostLayer& layer, std::int32_t which, double a, double b = 0, double c = 0, double d = 0)
@@ -77,18 +97,20 @@ void SceneRunner::Setup()
         comp.shutterPhase = Ratio(scene.shutterPhase);
     }
 
+    // Eight keys a frame keep motion-blur samples on the path.
+    const double poseStep = 1.0 / (scene.fps * 8.0);
     for (const SceneLayer& source : scene.layers)
         comp.AddLayer(AEGP_ObjectType_AV, source.name).image = source.image;
     if (scene.camera.present) {
         HostLayer& camera = comp.AddLayer(AEGP_ObjectType_CAMERA, "Camera");
         camera.cameraType = scene.camera.orthographic ? AEGP_CameraType_ORTHOGRAPHIC : AEGP_CameraType_PERSPECTIVE;
-        SetPoses(camera.toWorld, scene.camera.poses);
+        SetPoses(camera.toWorld, scene.camera.poses, poseStep);
         SetStream(camera, AEGP_LayerStream_ZOOM, scene.camera.zoom);
     }
     for (const SceneLight& source : scene.lights) {
         HostLayer& light = comp.AddLayer(AEGP_ObjectType_LIGHT, source.name);
         light.lightType = source.type;
-        SetPoses(light.toWorld, source.poses);
+        SetPoses(light.toWorld, source.poses, poseStep);
         SetStream(light, AEGP_LayerStream_INTENSITY, source.intensity);
         SetStream(light, AEGP_LayerStream_COLOR, source.color[0], source.color[1], source.color[2], 1.0);
         SetStream(light, AEGP_LayerStream_CONE_ANGLE, source.coneAngle);
