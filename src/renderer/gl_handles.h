@@ -23,6 +23,10 @@ struct gl_texture_traits {
     static GLuint empty() { return 0; }
     static void release(GLuint name) { glDeleteTextures(1, &name); }
 };
+struct gl_framebuffer_traits {
+    static GLuint empty() { return 0; }
+    static void release(GLuint name) { glDeleteFramebuffers(1, &name); }
+};
 struct gl_vertex_array_traits {
     static GLuint empty() { return 0; }
     static void release(GLuint name) { glDeleteVertexArrays(1, &name); }
@@ -32,4 +36,5 @@ using GlProgramHandle = unique_handle<GLuint, gl_program_traits>;
 using GlShaderHandle = unique_handle<GLuint, gl_shader_traits>;
 using GlBufferHandle = unique_handle<GLuint, gl_buffer_traits>;
 using GlTextureHandle = unique_handle<GLuint, gl_texture_traits>;
+using GlFramebufferHandle = unique_handle<GLuint, gl_framebuffer_traits>;
 using GlVertexArrayHandle = unique_handle<GLuint, gl_vertex_array_traits>;

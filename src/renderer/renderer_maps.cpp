@@ -26,12 +26,6 @@ constexpr GLuint FullSampleCount = 512;
 constexpr GLuint CoarseSampleCount = 128;
 constexpr GLuint CoarseSampleRows = 6;  // the first row of the coarse rows
 
-struct gl_framebuffer_traits {
-    static GLuint empty() { return 0; }
-    static void release(GLuint name) { glDeleteFramebuffers(1, &name); }
-};
-using GlFramebufferHandle = unique_handle<GLuint, gl_framebuffer_traits>;
-
 struct cube_face {
     float initialCoord[3];
     float coordIncX[3];
