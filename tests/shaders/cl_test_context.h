@@ -4,46 +4,8 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
-// Move-only owner of one OpenCL object.
-template <typename T, cl_int (*Release)(T)>
-class ClHandle {
-public:
-    ClHandle() = default;
-    explicit ClHandle(T object) : object(object) {}
-    ~ClHandle() { reset(); }
-    ClHandle(ClHandle&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
-    ClHandle& operator=(ClHandle&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            object = std::exchange(other.object, nullptr);
-        }
-        return *this;
-    }
-    ClHandle(const ClHandle&) = delete;
-    ClHandle& operator=(const ClHandle&) = delete;
-
-    T get() const { return object; }
-    explicit operator bool() const { return object != nullptr; }
-
-private:
-    void reset()
-    {
-        if (object)
-            Release(object);
-        object = nullptr;
-    }
-
-    T object = nullptr;
-};
-
-using ClContextHandle = ClHandle<cl_context, clReleaseContext>;
-using ClQueueHandle = ClHandle<cl_command_queue, clReleaseCommandQueue>;
-using ClProgramHandle = ClHandle<cl_program, clReleaseProgram>;
-using ClKernelHandle = ClHandle<cl_kernel, clReleaseKernel>;
-using ClMemHandle = ClHandle<cl_mem, clReleaseMemObject>;
+#include "src/renderer/cl_handles.h"
 
 // The first OpenCL device of the machine with a context and an in-order queue.
 class ClTestContext {

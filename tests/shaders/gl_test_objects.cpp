@@ -1,40 +1,10 @@
 #include "tests/shaders/gl_test_objects.h"
 
-void DeleteGlProgram(GLuint name)
-{
-    glDeleteProgram(name);
-}
-
-void DeleteGlShader(GLuint name)
-{
-    glDeleteShader(name);
-}
-
-void DeleteGlTexture(GLuint name)
-{
-    glDeleteTextures(1, &name);
-}
-
-void DeleteGlBuffer(GLuint name)
-{
-    glDeleteBuffers(1, &name);
-}
-
-void DeleteGlFramebuffer(GLuint name)
-{
-    glDeleteFramebuffers(1, &name);
-}
-
-void DeleteGlVertexArray(GLuint name)
-{
-    glDeleteVertexArrays(1, &name);
-}
-
 namespace {
 
-GlShader CompileStage(GLenum stage, std::string_view text, std::string* log)
+GlShaderHandle CompileStage(GLenum stage, std::string_view text, std::string* log)
 {
-    GlShader shader(glCreateShader(stage));
+    GlShaderHandle shader(glCreateShader(stage));
     // Read up to the terminating zero, as the renderer hands the texts over.
     const GLchar* source = text.data();
     glShaderSource(shader.get(), 1, &source, nullptr);
@@ -54,13 +24,13 @@ GlShader CompileStage(GLenum stage, std::string_view text, std::string* log)
 
 } // namespace
 
-GlProgram LinkProgram(std::string_view vertex, std::string_view fragment, std::string* log)
+GlProgramHandle LinkProgram(std::string_view vertex, std::string_view fragment, std::string* log)
 {
-    GlShader vertexShader = CompileStage(GL_VERTEX_SHADER, vertex, log);
-    GlShader fragmentShader = CompileStage(GL_FRAGMENT_SHADER, fragment, log);
+    GlShaderHandle vertexShader = CompileStage(GL_VERTEX_SHADER, vertex, log);
+    GlShaderHandle fragmentShader = CompileStage(GL_FRAGMENT_SHADER, fragment, log);
     if (!vertexShader.get() || !fragmentShader.get())
         return {};
-    GlProgram program(glCreateProgram());
+    GlProgramHandle program(glCreateProgram());
     glAttachShader(program.get(), vertexShader.get());
     glAttachShader(program.get(), fragmentShader.get());
     glBindFragDataLocation(program.get(), 0, "outColor");
@@ -78,11 +48,11 @@ GlProgram LinkProgram(std::string_view vertex, std::string_view fragment, std::s
     return program;
 }
 
-GlTexture MakeTexture2D(int width, int height, const std::vector<Rgba>& texels, GLenum filter)
+GlTextureHandle MakeTexture2D(int width, int height, const std::vector<Rgba>& texels, GLenum filter)
 {
     GLuint name = 0;
     glGenTextures(1, &name);
-    GlTexture texture(name);
+    GlTextureHandle texture(name);
     // Leaves the caller's binding of the active unit as it was.
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -97,11 +67,11 @@ GlTexture MakeTexture2D(int width, int height, const std::vector<Rgba>& texels, 
     return texture;
 }
 
-GlTexture MakeUniformCube(int size, const std::vector<Rgba>& levelColours)
+GlTextureHandle MakeUniformCube(int size, const std::vector<Rgba>& levelColours)
 {
     GLuint name = 0;
     glGenTextures(1, &name);
-    GlTexture cube(name);
+    GlTextureHandle cube(name);
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     for (std::size_t level = 0; level < levelColours.size(); ++level, size = size > 1 ? size / 2 : 1) {
         const std::vector<Rgba> texels(static_cast<std::size_t>(size * size), levelColours[level]);
@@ -120,7 +90,7 @@ FloatTarget::FloatTarget(int width, int height)
 {
     GLuint name = 0;
     glGenFramebuffers(1, &name);
-    framebuffer = GlFramebuffer(name);
+    framebuffer = GlFramebufferHandle(name);
     glBindFramebuffer(GL_FRAMEBUFFER, name);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.get(), 0);
     Bind();

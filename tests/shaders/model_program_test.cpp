@@ -56,7 +56,7 @@ protected:
 
     static void TearDownTestSuite()
     {
-        program = GlProgram();
+        program = GlProgramHandle();
         gl.reset();
     }
 
@@ -65,13 +65,13 @@ protected:
         ASSERT_NE(program.get(), 0u) << log;
         GLuint name = 0;
         glGenVertexArrays(1, &name);
-        vertexArray = GlVertexArray(name);
+        vertexArray = GlVertexArrayHandle(name);
         glGenBuffers(1, &name);
-        vertexBuffer = GlBuffer(name);
+        vertexBuffer = GlBufferHandle(name);
         glGenBuffers(1, &name);
-        transformBuffer = GlBuffer(name);
+        transformBuffer = GlBufferHandle(name);
         glGenBuffers(1, &name);
-        lightsBuffer = GlBuffer(name);
+        lightsBuffer = GlBufferHandle(name);
 
         float transforms[36] = {};
         for (int i = 0; i < 4; ++i)
@@ -197,9 +197,9 @@ protected:
     }
 
     // A map on texture unit `unit`, one texel repeated.
-    GlTexture BindMap(int unit, const Rgba& texel)
+    GlTextureHandle BindMap(int unit, const Rgba& texel)
     {
-        GlTexture map = MakeTexture2D(4, 4, std::vector<Rgba>(16, texel), GL_NEAREST);
+        GlTextureHandle map = MakeTexture2D(4, 4, std::vector<Rgba>(16, texel), GL_NEAREST);
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, map.get());
         glActiveTexture(GL_TEXTURE0);
@@ -207,12 +207,12 @@ protected:
     }
 
     static inline std::unique_ptr<GlTestContext> gl;
-    static inline GlProgram program;
+    static inline GlProgramHandle program;
     static inline std::string log;
-    GlVertexArray vertexArray;
-    GlBuffer vertexBuffer;
-    GlBuffer transformBuffer;
-    GlBuffer lightsBuffer;
+    GlVertexArrayHandle vertexArray;
+    GlBufferHandle vertexBuffer;
+    GlBufferHandle transformBuffer;
+    GlBufferHandle lightsBuffer;
 };
 
 TEST_F(ModelProgram, AmbientLightAlone)
@@ -364,7 +364,7 @@ TEST_F(ModelProgram, NormalMapBendsTheNormalInEveryMode)
     SetInt("useNormalTexture", 1);
     SetLights({ParallelLight(-0.6f, 0, -0.8f)}, {0, 0, 0, 0});
     for (const map_case& m : maps) {
-        GlTexture map = BindMap(3, m.texel);
+        GlTextureHandle map = BindMap(3, m.texel);
         for (int uvType : {1, 3, 4, 5}) {
             SetInt("uvType", uvType);
             ExpectAll(Render(), {m.lit, m.lit, m.lit, 1.0f}, 1e-5f,
@@ -394,7 +394,7 @@ TEST_F(ModelProgram, DiffuseMapGammaBlendAndBrightness)
     SetInt("unlitMode", 1);
     SetInt("useDiffuseTexture", 1);
     for (const diffuse_case& c : cases) {
-        GlTexture map = BindMap(0, {0.2f, 0.4f, 0.6f, c.alpha});
+        GlTextureHandle map = BindMap(0, {0.2f, 0.4f, 0.6f, c.alpha});
         SetFloat("diffuseGamma", c.gamma);
         SetFloat("diffuseBlend", c.blend);
         SetFloat("diffuseBrightness", c.brightness);
@@ -417,7 +417,7 @@ TEST_F(ModelProgram, EnvironmentAddsDiffuseAndReflectedLight)
         {"no reflectivity", 0, 1, {1.101f, 1.202f, 1.303f, 1}},
         {"gamma 2", 1, 2, {1.02f, 1.08f, 1.18f, 1}},
     };
-    GlTexture cube = MakeUniformCube(8, {{0.1f, 0.2f, 0.3f, 1}, {0.1f, 0.2f, 0.3f, 1}, {0.1f, 0.2f, 0.3f, 1},
+    GlTextureHandle cube = MakeUniformCube(8, {{0.1f, 0.2f, 0.3f, 1}, {0.1f, 0.2f, 0.3f, 1}, {0.1f, 0.2f, 0.3f, 1},
                                         {0.1f, 0.2f, 0.3f, 1}});
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube.get());

@@ -137,16 +137,16 @@ protected:
         for (const program_entry& entry : programEntries) {
             std::string log;
             const auto& table = ShaderSources::Table();
-            GlProgram program = LinkProgram(table[entry.vertex], table[entry.fragment], &log);
+            GlProgramHandle program = LinkProgram(table[entry.vertex], table[entry.fragment], &log);
             if (!program.get())
                 logs += std::string(entry.name) + ":\n" + log + "\n";
             programs.push_back(std::move(program));
         }
         GLuint name = 0;
         glGenVertexArrays(1, &name);
-        quadArray = GlVertexArray(name);
+        quadArray = GlVertexArrayHandle(name);
         glGenBuffers(1, &name);
-        quadBuffer = GlBuffer(name);
+        quadBuffer = GlBufferHandle(name);
         const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
         glBindVertexArray(quadArray.get());
         glBindBuffer(GL_ARRAY_BUFFER, quadBuffer.get());
@@ -159,8 +159,8 @@ protected:
     static void TearDownTestSuite()
     {
         programs.clear();
-        quadArray = GlVertexArray();
-        quadBuffer = GlBuffer();
+        quadArray = GlVertexArrayHandle();
+        quadBuffer = GlBufferHandle();
         gl.reset();
     }
 
@@ -195,10 +195,10 @@ protected:
     }
 
     static inline std::unique_ptr<GlTestContext> gl;
-    static inline std::vector<GlProgram> programs;
+    static inline std::vector<GlProgramHandle> programs;
     static inline std::string logs;
-    static inline GlVertexArray quadArray;
-    static inline GlBuffer quadBuffer;
+    static inline GlVertexArrayHandle quadArray;
+    static inline GlBufferHandle quadBuffer;
 };
 
 TEST_F(ShaderPrograms, ContextIsFourOneCoreOrLater)
@@ -288,7 +288,7 @@ std::vector<Rgba> Heights(float (*height)(int x, int y))
 
 std::vector<Rgba> RenderBump(GLuint program, const std::vector<Rgba>& heights, float scale, GLuint quad)
 {
-    GlTexture bump = MakeTexture2D(bumpSize, bumpSize, heights, GL_NEAREST);
+    GlTextureHandle bump = MakeTexture2D(bumpSize, bumpSize, heights, GL_NEAREST);
     FloatTarget target(bumpSize, bumpSize);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, bump.get());
@@ -380,7 +380,7 @@ TEST_F(ShaderPrograms, CubeFacesLookUpLatitudeAndLongitude)
     for (int y = 0; y < imageHeight; ++y)
         for (int x = 0; x < imageWidth; ++x)
             texels.push_back({(x + 0.5f) / imageWidth, (y + 0.5f) / imageHeight, 0, 1});
-    GlTexture image = MakeTexture2D(imageWidth, imageHeight, texels, GL_LINEAR);
+    GlTextureHandle image = MakeTexture2D(imageWidth, imageHeight, texels, GL_LINEAR);
 
     const GLuint program = UseWithTexture("cubeProgram", GL_TEXTURE_2D, image.get());
     constexpr int faceSize = 32;
@@ -413,7 +413,7 @@ TEST_F(ShaderPrograms, CubeFacesLookUpLatitudeAndLongitude)
 TEST_F(ShaderPrograms, PrefilterAveragesOverTheChosenSampleRow)
 {
     const Rgba colour = {0.2f, 0.4f, 0.6f, 1.0f};
-    GlTexture cube = MakeUniformCube(8, {colour});
+    GlTextureHandle cube = MakeUniformCube(8, {colour});
 
     // Only row 3 holds half vectors; a read of any other row finds zero
     // vectors, whose light directions all fail, and the average is undefined.
@@ -426,7 +426,7 @@ TEST_F(ShaderPrograms, PrefilterAveragesOverTheChosenSampleRow)
         samples[static_cast<std::size_t>(3 * 512 + i)] = {float(sinTheta * std::cos(phi)),
                                                           float(sinTheta * std::sin(phi)), float(cosTheta), 0};
     }
-    GlTexture points = MakeTexture2D(512, 24, samples, GL_NEAREST);
+    GlTextureHandle points = MakeTexture2D(512, 24, samples, GL_NEAREST);
 
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, points.get());
@@ -449,7 +449,7 @@ TEST_F(ShaderPrograms, PrefilterAveragesOverTheChosenSampleRow)
 TEST_F(ShaderPrograms, CubeLevelCopyReadsTheGivenLevel)
 {
     const std::vector<Rgba> levels = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0.5f}};
-    GlTexture cube = MakeUniformCube(8, levels);
+    GlTextureHandle cube = MakeUniformCube(8, levels);
     const GLuint program = UseWithTexture("cubeLevelProgram", GL_TEXTURE_CUBE_MAP, cube.get());
     FloatTarget target(4, 4);
     for (std::size_t level = 0; level < levels.size(); ++level) {
@@ -467,7 +467,7 @@ TEST_F(ShaderPrograms, CubeLevelCopyReadsTheGivenLevel)
 TEST_F(ShaderPrograms, CopyWritesTheTexel)
 {
     const std::vector<Rgba> texels = {{0.1f, 0.2f, 0.3f, 0.4f}, {2.0f, -1.0f, 0.5f, 1.0f}};
-    GlTexture source = MakeTexture2D(2, 1, texels, GL_NEAREST);
+    GlTextureHandle source = MakeTexture2D(2, 1, texels, GL_NEAREST);
     const GLuint program = UseWithTexture("copyProgram", GL_TEXTURE_2D, source.get());
     FloatTarget target(2, 1);
     DrawQuad(program);
