@@ -9,15 +9,16 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/pipeline/half_float.h"
 #include "tests/pipeline/host_image.h"
 #include "tests/pipeline/pipeline_fixture.h"
-#include "tests/pipeline/png_file.h"
 #include "tests/pipeline/quad_scene.h"
 #include "tests/pipeline/reference_shading.h"
+#include "tools/theme_image_generator/png_writer.h"
 
 namespace {
 
@@ -102,7 +103,9 @@ void WritePicture(const std::string& name, const std::vector<rgba_d>& straight)
         }
     }
     std::filesystem::create_directories(QV_FAILED_IMAGES_DIR);
-    WritePng(std::string(QV_FAILED_IMAGES_DIR) + "/" + name + ".png", Size, Size, bytes);
+    const std::vector<std::uint8_t> file = encode_png(Size, Size, bytes);
+    std::ofstream(std::string(QV_FAILED_IMAGES_DIR) + "/" + name + ".png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 class Shading : public PipelineTest {
