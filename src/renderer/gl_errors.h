@@ -1,6 +1,6 @@
 #pragma once
 
-// OpenGL reports most failures only through its error flags. These helpers turn
+// OpenGL reports most failures only through its error flags. These functions turn
 // a failure that would otherwise pass as success into std::runtime_error with a
 // fixed message. Render thread only, context current.
 
