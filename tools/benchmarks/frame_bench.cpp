@@ -1,0 +1,130 @@
+// Whole frames of the plug-in through the headless host at 1920x1080: 8 and
+// 32 bits per channel, one sample and eight motion-blur samples, with a
+// diffuse and an environment map already cached; and global setup with the
+// OpenCL kernel cache cold (the first setup of the process, over an empty
+// cache) and warm. Times are wall-clock and include the host's own work: it
+// converts the input layer into the render's bit depth and reads the output
+// back every frame.
+//   tools/benchmarks/frame_bench [--benchmark_filter=...]
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "headless_host.h"
+#include "procedural_images.h"
+#include "src/ae_plugin/ae_param_ids.h"
+
+namespace {
+
+std::unique_ptr<headless::HeadlessHost> NewHost()
+{
+    return std::make_unique<headless::HeadlessHost>(QV_PLUGIN_PATH);
+}
+
+void Require(PF_Err result, const char* what)
+{
+    if (result != PF_Err_NONE)
+        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(result));
+}
+
+// The first setup of the process: the OpenCL programs are built from source.
+void GlobalSetupCold(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto host = NewHost();
+        Require(host->GlobalSetup(), "global setup");
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
+}
+
+void GlobalSetupWarm(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto host = NewHost();
+        Require(host->GlobalSetup(), "global setup");
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
+}
+
+// range(0): bits per channel; range(1): samples a frame; range(2): the
+// Multisampling choice (4, the default, asks for 8 samples a pixel).
+void Frame(benchmark::State& state)
+{
+    auto host = NewHost();
+    headless::Composition& comp = host->Comp();
+    comp.width = 1920;
+    comp.height = 1080;
+    comp.layers.at(comp.effectLayer).image = headless::HostImage::Filled(1920, 1080, 1, 0, 0, 0);
+    const float blue[3] = {0.1f, 0.3f, 0.8f};
+    const float white[3] = {0.95f, 0.95f, 0.9f};
+    headless::HostLayer& squares = comp.AddLayer(AEGP_ObjectType_AV, "Squares");
+    squares.image = headless::CheckerImage(1024, 512, 16, 8, blue, white);
+    headless::HostLayer& sky = comp.AddLayer(AEGP_ObjectType_AV, "Sky");
+    sky.image = headless::SkyImage(1024, 512);
+
+    Require(host->GlobalSetup(), "global setup");
+    Require(host->ParamsSetup(), "parameter setup");
+    Require(host->SequenceSetup(host->AddInstance()), "sequence setup");
+    host->SetParam(ParamRadius, headless::ParamValue::Number(400));
+    host->SetParam(ParamDiffuseLayer, headless::ParamValue::Layer(squares.id));
+    host->SetParam(ParamEnvironmentLayer, headless::ParamValue::Layer(sky.id));
+    const auto samples = state.range(1);
+    host->SetParam(ParamMotionBlur, headless::ParamValue::Number(samples > 1 ? MotionBlurOn : MotionBlurOff));
+    host->SetParam(ParamMotionBlurSamples, headless::ParamValue::Number(static_cast<double>(samples)));
+    host->SetParam(ParamMultisampling, headless::ParamValue::Number(static_cast<double>(state.range(2))));
+    host->AddKeyframe(ParamRotationY, 0.0, headless::ParamValue::Number(0));
+    host->AddKeyframe(ParamRotationY, 10.0, headless::ParamValue::Number(3600));
+
+    headless::RenderRequest request;
+    request.bitDepth = static_cast<std::int16_t>(state.range(0));
+    // The maps' first upload and conversion is not a frame's work.
+    Require(host->Render(request).renderError, "smart render");
+    for (auto _ : state) {
+        request.seconds += 1.0 / 30.0;
+        const headless::RenderResult result = host->Render(request);
+        Require(result.renderError, "smart render");
+        benchmark::DoNotOptimize(result.output.argb.data());
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " bits, " + std::to_string(samples) +
+                   " samples, multisampling choice " + std::to_string(state.range(2)));
+}
+
+}  // namespace
+
+// Cold first: it must be the process's first setup.
+BENCHMARK(GlobalSetupCold)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GlobalSetupWarm)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Frame)
+    ->Args({8, 1, 4})
+    ->Args({32, 1, 4})
+    ->Args({8, 8, 4})
+    ->Args({32, 8, 4})
+    ->Args({8, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+int main(int argc, char** argv)
+{
+    // An empty kernel cache of this run's own makes the first setup cold.
+    const std::filesystem::path cache =
+        std::filesystem::temp_directory_path() / ("frame_bench_pocl_" + std::to_string(std::rand()));
+    std::filesystem::remove_all(cache);
+    std::filesystem::create_directories(cache);
+    setenv("POCL_CACHE_DIR", cache.c_str(), 1);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(cache);
+    return 0;
+}
