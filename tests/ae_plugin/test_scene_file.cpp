@@ -184,6 +184,30 @@ TEST_F(SceneRunTest, ParametersCameraAndMaps)
     }
 }
 
+// A progress bar only on a terminal; either way the last line says where the
+// files went.
+TEST_F(SceneRunTest, Progress)
+{
+    const std::string folder = Folder("progress");
+    const headless::Scene scene = Parse("size 32 18\nframes 4 5\noutput " + folder + "/p#.pam\n");
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal);
+        std::ostringstream out;
+        runner.RenderAll(out, terminal);
+        const std::string text = out.str();
+        const std::string last = "wrote 2 frames, " + std::filesystem::absolute(folder + "/p4.pam").string() +
+                                 " to " + std::filesystem::absolute(folder + "/p5.pam").string() + "\n";
+        ASSERT_GE(text.size(), last.size());
+        EXPECT_EQ(text.substr(text.size() - last.size()), last);
+        EXPECT_EQ(text.find("\r[###############---------------] 1/2 frames") != std::string::npos, terminal)
+            << text;
+        EXPECT_EQ(text.find("] 2/2 frames") != std::string::npos, terminal) << text;
+        EXPECT_TRUE(std::filesystem::exists(folder + "/p5.pam"));
+    }
+}
+
 TEST_F(SceneRunTest, UnknownParametersAndLayers)
 {
     for (const char* line : {"param Sharpness 1\n", "param 9999 1\n", "param Diffuse_Layer Nowhere\n",
