@@ -13,7 +13,7 @@
 #include "src/renderer/render_records.h"
 
 // The one thread that owns all graphics work. The renderer is created, used and
-// destroyed on a detached worker; every public operation hands its call to the
+// destroyed on a worker thread; every public operation hands its call to the
 // worker through a one-slot mailbox and blocks until it has run there, so to its
 // callers the object behaves synchronously.
 //
@@ -83,6 +83,9 @@ private:
     // Held by a caller from posting to the end of its wait: the mailbox holds one
     // task and `done` does not say whose task finished, so callers must not overlap.
     std::mutex callerMutex;
+    // Joined, not detached: the worker runs code of the module that holds this
+    // class, and a host may unload that module as soon as the owner is gone.
+    std::thread worker;
 };
 
 class Renderer;
@@ -95,9 +98,9 @@ public:
 template <class RendererType>
 BasicRendererThread<RendererType>::BasicRendererThread(renderer_factory createRenderer)
 {
-    std::thread([this, createRenderer = std::move(createRenderer)]() mutable {
+    worker = std::thread([this, createRenderer = std::move(createRenderer)]() mutable {
         Run(std::move(createRenderer));
-    }).detach();
+    });
 
     try {
         Wait();
@@ -105,6 +108,7 @@ BasicRendererThread<RendererType>::BasicRendererThread(renderer_factory createRe
         // The worker still signals `finished` after handing over the failure; the
         // members must outlive that.
         WaitFinished();
+        worker.join();
         throw;
     }
 }
@@ -120,6 +124,7 @@ BasicRendererThread<RendererType>::~BasicRendererThread()
     }
     // A failure still stored here has no caller left to take it.
     WaitFinished();
+    worker.join();
 }
 
 template <class RendererType>
@@ -209,8 +214,7 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
     std::lock_guard<std::mutex> lock(stateMutex);
     finished = true;
     doneCondition.notify_all();
-    // Nothing of this object may be touched from here on: the owner may free it
-    // as soon as the lock is released.
+    // The owner joins this thread before it frees the object.
 }
 
 template <class RendererType>
