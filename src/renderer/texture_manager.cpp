@@ -1,5 +1,6 @@
 #include "src/renderer/texture_manager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -20,6 +21,12 @@ TextureManager::TextureManager()
     // Without the extension the query is an error; anisotropy then stays off.
     if (GLEW_EXT_texture_filter_anisotropic)
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+#if QV_GL_MAX_ANISOTROPY > 0
+    // A build for a driver whose anisotropic filter cannot be trusted caps it: the
+    // software rasteriser weights texels far from the pixel where coordinates
+    // change fast, which speckles the sphere around its poles.
+    maxAnisotropy = std::min(maxAnisotropy, static_cast<float>(QV_GL_MAX_ANISOTROPY));
+#endif
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
 }
 
