@@ -1,7 +1,6 @@
 #include "shader_sources.h"
 
 #include <iterator>
-#include <string>
 
 extern const unsigned char qv_shader_fullscreen_vert[];
 extern const std::size_t qv_shader_fullscreen_vert_size;
@@ -44,26 +43,14 @@ const embedded_file embeddedFiles[] = {
 
 constexpr std::size_t embeddedCount = std::size(embeddedFiles);
 
-// The embedded bytes carry no terminator; one zero-terminated copy each is made
-// on first use and kept for the life of the program.
-const std::array<std::string, embeddedCount>& Texts()
-{
-    static const std::array<std::string, embeddedCount> texts = [] {
-        std::array<std::string, embeddedCount> result;
-        for (std::size_t i = 0; i < embeddedCount; ++i)
-            result[i].assign(reinterpret_cast<const char*>(embeddedFiles[i].data), embeddedFiles[i].size);
-        return result;
-    }();
-    return texts;
-}
-
 } // namespace
 
 std::string_view ShaderSources::Find(std::string_view fileName)
 {
     for (std::size_t i = 0; i < embeddedCount; ++i) {
         if (embeddedFiles[i].name == fileName)
-            return Texts()[i];
+            // The embedding leaves a zero after each file's bytes.
+            return {reinterpret_cast<const char*>(embeddedFiles[i].data), embeddedFiles[i].size};
     }
     return {};
 }
