@@ -11,7 +11,7 @@ packages=(
   libpng-dev libopenexr-dev
   gobjc++ libgnustep-gui-dev gnustep-back0.29 gnustep-make xvfb fonts-wine xdotool
   g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools binutils-mingw-w64-x86-64
-  wine64 wine dpkg-dev
+  wine64 wine dpkg-dev imagemagick
 )
 
 missing=()
