@@ -1,0 +1,37 @@
+#pragma once
+
+// Test control of the Authorization Services stand-in. Start-up reads
+// QV_STAND_IN_AUTHORIZATION: settings "key=value" separated by newlines, with
+// the keys root, answer (the status the rights request gets), unstartable (a
+// tool that cannot be started, once per line) and log (a file that gets one
+// line per call).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv_stand_in::authorization {
+
+struct settings {
+    // The folder inside which tools may change things; a command that names
+    // a path outside it is not started. Empty: no tool is started at all.
+    std::string root;
+    // What AuthorizationCopyRights answers (0 grants).
+    std::int32_t answer = 0;
+    // Tools that cannot be started.
+    std::vector<std::string> unstartable;
+    // Appended with one line per call when not empty.
+    std::string log_file;
+};
+
+// One call: "create", "copy_rights <right> <flags>", "execute <tool> <args...>",
+// "not_started <tool> <args...>" or "free <flags>".
+using record = std::vector<std::string>;
+
+// Replaces the settings and forgets the calls.
+void configure(const settings& values);
+std::vector<record> calls();
+// References created and not yet freed.
+int open_references();
+
+}  // namespace qv_stand_in::authorization

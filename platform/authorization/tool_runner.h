@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qv_stand_in::authorization {
+
+// Whether every path the command changes lies inside the root (after
+// following links); the source of a copy is only read and may lie anywhere.
+bool changes_only_inside(const std::string& root, const std::string& tool, const std::vector<std::string>& arguments);
+
+// Starts the local counterpart of a privileged tool with its standard output
+// and error on a pipe. Null when the tool has no counterpart here or cannot
+// be started.
+FILE* start_tool(const std::string& tool, const std::vector<std::string>& arguments);
+
+}  // namespace qv_stand_in::authorization

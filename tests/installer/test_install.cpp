@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include "authorization_control.h"
+#include "install_root.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <thread>
+
+namespace installer {
+namespace {
+
+using qv_stand_in::authorization::record;
+using testing::exists;
+using testing::install_root;
+using testing::mode_of;
+using testing::tree_of;
+
+std::vector<qvsdk::file_path> folders(std::initializer_list<std::string> texts)
+{
+    std::vector<qvsdk::file_path> out;
+    for (const std::string& text : texts)
+        out.emplace_back(text);
+    return out;
+}
+
+// Runs one install on a worker thread, as the window does.
+std::vector<std::int32_t> install(System& system, const std::vector<qvsdk::file_path>& plugin_dirs)
+{
+    system.BeginInstall(plugin_dirs.size(), 0);
+    std::thread worker(&System::Install, &system, plugin_dirs, std::vector<qvsdk::file_path>(), qvsdk::file_path());
+    worker.join();
+    EXPECT_TRUE(system.IsDone());
+    return system.plugin_status.snapshot();
+}
+
+std::vector<std::string> calls_of_kind(const std::string& kind)
+{
+    std::vector<std::string> out;
+    for (const record& call : qv_stand_in::authorization::calls()) {
+        if (call[0] == kind) {
+            std::string line;
+            for (std::size_t i = 1; i < call.size(); ++i)
+                line += (i == 1 ? "" : " ") + call[i];
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+void settle(const install_root& root, std::int32_t answer, std::vector<std::string> unstartable = {})
+{
+    qv_stand_in::authorization::settings settings;
+    settings.root = root.path();
+    settings.answer = answer;
+    settings.unstartable = std::move(unstartable);
+    qv_stand_in::authorization::configure(settings);
+}
+
+TEST(Install, CopiesTheBundleWithItsModesAndMakesTheSharedFolder)
+{
+    install_root root("install_success");
+    root.make_installer_bundle(true, true);
+    const std::string first = root.make_plugin_folder("AE 2017");
+    const std::string second = root.make_plugin_folder("AE 2018");
+    // A file someone left in the shared folder keeps its mode.
+    const std::string shared = root.data_root() + "/Quorvel";
+    mkdir(shared.c_str(), 0755);
+    testing::write_file(shared + "/settings.txt", "mine");
+    chmod((shared + "/settings.txt").c_str(), 0644);
+    // An older install is replaced, not merged into.
+    mkdir((first + "/Quorvel").c_str(), 0700);
+    mkdir((first + "/Quorvel/QVPelorin.plugin").c_str(), 0700);
+    testing::write_file(first + "/Quorvel/QVPelorin.plugin/stale", "old");
+
+    System system(root.places());
+    EXPECT_EQ(install(system, folders({first, "", second})), (std::vector<std::int32_t>{2, 0, 2}));
+
+    std::map<std::string, std::string> expected = tree_of(root.plugin_source());
+    for (auto& [path, entry] : expected) {
+        // Folders and files are 775 after the copy; links stay links.
+        if (entry[0] == 'd')
+            entry = "d 775";
+        else if (entry[0] == 'f')
+            entry = "f 775 " + entry.substr(entry.find(' ', 2) + 1);
+    }
+    for (const std::string& folder : {first, second}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(mode_of(folder + "/Quorvel"), 0775);
+        EXPECT_EQ(mode_of(folder + "/Quorvel/QVPelorin.plugin"), 0775);
+        EXPECT_EQ(tree_of(folder + "/Quorvel/QVPelorin.plugin"), expected);
+    }
+    // Every user may write in the shared folder and remove only their own files.
+    EXPECT_EQ(mode_of(shared), 01777);
+    EXPECT_EQ(mode_of(shared + "/settings.txt"), 0644);
+
+    // Rights asked for once, the commands one by one, the rights destroyed.
+    EXPECT_EQ(calls_of_kind("copy_rights"), (std::vector<std::string>{"system.privilege.admin 19"}));
+    const std::string target = first + "/Quorvel/QVPelorin.plugin";
+    const std::vector<std::string> commands = calls_of_kind("execute");
+    ASSERT_EQ(commands.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 5),
+              (std::vector<std::string>{"/bin/mkdir " + first + "/Quorvel", "/bin/chmod 775 " + first + "/Quorvel",
+                                        "/bin/rm -rf " + target, "/usr/bin/ditto " + root.plugin_source() + " " + target,
+                                        "/bin/chmod -R 775 " + target}));
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
+              (std::vector<std::string>{"/bin/mkdir " + shared, "/bin/chmod 1777 " + shared}));
+    EXPECT_EQ(calls_of_kind("free"), (std::vector<std::string>{"8"}));
+    EXPECT_EQ(qv_stand_in::authorization::open_references(), 0);
+}
+
+TEST(Install, RefusedRightsFailEveryChosenFolderAndChangeNothing)
+{
+    for (const std::int32_t answer : {-60005, -60006, -60008}) {
+        SCOPED_TRACE(answer);
+        install_root root("install_refused");
+        root.make_installer_bundle(true, true);
+        const std::string a = root.make_plugin_folder("A");
+        const std::string c = root.make_plugin_folder("C");
+        settle(root, answer);
+        System system(root.places());
+        EXPECT_EQ(install(system, folders({a, "", c})), (std::vector<std::int32_t>{400, 0, 400}));
+        EXPECT_TRUE(calls_of_kind("execute").empty());
+        EXPECT_FALSE(exists(a + "/Quorvel"));
+        EXPECT_FALSE(exists(root.data_root() + "/Quorvel"));
+        EXPECT_EQ(qv_stand_in::authorization::open_references(), 0);
+    }
+}
+
+// Each failure stops the run at its folder: later folders keep 0 and no
+// shared folder is made.
+TEST(Install, AFailedFolderStopsTheRunWithItsCode)
+{
+    struct scenario {
+        const char* name;
+        std::int32_t code;
+    };
+    for (const scenario& s : {scenario{"copy_not_started", 401}, scenario{"plugin_missing", 402},
+                              scenario{"copy_failed", 403}, scenario{"folder_relative", 404},
+                              scenario{"folder_too_long", 404}}) {
+        SCOPED_TRACE(s.name);
+        install_root root(std::string("install_") + s.name);
+        const std::string name = s.name;
+        root.make_installer_bundle(true, name != "plugin_missing");
+        const std::string a = root.make_plugin_folder("A");
+        std::string b = root.make_plugin_folder("B");
+        const std::string c = root.make_plugin_folder("C");
+        // The stand-in starts no tool that would change things outside the root.
+        if (name == "copy_not_started")
+            b = "/outside-the-root/B/Plug-ins";
+        if (name == "copy_failed")
+            testing::write_file(b + "/Quorvel", "a file where the folder goes");
+        if (name == "folder_relative")
+            b = "Applications/B/Plug-ins";
+        if (name == "folder_too_long")
+            b += "/" + std::string(PATH_MAX - b.size() - std::string("/Quorvel/QVPelorin.plugin").size(), 'x');
+
+        System system(root.places());
+        const bool first_fails = name == "plugin_missing";
+        if (first_fails) {
+            EXPECT_EQ(install(system, folders({a, b, c})), (std::vector<std::int32_t>{s.code, 0, 0}));
+        } else {
+            EXPECT_EQ(install(system, folders({a, b, c})), (std::vector<std::int32_t>{2, s.code, 0}));
+            EXPECT_TRUE(exists(a + "/Quorvel/QVPelorin.plugin/Contents/MacOS/QVPelorin"));
+        }
+        EXPECT_FALSE(exists(b + "/Quorvel/QVPelorin.plugin"));
+        EXPECT_FALSE(exists(c + "/Quorvel"));
+        EXPECT_FALSE(exists(root.data_root() + "/Quorvel"));
+        EXPECT_EQ(qv_stand_in::authorization::open_references(), 0);
+    }
+}
+
+TEST(Install, WithoutASupportFolderNoSharedFolderIsMade)
+{
+    install_root root("install_no_support");
+    root.make_installer_bundle(true, true);
+    const std::string a = root.make_plugin_folder("A");
+    system_places places = root.places();
+    places.common_data_folder = [] { return qvsdk::file_path(); };
+    System system(places);
+
+    char previous[PATH_MAX];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(root.path().c_str()), 0);
+    const std::vector<std::int32_t> statuses = install(system, folders({a}));
+    ASSERT_EQ(chdir(previous), 0);
+
+    EXPECT_EQ(statuses, std::vector<std::int32_t>{2});
+    EXPECT_FALSE(exists(root.path() + "/Quorvel"));
+    // Every path handed to a tool is a full one.
+    for (const record& call : qv_stand_in::authorization::calls()) {
+        for (std::size_t i = 2; call[0] == "execute" && i < call.size(); ++i) {
+            const std::string& word = call[i];
+            EXPECT_TRUE(word[0] == '/' || word[0] == '-' || std::isdigit(static_cast<unsigned char>(word[0])))
+                << word;
+        }
+    }
+    EXPECT_EQ(calls_of_kind("execute").size(), 5u);
+}
+
+TEST(Install, EachAttemptStartsFromClearedStatuses)
+{
+    install_root root("install_retry");
+    root.make_installer_bundle(true, true);
+    const std::string a = root.make_plugin_folder("A");
+    const std::string b = root.make_plugin_folder("B");
+    settle(root, 0, {"/usr/bin/ditto"});
+    System system(root.places());
+    EXPECT_EQ(install(system, folders({a, b})), (std::vector<std::int32_t>{401, 0}));
+
+    // The retry passes the folders still to do; the rest read 0, not 401.
+    settle(root, 0);
+    system.BeginInstall(2, 0);
+    EXPECT_FALSE(system.IsDone());
+    EXPECT_EQ(system.plugin_status.snapshot(), (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(install(system, folders({"", b})), (std::vector<std::int32_t>{0, 2}));
+}
+
+// The window reads statuses and the done flag while the worker writes them;
+// run under ThreadSanitizer.
+TEST(Install, TheWindowPollsAWorkerWithoutARace)
+{
+    install_root root("install_polled");
+    root.make_installer_bundle(true, true);
+    const std::vector<qvsdk::file_path> dirs =
+        folders({root.make_plugin_folder("A"), root.make_plugin_folder("B"), root.make_plugin_folder("C")});
+    System system(root.places());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        system.BeginInstall(dirs.size(), 0);
+        std::thread worker(&System::Install, &system, dirs, std::vector<qvsdk::file_path>(), qvsdk::file_path());
+        std::vector<std::int32_t> seen;
+        bool finished = false;
+        while (!finished) {
+            finished = system.IsDone();
+            seen = system.plugin_status.snapshot();
+            for (const std::int32_t status : seen)
+                EXPECT_TRUE(status >= 0 && status <= 2) << status;
+            std::this_thread::yield();
+        }
+        worker.join();
+        EXPECT_EQ(seen, (std::vector<std::int32_t>{2, 2, 2}));
+    }
+}
+
+}  // namespace
+}  // namespace installer
