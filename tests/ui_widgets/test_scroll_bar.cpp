@@ -363,11 +363,13 @@ TEST_F(ScrollBarAloneTest, AnUnknownTypeDrawsAndScrollsNothing)
     EXPECT_EQ(paint(bar), (strings{"start_draw scroll_bar -100000 -100000 100000 100000", "end_draw scroll_bar"}));
 }
 
+#if !defined(QV_NO_ASSERTS)
 TEST_F(ScrollBarAloneTest, ABarCannotScrollItself)
 {
     scroll_bar bar(scroll_type::vertical, false);
     EXPECT_DEATH(bar.set_scroll_panel(&bar), "Scroll panel is set o it's own");
 }
+#endif
 
 }  // namespace
 }  // namespace qvsdk::ui
