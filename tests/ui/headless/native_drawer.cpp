@@ -42,6 +42,19 @@ std::string point_text(const _vec2<int>& p)
     return std::to_string(p.x) + " " + std::to_string(p.y);
 }
 
+std::string number_text(float value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string colour_text(const vec4& c)
+{
+    return "(" + number_text(c.red) + "," + number_text(c.green) + "," + number_text(c.blue) + "," +
+           number_text(c.alpha) + ")";
+}
+
 // Lines split at line feeds; the widest line counts.
 _vec2<int> measure(std::string_view text, float font_size)
 {
@@ -154,9 +167,10 @@ void native_drawer::draw_rect(const ivec4& rect, native_bitmap&)
     self->log.push_back("draw_rect_image " + rect_text(rect));
 }
 
-void native_drawer::draw_rect_gradient(const ivec4& rect, const vec4&, const vec4&, orientation)
+void native_drawer::draw_rect_gradient(const ivec4& rect, const vec4& first, const vec4& second, orientation direction)
 {
-    self->log.push_back("draw_rect_gradient " + rect_text(rect));
+    self->log.push_back("draw_rect_gradient " + rect_text(rect) + " " + colour_text(first) + " " +
+                        colour_text(second) + " " + std::to_string(static_cast<int>(direction)));
 }
 
 void native_drawer::draw_rect_border(const ivec4& rect)
@@ -201,9 +215,9 @@ void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<
     self->log.push_back("draw_geometry_gradient " + rect_text(rect));
 }
 
-void native_drawer::draw_circle(const _vec2<int>& center, float)
+void native_drawer::draw_circle(const _vec2<int>& center, float radius)
 {
-    self->log.push_back("draw_circle " + point_text(center));
+    self->log.push_back("draw_circle " + point_text(center) + " r " + number_text(radius));
 }
 
 void native_drawer::draw_circle_border(const _vec2<int>& center, float)

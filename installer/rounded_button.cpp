@@ -1,0 +1,41 @@
+#include "rounded_button.h"
+
+#include <cmath>
+
+#include "qvsdk/ui/widgets/widget_style.h"
+
+using namespace qvsdk;
+using namespace qvsdk::ui;
+
+RoundedButton::RoundedButton() : generic_button(false) {}
+
+RoundedButton::~RoundedButton() = default;
+
+void RoundedButton::draw()
+{
+    drawer* d = drawer_of(*this);
+    if (d == nullptr)
+        return;
+    const theme& t = get_theme();
+    const int w = get_rect().width;
+    const int h = get_rect().height;
+    const float r = static_cast<float>(h) * 0.5f;
+    const int k = static_cast<int>(std::lround(r));
+    const bool disabled = !takes_input();
+
+    style_key fill = either(is_hovered(), "button_color_hover", "button_color_normal");
+    if (disabled)
+        fill = "rounded_button_back_color_disabled";
+    d->set_brush_color(t.get_style_value<vec4>(fill));
+    d->draw_circle({k, k}, r - 1.0f);
+    d->draw_circle({w - k, k}, r - 1.0f);
+    d->draw_rect({k, 1, w - 2 * k, h - 2});
+
+    style_key text_colour = either(is_hovered(), "button_font_color_hover", "button_font_color");
+    if (disabled)
+        text_colour = "rounded_button_font_color_disabled";
+    d->set_text_color(t.get_style_value<vec4>(text_colour));
+    select_font(*d, t, "button_font_name", "button_font_size", "button_font_weight", "button_font_style", false);
+    d->set_text_format(text_align::center, text_valign::center);
+    d->draw_text({0, 0, w, h}, get_text());
+}

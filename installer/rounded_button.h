@@ -1,0 +1,13 @@
+#pragma once
+
+#include "qvsdk/ui/widgets/generic_button.h"
+
+// A pill-shaped push button: a bar with round ends in the button colours of
+// its theme (its owner links them to the installer's rounded-button keys).
+class RoundedButton : public qvsdk::ui::generic_button {
+public:
+    RoundedButton();
+    ~RoundedButton() override;
+
+    void draw() override;
+};
