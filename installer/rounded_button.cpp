@@ -39,3 +39,14 @@ void RoundedButton::draw()
     d->set_text_format(text_align::center, text_valign::center);
     d->draw_text({0, 0, w, h}, get_text());
 }
+
+void LinkRoundedButtonTheme(RoundedButton& button, bool green)
+{
+    theme& t = button.get_theme();
+    t.link("button_color_normal", either(green, "rounded_button_next_back_color_normal", "rounded_button_back_color_normal"));
+    t.link("button_color_hover", either(green, "rounded_button_next_back_color_hover", "rounded_button_back_color_hover"));
+    t.link("button_font_color", either(green, "rounded_button_font_color_hover", "rounded_button_font_color_normal"));
+    t.link("button_font_color_hover", "rounded_button_font_color_hover");
+    t.link("button_font_name", "rounded_button_font_name");
+    t.link("button_font_size", "rounded_button_font_size");
+}

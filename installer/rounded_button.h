@@ -11,3 +11,7 @@ public:
 
     void draw() override;
 };
+
+// Links the button's colour and font keys to the installer's rounded-button
+// keys: green (the NEXT and YES buttons) or grey (the others).
+void LinkRoundedButtonTheme(RoundedButton& button, bool green);

@@ -26,16 +26,6 @@ protected:
         theme::plugin_map = BuildInstallerTheme();
     }
 
-    // Links the button's keys as the window's BACK button does.
-    static void link_as_back(generic_button& button)
-    {
-        theme& t = button.get_theme();
-        t.link("button_color_normal", "rounded_button_back_color_normal");
-        t.link("button_color_hover", "rounded_button_back_color_hover");
-        t.link("button_font_color", "rounded_button_font_color_normal");
-        t.link("button_font_color_hover", "rounded_button_font_color_hover");
-    }
-
     bool drew(const strings& log, const std::string& line)
     {
         return std::find(log.begin(), log.end(), line) != log.end();
@@ -45,7 +35,7 @@ protected:
 TEST_F(InstallerWidgets, RoundedButtonIsABarWithRoundEnds)
 {
     RoundedButton button;
-    link_as_back(button);
+    LinkRoundedButtonTheme(button, false);
     button.create(win.get_root_widget(), {10, 10, 110, 30});
     button.set_text("BACK");
     const strings shapes = only(paint(button), "draw_");
@@ -78,7 +68,7 @@ TEST_F(InstallerWidgets, RoundedButtonColoursFollowHoverAndDisabling)
     for (const state& s : states) {
         SCOPED_TRACE(s.name);
         RoundedButton button;
-        link_as_back(button);
+        LinkRoundedButtonTheme(button, false);
         button.create(win.get_root_widget(), {10, 10, 110, 30});
         button.force_hover(s.hover);
         button.enable(s.enabled);

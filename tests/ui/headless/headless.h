@@ -131,6 +131,10 @@ struct desktop {
     std::uint64_t now = 0;
     std::uint64_t next_order = 0;
     std::vector<native_window::platform*> windows;
+    // Scripts for the modal loops of windows a test cannot reach beforehand
+    // (made inside the code under test): a loop that starts with an empty
+    // script takes the first of these, each step given the loop's window.
+    std::deque<std::vector<std::function<void(window&)>>> later_scripts;
 };
 
 desktop& the_desktop();

@@ -276,6 +276,12 @@ void native_window::show_modal(bool maximize)
     self->shown = true;
     self->maximized = maximize;
     ++self->modal_loops;
+    headless::desktop& d = headless::the_desktop();
+    if (self->modal_script.empty() && !d.later_scripts.empty()) {
+        for (std::function<void(window&)>& step : d.later_scripts.front())
+            self->modal_script.push_back([owner = self->owner, step = std::move(step)] { step(*owner); });
+        d.later_scripts.pop_front();
+    }
     while (self->modal) {
         if (self->modal_script.empty()) {
             self->script_ran_out = true;
