@@ -14,7 +14,13 @@ enum install_status : std::int32_t {
     status_nothing_done = 0,
     status_installing = 1,
     status_installed = 2,
-    // The codes of the macOS install.
+    // The codes of the Windows install.
+    error_resource_missing = 20,
+    error_resource_unloadable = 30,
+    error_file_not_created = 40,
+    error_file_not_written = 50,
+    // The codes of the macOS install; the last also ends a Windows install
+    // that failed in an unforeseen way.
     error_rights_refused = 400,
     error_copy_not_started = 401,
     error_plugin_missing = 402,

@@ -22,4 +22,12 @@ void System::BeginInstall(std::size_t plugin_count, std::size_t script_count)
     LocateInstallSources();
 }
 
+void System::FailUnfinished(const std::vector<qvsdk::file_path>& plugin_dirs)
+{
+    for (std::size_t i = 0; i < plugin_dirs.size(); ++i) {
+        if (!plugin_dirs[i].native().empty() && plugin_status.get(i) != status_installed)
+            plugin_status.set(i, error_unexpected);
+    }
+}
+
 }  // namespace installer

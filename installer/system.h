@@ -14,10 +14,13 @@ namespace installer {
 // Where the system keeps what the installer reads and writes. The default
 // names the real places; tests name folders of their own.
 struct system_places {
-    // The installer's application bundle; empty: the main bundle.
+    // What holds the installer's resources: its application bundle (macOS)
+    // or program file (Windows); empty: the running installer's own.
     qvsdk::file_path bundle;
-    // After Effects' list of plug-in folders per version.
+    // After Effects' list of plug-in folders per version: a preferences file
+    // (macOS), a registry key under HKEY_LOCAL_MACHINE (Windows).
     qvsdk::file_path preferences_file;
+    std::string versions_key;
     // The folder that holds the shared data folder; empty when the system
     // names none.
     std::function<qvsdk::file_path()> common_data_folder;
@@ -55,6 +58,10 @@ public:
     void Install(const std::vector<qvsdk::file_path>& plugin_dirs, const std::vector<qvsdk::file_path>& script_dirs,
                  const qvsdk::file_path& unused);
 
+    // Windows: the folder that receives the plug-in inside a plug-in folder,
+    // the folder's text followed by "\Quorvel" whatever it ends with.
+    static std::wstring TargetFolder(const qvsdk::file_path& folder);
+
     bool IsDone() const { return done.load(std::memory_order_acquire); }
 
     std::atomic<bool> done{false};
@@ -65,6 +72,9 @@ public:
 private:
     // Fills install_source and install_data_root (system-specific).
     void LocateInstallSources();
+    // After an unforeseen failure of the worker: whatever was chosen and is
+    // not installed has failed, the entry being worked on included.
+    void FailUnfinished(const std::vector<qvsdk::file_path>& plugin_dirs);
     // The search of FindPluginFolders; a reason in error when it failed.
     void search(std::vector<qvsdk::file_path>& found, std::string& error);
 

@@ -160,12 +160,7 @@ void System::Install(const std::vector<qvsdk::file_path>& plugin_dirs, const std
             }
         }
     } catch (...) {
-        // Whatever was not installed has failed, the entry being worked on
-        // included.
-        for (std::size_t i = 0; i < plugin_dirs.size(); ++i) {
-            if (!plugin_dirs[i].native().empty() && plugin_status.get(i) != status_installed)
-                plugin_status.set(i, error_unexpected);
-        }
+        FailUnfinished(plugin_dirs);
     }
     done.store(true, std::memory_order_release);
 }

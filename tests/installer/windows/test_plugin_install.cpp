@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "installer/system.h"
+#include "plugin_file_writer.h"
+#include "windows_scratch.h"
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace installer {
+namespace {
+
+using testing::built_plugin;
+using testing::exists;
+using testing::fresh_folder;
+using testing::is_folder;
+using testing::read_bytes;
+
+// A machine of one test: plug-in folders and the common data folder inside
+// a scratch folder.
+struct machine {
+    explicit machine(const std::wstring& name) : root(fresh_folder(name)) { CreateDirectoryW(data().c_str(), nullptr); }
+
+    std::wstring data() const { return root + L"\\ProgramData"; }
+    std::wstring plugin_folder(const std::wstring& name) const
+    {
+        const std::wstring folder = root + L"\\" + name;
+        CreateDirectoryW(folder.c_str(), nullptr);
+        return folder;
+    }
+    system_places places() const
+    {
+        system_places places;
+        places.common_data_folder = [folder = data()] { return qvsdk::file_path(std::wstring_view(folder)); };
+        return places;
+    }
+
+    std::wstring root;
+};
+
+std::wstring plugin_in(const std::wstring& folder) { return folder + L"\\Quorvel\\QVPelorin.aex"; }
+
+bool writable(const std::wstring& file)
+{
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
+}
+
+std::vector<qvsdk::file_path> folders(const std::vector<std::wstring>& texts)
+{
+    std::vector<qvsdk::file_path> out;
+    for (const std::wstring& text : texts)
+        out.emplace_back(std::wstring_view(text));
+    return out;
+}
+
+// Runs one install on a worker thread, as the window does.
+std::vector<std::int32_t> install(System& system, const std::vector<std::wstring>& plugin_dirs)
+{
+    system.BeginInstall(plugin_dirs.size(), 0);
+    std::thread worker(&System::Install, &system, folders(plugin_dirs), std::vector<qvsdk::file_path>(),
+                       qvsdk::file_path());
+    worker.join();
+    EXPECT_TRUE(system.IsDone());
+    return system.plugin_status.snapshot();
+}
+
+TEST(PluginInstall, WritesTheCarriedPluginIntoEveryChosenFolder)
+{
+    machine m(L"install_success");
+    const std::wstring first = m.plugin_folder(L"AE 2017");
+    const std::wstring second = m.plugin_folder(L"AE 2018");
+    System system(m.places());
+    // The second folder's text ends with a backslash: its target has two.
+    EXPECT_EQ(install(system, {first, L"", second + L"\\"}), (std::vector<std::int32_t>{2, 0, 2}));
+
+    const std::vector<std::uint8_t> plugin = built_plugin();
+    ASSERT_GT(plugin.size(), 100000u);
+    EXPECT_TRUE(read_bytes(plugin_in(first)) == plugin);
+    EXPECT_TRUE(read_bytes(plugin_in(second)) == plugin);
+    EXPECT_TRUE(is_folder(m.data() + L"\\Quorvel"));
+
+    // A second run replaces the files, a longer one there included.
+    testing::write_bytes(plugin_in(first), std::vector<std::uint8_t>(plugin.size() + 5000, 0xcd));
+    EXPECT_EQ(install(system, {first, L"", L""}), (std::vector<std::int32_t>{2, 0, 0}));
+    EXPECT_TRUE(read_bytes(plugin_in(first)) == plugin);
+}
+
+TEST(PluginInstall, TargetFolderAppendsToTheTextAsItIs)
+{
+    EXPECT_EQ(System::TargetFolder(qvsdk::file_path("C:\\AE\\Plug-ins")), L"C:\\AE\\Plug-ins\\Quorvel");
+    EXPECT_EQ(System::TargetFolder(qvsdk::file_path("C:/AE/Plug-ins/")), L"C:\\AE\\Plug-ins\\\\Quorvel");
+}
+
+// A folder that cannot take the file fails with 40; the folders after it are
+// still installed and the data folder is still made.
+TEST(PluginInstall, AFolderThatCannotTakeTheFileFailsAlone)
+{
+    enum class obstacle { missing_parent, read_only_file, file_in_use, file_for_folder };
+    struct scenario {
+        const char* name;
+        obstacle kind;
+    };
+    for (const scenario& s : {scenario{"missing_parent", obstacle::missing_parent},
+                              scenario{"read_only_file", obstacle::read_only_file},
+                              scenario{"file_in_use", obstacle::file_in_use},
+                              scenario{"file_for_folder", obstacle::file_for_folder}}) {
+        SCOPED_TRACE(s.name);
+        machine m(std::wstring(L"install_") + std::wstring(s.name, s.name + std::char_traits<char>::length(s.name)));
+        std::wstring bad = m.plugin_folder(L"Bad");
+        const std::wstring good = m.plugin_folder(L"Good");
+        HANDLE held = INVALID_HANDLE_VALUE;
+        switch (s.kind) {
+        case obstacle::missing_parent:
+            bad = m.root + L"\\Missing\\Plug-ins";
+            break;
+        case obstacle::read_only_file:
+        case obstacle::file_in_use:
+            CreateDirectoryW((bad + L"\\Quorvel").c_str(), nullptr);
+            testing::write_bytes(plugin_in(bad), {1, 2, 3});
+            if (s.kind == obstacle::read_only_file) {
+                ASSERT_TRUE(SetFileAttributesW(plugin_in(bad).c_str(), FILE_ATTRIBUTE_READONLY));
+                if (writable(plugin_in(bad))) {
+                    // Wine run by the superuser lets it write read-only files.
+                    std::printf("read-only files are writable here: case not run\n");
+                    SetFileAttributesW(plugin_in(bad).c_str(), FILE_ATTRIBUTE_NORMAL);
+                    continue;
+                }
+            } else {
+                held = CreateFileW(plugin_in(bad).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            }
+            break;
+        case obstacle::file_for_folder:
+            testing::write_bytes(bad + L"\\Quorvel", {1});
+            break;
+        }
+
+        System system(m.places());
+        EXPECT_EQ(install(system, {bad, good}), (std::vector<std::int32_t>{40, 2}));
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        SetFileAttributesW(plugin_in(bad).c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_TRUE(read_bytes(plugin_in(good)) == built_plugin());
+        if (s.kind == obstacle::read_only_file || s.kind == obstacle::file_in_use) {
+            EXPECT_EQ(read_bytes(plugin_in(bad)), (std::vector<std::uint8_t>{1, 2, 3}));
+        }
+        EXPECT_TRUE(is_folder(m.data() + L"\\Quorvel"));
+    }
+}
+
+// A program without the plug-in resource, or none at all: every chosen
+// folder fails with 20 and no file is written.
+TEST(PluginInstall, WithoutThePluginResourceEveryFolderFails)
+{
+    for (const std::wstring& bundle : {testing::built_plugin_path(), std::wstring(L"C:\\no such installer.exe")}) {
+        machine m(L"install_no_resource");
+        const std::wstring a = m.plugin_folder(L"A");
+        const std::wstring b = m.plugin_folder(L"B");
+        system_places places = m.places();
+        places.bundle = qvsdk::file_path(std::wstring_view(bundle));
+        System system(places);
+        EXPECT_EQ(install(system, {a, L"", b}), (std::vector<std::int32_t>{20, 0, 20}));
+        EXPECT_FALSE(exists(plugin_in(a)));
+        EXPECT_FALSE(exists(plugin_in(b)));
+    }
+}
+
+// When the system names no common data folder, no "Quorvel" is made in the
+// current folder; the plug-in is installed all the same.
+TEST(PluginInstall, WithoutACommonDataFolderNothingIsMadeInTheCurrentFolder)
+{
+    machine m(L"install_no_data_folder");
+    const std::wstring a = m.plugin_folder(L"A");
+    system_places places = m.places();
+    places.common_data_folder = [] { return qvsdk::file_path(); };
+    System system(places);
+
+    wchar_t previous[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(m.root.c_str()));
+    const std::vector<std::int32_t> statuses = install(system, {a});
+    SetCurrentDirectoryW(previous);
+
+    EXPECT_EQ(statuses, std::vector<std::int32_t>{2});
+    EXPECT_FALSE(exists(m.root + L"\\Quorvel"));
+}
+
+// Test doubles of the file calls: the write stores as many bytes as it
+// reports, the flush reports what it is told to.
+DWORD write_limit = 0;
+bool flush_succeeds = true;
+int flushes = 0;
+
+BOOL WINAPI limited_write(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    return WriteFile(file, bytes, size < write_limit ? size : write_limit, written, overlapped);
+}
+
+BOOL WINAPI counted_flush(HANDLE file)
+{
+    ++flushes;
+    if (!flush_succeeds) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return FlushFileBuffers(file);
+}
+
+// Only a file written to its last byte and flushed counts as installed; any
+// other is removed.
+TEST(PluginInstall, OnlyAWholeFlushedFileCountsAsInstalled)
+{
+    struct scenario {
+        const char* name;
+        DWORD limit;
+        bool flushed;
+        std::int32_t status;
+    };
+    const std::vector<std::uint8_t> bytes(300000, 0x5a);
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    for (const scenario& s : {scenario{"whole", size, true, 2}, scenario{"half written", size / 2, true, 50},
+                              scenario{"last byte missing", size - 1, true, 50},
+                              scenario{"flush failed", size, false, 50}}) {
+        SCOPED_TRACE(s.name);
+        const std::wstring target = fresh_folder(L"writer") + L"\\QVPelorin.aex";
+        write_limit = s.limit;
+        flush_succeeds = s.flushed;
+        flushes = 0;
+        file_calls calls;
+        calls.write_file = &limited_write;
+        calls.flush_file_buffers = &counted_flush;
+        EXPECT_EQ(write_plugin_file(target, bytes.data(), size, calls), s.status);
+        if (s.status == 2) {
+            EXPECT_EQ(flushes, 1);
+            EXPECT_TRUE(read_bytes(target) == bytes);
+        } else {
+            EXPECT_FALSE(exists(target));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace installer
