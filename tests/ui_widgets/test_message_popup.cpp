@@ -69,15 +69,21 @@ TEST_F(PopupTest, AShortMessageKeepsTheWidthAndCentresOk)
 
 TEST_F(PopupTest, OnlyAMessageWiderThanItsRoomWidensThePopup)
 {
-    // 272 units hold 49 characters; the test layer never wraps.
+    // 272 units hold 49 characters; longer text wraps within them.
     message_popup fits({360, 200});
     fits.create(nullptr, "T", std::string(49, 'x'), msg_button_type::ok);
     EXPECT_EQ(fits.get_root_widget().get_rect().width, 360);
 
-    message_popup wide({360, 200});
-    wide.create(nullptr, "T", std::string(100, 'x'), msg_button_type::ok);
-    EXPECT_EQ(wide.get_root_widget().get_rect().width, 48 + 40 + 550);
-    EXPECT_EQ(wide.get_text_rect().width, 550);
+    message_popup wrapped({360, 200});
+    wrapped.create(nullptr, "T", std::string(100, 'x'), msg_button_type::ok);
+    EXPECT_EQ(wrapped.get_root_widget().get_rect().width, 360);
+    EXPECT_EQ(wrapped.get_text_rect().height, 39);
+
+    // A room of one unit holds no character: the widest one widens the popup.
+    message_popup wide({48 + 40 + 1, 200});
+    wide.create(nullptr, "T", "xy", msg_button_type::ok);
+    EXPECT_EQ(wide.get_root_widget().get_rect().width, 48 + 40 + 6);
+    EXPECT_EQ(wide.get_text_rect().width, 6);
 
     message_popup lines({360, 200});
     lines.create(nullptr, "T", "one\ntwo\nthree", msg_button_type::ok);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "qvsdk/ui/native_bitmap.h"
 #include "qvsdk/ui/native_drawer.h"
 #include "qvsdk/ui/native_ime.h"
+#include "qvsdk/ui/native_popup_menu.h"
 #include "qvsdk/ui/native_window.h"
 
 namespace qvsdk::ui {
@@ -84,6 +86,7 @@ struct native_drawer::platform {
     // The runs of the last text call, as the core handed them on.
     std::vector<text_full_format> last_runs;
     _vec2<int> last_range{0, 0};
+    _vec2<int> last_max_size{0, 0};
     std::vector<const widget*> stack;
     _vec2<int> offscreen_size{0, 0};
 
@@ -119,7 +122,32 @@ struct native_ime::platform {
     bool enabled = false;
 };
 
+struct native_popup_menu::platform {
+    struct item {
+        std::uint32_t id;
+        // no_parent for an item of the top level.
+        std::uint32_t parent_id;
+        std::string text;
+    };
+    std::vector<item> items;
+
+    bool has(std::uint32_t id) const;
+};
+
 namespace headless {
+
+// One showing of a popup menu or of the folder dialog, as the core asked.
+struct menu_showing {
+    const native_window* owner;
+    _vec2<int> position;
+    bool screen;
+    std::vector<native_popup_menu::platform::item> items;
+};
+struct folder_request {
+    const window* owner;
+    std::string title;
+    std::string initial;
+};
 
 // The imaginary desktop all headless windows share.
 struct desktop {
@@ -135,10 +163,22 @@ struct desktop {
     // (made inside the code under test): a loop that starts with an empty
     // script takes the first of these, each step given the loop's window.
     std::deque<std::vector<std::function<void(window&)>>> later_scripts;
+
+    // The scripted user of popup menus: each showing takes the next id to
+    // pick (an id the menu lacks, or none left, dismisses it).
+    std::deque<std::int32_t> menu_picks;
+    std::vector<menu_showing> menus_shown;
+    std::string clipboard;
+    int clipboard_writes = 0;
+    // The scripted user of folder dialogs: each takes the next answer; no
+    // answer (or none left) cancels.
+    std::deque<std::optional<std::string>> folder_answers;
+    std::vector<folder_request> folders_asked;
 };
 
 desktop& the_desktop();
-// Pointer, keys and cursor back to their start; the clock keeps running.
+// Pointer, keys, cursor, clipboard and the scripted menu and dialog answers
+// back to their start; the clock keeps running.
 void reset_input();
 
 void set_pointer(_vec2<int> screen);
@@ -157,7 +197,7 @@ native_drawer::platform& drawer_of(window& target);
 void paint(window& target);
 
 // Measuring rule: each UTF-16 unit is half the font size wide; each line is
-// the font size plus 2 high.
+// the font size plus 2 high; lines wrap at the maximum width (text_layout.h).
 float char_advance(float font_size);
 float line_height(float font_size);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "headless.h"
+#include "text_layout.h"
 #include "qvsdk/ui/utf16_position.h"
 #include "qvsdk/ui/widget.h"
 #include "qvsdk/ui/window.h"
@@ -53,25 +54,6 @@ std::string colour_text(const vec4& c)
 {
     return "(" + number_text(c.red) + "," + number_text(c.green) + "," + number_text(c.blue) + "," +
            number_text(c.alpha) + ")";
-}
-
-// Lines split at line feeds; the widest line counts.
-_vec2<int> measure(std::string_view text, float font_size)
-{
-    int lines = 1;
-    int widest = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == '\n') {
-            const std::string_view line = text.substr(start, i - start);
-            widest = std::max(widest, utf16_position(line, static_cast<std::int32_t>(line.size())));
-            start = i + 1;
-            if (i < text.size())
-                ++lines;
-        }
-    }
-    return {static_cast<int>(std::lround(static_cast<float>(widest) * headless::char_advance(font_size))),
-            static_cast<int>(std::lround(static_cast<float>(lines) * headless::line_height(font_size)))};
 }
 
 }  // namespace
@@ -256,11 +238,12 @@ void native_drawer::draw_clipped_text(const ivec4& rect, const ivec4&, std::stri
     self->log.push_back("draw_clipped_text " + rect_text(rect) + " " + std::string(text));
 }
 
-_vec2<int> native_drawer::calc_text_size(std::string_view text, const _vec2<int>&,
+_vec2<int> native_drawer::calc_text_size(std::string_view text, const _vec2<int>& max_size,
                                          const std::vector<text_full_format>& runs)
 {
     self->last_runs = runs;
-    return measure(text, self->size);
+    self->last_max_size = max_size;
+    return headless::text_layout(text, max_size, self->size).size();
 }
 
 std::vector<float> native_drawer::calc_char_offsets(std::string_view text)
@@ -269,15 +252,13 @@ std::vector<float> native_drawer::calc_char_offsets(std::string_view text)
     return std::vector<float>(units, headless::char_advance(self->size));
 }
 
-ivec4 native_drawer::get_string_rect(std::string_view, const _vec2<int>& range, const _vec2<int>&,
+ivec4 native_drawer::get_string_rect(std::string_view text, const _vec2<int>& range, const _vec2<int>& max_size,
                                      const std::vector<text_full_format>& runs)
 {
     self->last_runs = runs;
     self->last_range = range;
-    const float advance = headless::char_advance(self->size);
-    return {static_cast<int>(std::lround(static_cast<float>(range.x) * advance)), 0,
-            static_cast<int>(std::lround(static_cast<float>(range.y - range.x) * advance)),
-            static_cast<int>(std::lround(headless::line_height(self->size)))};
+    self->last_max_size = max_size;
+    return headless::text_layout(text, max_size, self->size).range_rect(range.x, range.y);
 }
 
 }  // namespace qvsdk::ui

@@ -24,6 +24,12 @@ void reset_input()
     d.keys.clear();
     d.last_cursor = cursor::arrow;
     d.cursor_calls = 0;
+    d.menu_picks.clear();
+    d.menus_shown.clear();
+    d.clipboard.clear();
+    d.clipboard_writes = 0;
+    d.folder_answers.clear();
+    d.folders_asked.clear();
 }
 
 void set_pointer(_vec2<int> screen)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "qvsdk/utils/vector_math.h"
+
+namespace qvsdk::ui::headless {
+
+// The test layer's text layout: every UTF-16 unit is one column, lines break
+// at line feeds and, when the maximum width is not 0, before the first word
+// that would pass it (a word longer than a line is cut). A maximum of 0 means
+// no limit; the height is never cut.
+class text_layout {
+public:
+    struct line {
+        std::int32_t first;  // UTF-16 units of the text
+        std::int32_t end;
+    };
+
+    text_layout(std::string_view text, const _vec2<int>& max_size, float font_size);
+
+    const std::vector<line>& lines() const { return laid_out; }
+    _vec2<int> size() const;
+    // The box around the parts of the lines that the units [first, end)
+    // cover; all zero when they cover nothing.
+    ivec4 range_rect(std::int32_t first, std::int32_t end) const;
+
+private:
+    float advance;
+    float height;
+    std::vector<line> laid_out;
+};
+
+}  // namespace qvsdk::ui::headless
