@@ -103,13 +103,14 @@ TEST(PluginInstall, TargetFolderAppendsToTheTextAsItIs)
 // still installed and the data folder is still made.
 TEST(PluginInstall, AFolderThatCannotTakeTheFileFailsAlone)
 {
-    enum class obstacle { missing_parent, read_only_file, file_in_use, file_for_folder };
+    enum class obstacle { missing_parent, read_only_file, read_only_folder, file_in_use, file_for_folder };
     struct scenario {
         const char* name;
         obstacle kind;
     };
     for (const scenario& s : {scenario{"missing_parent", obstacle::missing_parent},
                               scenario{"read_only_file", obstacle::read_only_file},
+                              scenario{"read_only_folder", obstacle::read_only_folder},
                               scenario{"file_in_use", obstacle::file_in_use},
                               scenario{"file_for_folder", obstacle::file_for_folder}}) {
         SCOPED_TRACE(s.name);
@@ -135,6 +136,15 @@ TEST(PluginInstall, AFolderThatCannotTakeTheFileFailsAlone)
                 }
             } else {
                 held = CreateFileW(plugin_in(bad).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            }
+            break;
+        case obstacle::read_only_folder:
+            // Under Wine, a folder of a file system that not even the
+            // superuser may add to.
+            bad = L"Z:\\sys";
+            if (!is_folder(bad)) {
+                std::printf("no read-only folder here: case not run\n");
+                continue;
             }
             break;
         case obstacle::file_for_folder:
