@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <stdexcept>
 
 #include "src/renderer/buffer_size.h"
 #include "src/renderer/gl_errors.h"
 #include "src/renderer/gl_handles.h"
+#include "qvsdk/utils/qv_assert.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ constexpr auto MaxBufferBytes = static_cast<std::uint64_t>(std::numeric_limits<G
 
 TextureManager::TextureManager()
 {
+    textures.max_load_factor(1.0f);
     // Without the extension the query is an error; anisotropy then stays off.
     if (GLEW_EXT_texture_filter_anisotropic)
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
@@ -28,6 +31,18 @@ TextureManager::TextureManager()
     maxAnisotropy = std::min(maxAnisotropy, static_cast<float>(QV_GL_MAX_ANISOTROPY));
 #endif
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+}
+
+TextureManager::~TextureManager()
+{
+    // An entry left here is a load without its unload: name each one, so that
+    // the fault is found even where assertions are compiled out.
+    for (const auto& [key, ref] : textures)
+        std::cerr << "texture cache entry left at the end: " << key << " (" << ref->references
+                  << " references)\n";
+    QV_ASSERT(textures.empty());
+    for (const auto& entry : textures)
+        glDeleteTextures(1, &entry.second->texture);
 }
 
 void TextureManager::RequireSupportedSize(const qvsdk::_vec2<int>& size) const

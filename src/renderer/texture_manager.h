@@ -3,7 +3,13 @@
 #include <GL/glew.h>
 
 #include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "qvsdk/utils/file_path.h"
 #include "qvsdk/utils/vector_math.h"
 
 // What a loaded texture holds.
@@ -14,13 +20,40 @@ enum texture_type {
     texture_single_channel = 3,    // floating-point loads: one channel
 };
 
+// How a texture is loaded from a file.
+enum texture_quality {
+    texture_uncompressed = 0,  // the image unchanged
+    texture_compressed = 1,    // a DDS file beside the image, else the image compressed to DXT5
+    texture_small = 2,         // a DDS file beside the image, and never above 512 by 512
+};
+
+// One cache entry of a texture loaded from a file, owned by the manager.
+struct texture_ref {
+    qvsdk::file_path path;  // as asked for
+    texture_quality quality = texture_uncompressed;
+    texture_type type = texture_color;
+    GLuint texture = 0;
+    qvsdk::_vec2<int> imageSize{0, 0};    // of the image in the file
+    qvsdk::_vec2<int> textureSize{0, 0};  // of level 0 after shrinking
+    unsigned depth = 1;                   // a DDS file's depth field, else 1
+    std::int64_t modified = 0;            // the file's modification time when loaded
+    int references = 0;                   // loads not yet unloaded
+};
+
 // Makes OpenGL textures from pixels in memory through a pixel-unpack buffer and
-// supplies the context's maximum anisotropy. Render thread only, context current.
-// Textures it returns belong to the caller.
+// supplies the context's maximum anisotropy; loads textures from image and DDS
+// files into a cache of reference-counted entries. Render thread only, context
+// current. Texture names it returns belong to the caller; cache entries are
+// given back through UnloadTexture.
+//
+// The file half (texture_files.cpp and its neighbours) decodes images with the
+// toolkit's bitmap: it is built by programs that link a native layer of it.
 class TextureManager {
 public:
     TextureManager();
-    ~TextureManager() = default;
+    // Every cache entry must have been unloaded: one left is reported and ends
+    // the process in builds with assertions (others delete its texture).
+    ~TextureManager();
 
     TextureManager(const TextureManager&) = delete;
     TextureManager& operator=(const TextureManager&) = delete;
@@ -44,9 +77,51 @@ public:
 
     float GetMaxAnisotropy() const { return maxAnisotropy; }
 
+    // The cache entry of the file, loaded or taken from the cache with one
+    // more reference; none for an empty path or a file that does not load. A
+    // cached entry of quality 0, then 1, stands in for a missing one of the
+    // asked quality.
+    texture_ref* LoadTextureFromFile(const qvsdk::file_path& path, texture_quality quality,
+                                     texture_type type);
+    // Gives back one reference; the last one deletes the texture and the
+    // entry. An entry the cache does not hold (given back once too often) is
+    // reported and ends the process in builds with assertions; others ignore
+    // the call.
+    void UnloadTexture(texture_ref* ref);
+    // Loads every entry of the path (or the one entry) again from its file.
+    void ReloadTexture(const qvsdk::file_path& path);
+    void ReloadTexture(texture_ref& ref);
+    // Reloads the entry's path when the file's modification time changed.
+    void CheckUpdate(texture_ref& ref);
+    // The largest level 0 of textures of quality 0 and 1; entries it affects
+    // are loaded again.
+    void SetSizeLimit(const qvsdk::_vec2<int>& limit);
+
+    // A texture from an image or DDS file, preferring a DDS file beside the
+    // image above quality 0; 0 when none loads.
+    GLuint LoadTexture(const qvsdk::file_path& path, texture_quality quality, texture_type type,
+                       qvsdk::_vec2<int>& imageSize, qvsdk::_vec2<int>& textureSize, unsigned& depth);
+    // DXT1, DXT3 or DXT5 blocks uploaded compressed with their mip levels,
+    // skipping levels above the size limit; 0 for anything else or a
+    // malformed file.
+    GLuint LoadDds(const qvsdk::file_path& path, texture_quality quality, qvsdk::_vec2<int>& imageSize,
+                   qvsdk::_vec2<int>& textureSize, unsigned& depth);
+    // An image file decoded by the toolkit's bitmap; 0 when it does not decode.
+    GLuint LoadFile(const qvsdk::file_path& path, texture_quality quality, texture_type type,
+                    qvsdk::_vec2<int>& imageSize, qvsdk::_vec2<int>& textureSize);
+    // Four bytes per pixel in blue, green, red, alpha order, rows packed;
+    // halved while over the size limit, which overwrites the pixels.
+    GLuint LoadTexture(std::uint8_t* pixels, const qvsdk::_vec2<int>& imageSize, texture_quality quality,
+                       texture_type type, qvsdk::_vec2<int>& textureSize);
+
+    // The cache key of (path, quality, type): "a.png_2_0".
+    static std::string CacheKey(const qvsdk::file_path& path, texture_quality quality, texture_type type);
+
 private:
     void RequireSupportedSize(const qvsdk::_vec2<int>& size) const;
+    qvsdk::_vec2<int> LimitFor(texture_quality quality) const;
 
+    std::unordered_map<std::string, std::unique_ptr<texture_ref>> textures;
     qvsdk::_vec2<int> sizeLimit{INT_MAX, INT_MAX};
     float maxAnisotropy = 0.0f;
     GLint maxTextureSize = 0;

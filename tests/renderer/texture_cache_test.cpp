@@ -1,0 +1,303 @@
+// Textures from image files: the cache, the DDS file beside an image, the
+// decoded pixels, shrinking, reloading, and misuse of the cache.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "src/renderer/gl_handles.h"
+#include "src/renderer/texture_manager.h"
+#include "tests/renderer/gpu_fixture.h"
+#include "tests/renderer/texture_file_support.h"
+
+namespace {
+
+using namespace texture_files;
+using TextureCacheTest = GpuTest;
+
+bytes Solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255)
+{
+    bytes rgba;
+    for (int i = 0; i < width * height; ++i)
+        rgba.insert(rgba.end(), {r, g, b, a});
+    return rgba;
+}
+
+// Columns and rows that differ, so that a shrink that mixes the wrong texels shows.
+bytes Ramps(int width, int height)
+{
+    bytes rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                                     static_cast<std::uint8_t>(x + y), 255});
+    }
+    return rgba;
+}
+
+bool IsTexture(GLuint name)
+{
+    return glIsTexture(name) == GL_TRUE;
+}
+
+TEST_F(TextureCacheTest, OneEntryPerPathQualityAndTypeLivesUntilItsLastUnload)
+{
+    const std::string path = Scratch("cached.png");
+    WritePng(path, 8, 4, Solid(8, 4, 10, 20, 30));
+    TextureManager manager;
+    const qvsdk::file_path file(path);
+
+    texture_ref* first = manager.LoadTextureFromFile(file, texture_uncompressed, texture_color);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->references, 1);
+    EXPECT_EQ(SizeOf(first->imageSize), size(8, 4));
+    EXPECT_EQ(first->depth, 1u);
+    texture_ref* second = manager.LoadTextureFromFile(file, texture_uncompressed, texture_color);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->references, 2);
+    // Quality 2 takes the entry cached at quality 0; another type is another entry.
+    EXPECT_EQ(manager.LoadTextureFromFile(file, texture_small, texture_color), first);
+    texture_ref* array = manager.LoadTextureFromFile(file, texture_uncompressed, texture_array);
+    ASSERT_NE(array, nullptr);
+    EXPECT_NE(array, first);
+
+    const GLuint texture = first->texture;
+    manager.UnloadTexture(first);
+    manager.UnloadTexture(first);
+    EXPECT_TRUE(IsTexture(texture));
+    manager.UnloadTexture(first);  // the last reference
+    EXPECT_FALSE(IsTexture(texture));
+    manager.UnloadTexture(array);
+    manager.UnloadTexture(nullptr);
+    EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(), texture_uncompressed, texture_color), nullptr);
+    EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(Scratch("missing.png")), texture_compressed,
+                                          texture_color),
+              nullptr);
+    EXPECT_EQ(TextureManager::CacheKey(qvsdk::file_path("a.png"), texture_small, texture_color), "a.png_2_0");
+}
+
+TEST_F(TextureCacheTest, ADdsFileBesideTheImageIsPreferredAboveQualityZero)
+{
+    const std::string png = Scratch("beside.png");
+    WritePng(png, 8, 8, Solid(8, 8, 255, 0, 0));
+    Write(Scratch("beside.dds"), Read(Made("dxt1_mips.dds")));
+    TextureManager manager;
+    const struct {
+        texture_quality quality;
+        int width;
+        GLint format;
+    } cases[] = {
+        {texture_uncompressed, 8, GL_RGBA8},
+        {texture_compressed, 64, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT},
+        {texture_small, 64, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        qvsdk::_vec2<int> imageSize, textureSize;
+        unsigned depth = 0;
+        GlTextureHandle texture(
+            manager.LoadTexture(qvsdk::file_path(png), c.quality, texture_color, imageSize, textureSize, depth));
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(imageSize.x, c.width);
+        EXPECT_EQ(textureSize.x, c.width);
+        EXPECT_EQ(depth, c.width == 8 ? 1u : 0u);
+        EXPECT_EQ(LevelParameter(texture.get(), 0, GL_TEXTURE_INTERNAL_FORMAT), c.format);
+    }
+}
+
+TEST_F(TextureCacheTest, DecodedPixelsKeepTheirColoursAndStraightAlpha)
+{
+    // Red, green, blue, and a half-transparent grey that the bitmap holds
+    // premultiplied as 64 and the texture gets back as 127.
+    const bytes pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 127, 127, 127, 128};
+    const std::string path = Scratch("colours.png");
+    WritePng(path, 4, 1, pixels);
+    TextureManager manager;
+    texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ReadLevel(ref->texture, 0).rgba, pixels);
+    EXPECT_EQ(LevelParameter(ref->texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+    manager.UnloadTexture(ref);
+
+    // A mask: white, its alpha the first byte of each pixel (blue).
+    ref = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_alpha_from_first);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ReadLevel(ref->texture, 0).rgba,
+              (bytes{255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255, 127}));
+    manager.UnloadTexture(ref);
+}
+
+TEST_F(TextureCacheTest, QualityOneCompressesTheImageToDxt5WithMipLevels)
+{
+    const std::string path = Scratch("compressed.png");
+    // A grey ramp: within each 4 by 4 block its colours lie on one line, as
+    // the two end colours of a block can follow.
+    bytes pixels;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const auto grey = static_cast<std::uint8_t>((x + y) * 8);
+            pixels.insert(pixels.end(), {grey, grey, grey, 255});
+        }
+    }
+    WritePng(path, 16, 16, pixels);
+    TextureManager manager;
+    texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_compressed, texture_color);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(LevelParameter(ref->texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+    EXPECT_EQ(LevelParameter(ref->texture, 4, GL_TEXTURE_WIDTH), 1);
+    // Four colours per block from a pair of 5-6-5 colours.
+    EXPECT_LE(LargestDifference(ReadLevel(ref->texture, 0).rgba, pixels), 8);
+    manager.UnloadTexture(ref);
+}
+
+TEST_F(TextureCacheTest, ImagesOverTheLimitAreHalvedWithABoxFilter)
+{
+    const struct {
+        int width, height;
+        texture_quality quality;
+        qvsdk::_vec2<int> limit;
+        size shrunk;
+    } cases[] = {
+        {1024, 1024, texture_small, {4096, 4096}, {512, 512}},
+        {1024, 300, texture_small, {4096, 4096}, {512, 300}},
+        {300, 1030, texture_small, {4096, 4096}, {300, 257}},  // 515 is still over
+        {64, 64, texture_uncompressed, {20, 64}, {16, 64}},
+        {8, 8, texture_uncompressed, {8, 8}, {8, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const bytes pixels = Ramps(c.width, c.height);
+        const std::string path = Scratch("large.png");
+        WritePng(path, c.width, c.height, pixels);
+        TextureManager manager;
+        manager.SetSizeLimit(c.limit);
+        texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(path), c.quality, texture_color);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(SizeOf(ref->imageSize), size(c.width, c.height));
+        EXPECT_EQ(SizeOf(ref->textureSize), c.shrunk);
+        const Level read = ReadLevel(ref->texture, 0);
+        EXPECT_EQ(size(read.width, read.height), c.shrunk);
+        // The texel at (1, 1) of the shrunk image, from the source's box.
+        const int fx = c.width / c.shrunk.first;
+        const int fy = c.height / c.shrunk.second;
+        const auto source = [&](int x, int y, int channel) {
+            return pixels[(static_cast<std::size_t>(y) * c.width + x) * 4 + channel];
+        };
+        for (int channel = 0; channel < 3; ++channel) {
+            int sum = 0;
+            for (int y = fy; y < 2 * fy; ++y)
+                for (int x = fx; x < 2 * fx; ++x)
+                    sum += source(x, y, channel);
+            EXPECT_NEAR(read.rgba[(static_cast<std::size_t>(read.width) + 1) * 4 + channel], sum / (fx * fy), 1)
+                << "channel " << channel;
+        }
+        manager.UnloadTexture(ref);
+    }
+}
+
+TEST_F(TextureCacheTest, AFileRewrittenIsLoadedAgainOnItsNextRequest)
+{
+    const std::string path = Scratch("rewritten.png");
+    WritePng(path, 4, 4, Solid(4, 4, 255, 0, 0));
+    TextureManager manager;
+    texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color);
+    ASSERT_NE(ref, nullptr);
+    texture_ref* alias = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_array);
+    ASSERT_NE(alias, nullptr);
+
+    // New content under the old modification time is not noticed.
+    const auto file = std::filesystem::u8path(path);
+    const auto loadedAt = std::filesystem::last_write_time(file);
+    WritePng(path, 2, 2, Solid(2, 2, 0, 0, 255));
+    std::filesystem::last_write_time(file, loadedAt);
+    EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color), ref);
+    EXPECT_EQ(SizeOf(ref->imageSize), size(4, 4));
+
+    Touch(path, 10);
+    EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color), ref);
+    EXPECT_EQ(SizeOf(ref->imageSize), size(2, 2));
+    EXPECT_EQ(ReadLevel(ref->texture, 0).rgba, Solid(2, 2, 0, 0, 255));
+    // Every entry of the path was loaded again.
+    EXPECT_EQ(SizeOf(alias->imageSize), size(2, 2));
+    for (int i = 0; i < 3; ++i)
+        manager.UnloadTexture(ref);
+    manager.UnloadTexture(alias);
+}
+
+TEST_F(TextureCacheTest, ANewSizeLimitReloadsTheEntriesItAffects)
+{
+    const std::string png = Scratch("limited.png");
+    const bytes pixels = Ramps(64, 64);
+    WritePng(png, 64, 64, pixels);
+    const std::string dds = Scratch("limited.dds");
+    Write(dds, Read(Made("dxt5_mips.dds")));
+    TextureManager manager;
+    texture_ref* image = manager.LoadTextureFromFile(qvsdk::file_path(png), texture_uncompressed, texture_color);
+    texture_ref* blocks = manager.LoadTextureFromFile(qvsdk::file_path(dds), texture_uncompressed, texture_color);
+    texture_ref* small = manager.LoadTextureFromFile(qvsdk::file_path(png), texture_small, texture_array);
+    ASSERT_TRUE(image && blocks && small);
+    const GLuint smallTexture = small->texture;
+
+    manager.SetSizeLimit({32, 32});
+    EXPECT_EQ(SizeOf(image->textureSize), size(32, 32));
+    EXPECT_EQ(LevelParameter(image->texture, 0, GL_TEXTURE_WIDTH), 32);
+    EXPECT_EQ(SizeOf(blocks->textureSize), size(32, 16));
+    EXPECT_EQ(LevelParameter(blocks->texture, 0, GL_TEXTURE_WIDTH), 32);
+    EXPECT_EQ(small->texture, smallTexture);  // quality 2 keeps its own limit
+
+    const GLuint shrunk = image->texture;
+    manager.SetSizeLimit({32, 32});
+    EXPECT_EQ(image->texture, shrunk);  // the same limit again reloads nothing
+
+    // Room again: the shrunk textures come back whole.
+    manager.SetSizeLimit({1024, 1024});
+    EXPECT_EQ(ReadLevel(image->texture, 0).rgba, pixels);
+    EXPECT_EQ(SizeOf(blocks->textureSize), size(64, 32));
+    EXPECT_EQ(LevelParameter(blocks->texture, 0, GL_TEXTURE_WIDTH), 64);
+    EXPECT_EQ(small->texture, smallTexture);
+    for (texture_ref* ref : {image, blocks, small})
+        manager.UnloadTexture(ref);
+}
+
+// A texture given back once too often, and an entry still cached when the
+// manager goes, are named on the standard error stream; builds with
+// assertions then stop, the others go on without touching freed memory.
+TEST_F(TextureCacheTest, MisuseOfTheCacheIsReported)
+{
+    const std::string path = Scratch("misused.png");
+    WritePng(path, 2, 2, Solid(2, 2, 1, 2, 3));
+    auto manager = std::make_unique<TextureManager>();
+    texture_ref* released = manager->LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color);
+    texture_ref* kept = manager->LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_array);
+    ASSERT_TRUE(released && kept);
+    manager->UnloadTexture(released);
+    const GLuint keptTexture = kept->texture;
+#if defined(QV_NO_ASSERTS)
+    testing::internal::CaptureStderr();
+    manager->UnloadTexture(released);
+    EXPECT_EQ(kept->references, 1);
+    manager.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("texture released more often than it was loaded\n"), std::string::npos) << log;
+    const std::string arrayKey =
+        TextureManager::CacheKey(qvsdk::file_path(path), texture_uncompressed, texture_array);
+    EXPECT_NE(log.find("texture cache entry left at the end: " + arrayKey + " (1 references)\n"), std::string::npos)
+        << log;
+    EXPECT_FALSE(IsTexture(keptTexture));
+#else
+    EXPECT_DEATH(manager->UnloadTexture(released),
+                 "texture released more often than it was loaded\n.*assertion failed: it != textures.end\\(\\)");
+    EXPECT_DEATH(manager.reset(), "texture cache entry left at the end: .*_0_1 \\(1 references\\)\n"
+                                  ".*assertion failed: textures.empty\\(\\)");
+    // Only the children stopped: here the entry is still cached.
+    EXPECT_TRUE(IsTexture(keptTexture));
+    manager->UnloadTexture(kept);
+    EXPECT_FALSE(IsTexture(keptTexture));
+#endif
+}
+
+}  // namespace
