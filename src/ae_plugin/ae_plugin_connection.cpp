@@ -42,11 +42,6 @@ void AePluginConnection::Shutdown(AeData* data)
     sphere.reset();
 }
 
-void AePluginConnection::Event(AeData*)
-{
-    // FIXME: the Effect Controls banner comes with the user-interface toolkit.
-}
-
 void AePluginConnection::ChangedParam(AeData*) {}
 
 void AePluginConnection::PluginDialog(AeData*) {}

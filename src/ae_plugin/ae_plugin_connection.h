@@ -46,6 +46,9 @@ private:
     void HideParam(AEGP_SuiteHandler& suites, AEGP_EffectRefH effect, std::uint32_t id, bool hide);
     bool HasLayerSelected(AeData* data, AEGP_SuiteHandler& suites, AEGP_EffectRefH effect,
                           std::uint32_t id);
+    // A draw event: the banner's state of the hover flag at the control's
+    // frame when the control is the banner.
+    void DrawBanner(AeData* data, PF_EventExtra& event, bool banner);
 
     // The running-average counter of the frame being rendered.
     float sampleCounter = 0.0f;

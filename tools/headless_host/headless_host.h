@@ -50,6 +50,12 @@ public:
     PF_Err GlobalSetdown();
     // The host fills in the context; the plug-in's answer comes back in event.
     PF_Err SendEvent(PF_EventExtra& event, std::size_t instance = 0);
+    // A custom-UI event of event.e_type at a point of the control of
+    // parameter `id`, given from the control's top-left corner. The host
+    // fills in the rest as its Effect Controls panel lays the control out
+    // (ControlFrame): the panel point, the frames, the panel area; it keeps
+    // the cursor the plug-in sets (Cursors).
+    PF_Err SendControlEvent(PF_EventExtra& event, std::uint32_t id, PF_Point point, std::size_t instance = 0);
     // Smart pre-render, then smart render unless pre-render failed.
     RenderResult Render(const RenderRequest& request, std::size_t instance = 0);
     // Any command code, with the instance's records (none for an instance not
@@ -96,6 +102,12 @@ public:
     const std::vector<StreamFlagCall>& StreamFlagCalls() const;
     const std::vector<DrawImage>& DrawImages() const;
     const std::vector<DrawCall>& DrawCalls() const;
+    // Where the panel puts the control of a parameter, in panel coordinates,
+    // and the parameter's title row above it.
+    PF_LRect ControlFrame(std::uint32_t id) const;
+    PF_LRect TitleFrame(std::uint32_t id) const;
+    // The cursors the plug-in set in cursor events, in order.
+    const std::vector<std::int32_t>& Cursors() const;
     // Links the plug-in opened: a test build of the plug-in reports each as a
     // line "open_link <url>" on the standard error stream.
     std::vector<std::string> LinksOpened() const;

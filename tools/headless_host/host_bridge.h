@@ -134,6 +134,7 @@ struct HostState {
     std::vector<StreamFlagCall> streamFlagCalls;
     std::vector<DrawImage> drawImages;
     std::vector<DrawCall> drawCalls;
+    std::vector<std::int32_t> cursors;
 
     std::set<std::pair<std::string, std::int32_t>> withheld;
     std::map<std::pair<std::string, std::int32_t>, std::int32_t> suiteCounts;

@@ -147,17 +147,19 @@ bool ScriptRunner::RunLine(const std::string& line)
     } else if (command == "event" && n.size() >= 4) {
         PF_EventExtra event{};
         event.e_type = static_cast<PF_EventType>(n[0]);
-        event.effect_win.index = host.IndexOf(static_cast<std::uint32_t>(n[1]));
-        event.effect_win.area = PF_EffectArea_CONTROL;
+        const std::size_t drawn = host.DrawCalls().size();
         const PF_Point point{static_cast<std::int32_t>(n[2]), static_cast<std::int32_t>(n[3])};
-        event.u.click.screen_point = point;
-        if (event.e_type == PF_Event_ADJUST_CURSOR)
-            event.u.adjust_cursor.screen_point = point;
-        Report(command, host.SendEvent(event));
+        Report(command, host.SendControlEvent(event, static_cast<std::uint32_t>(n[1]), point));
         out << "  out flags: " << event.evt_out_flags;
         if (event.e_type == PF_Event_ADJUST_CURSOR)
             out << ", cursor: " << event.u.adjust_cursor.set_cursor;
         out << "\n";
+        for (std::size_t i = drawn; i < host.DrawCalls().size(); ++i) {
+            const DrawCall& call = host.DrawCalls()[i];
+            const DrawImage& image = host.DrawImages()[call.image];
+            out << "  drew image " << call.image << " (" << image.width << "x" << image.height << ") at "
+                << call.x << ", " << call.y << "\n";
+        }
     } else {
         out << "not understood: " << line << "\n";
         return false;

@@ -23,8 +23,9 @@ namespace headless {
 //   key <id> <seconds> <numbers...>   a keyframe
 //   layer-param <id> <layer id>       a layer parameter's layer (0: none)
 //   render <seconds> <downsample> <bits> [image file]
-//   event <type> <parameter id> <x> <y>   a custom-UI event at a point of the
-//                                     control's frame, which starts at 0, 0
+//   event <type> <parameter id> <x> <y>   a custom-UI event (2 click, 3 drag,
+//                                     4 draw, 9 cursor) at a point of the
+//                                     control, from its top-left corner
 class ScriptRunner {
 public:
     ScriptRunner(HeadlessHost& host, std::ostream& out);

@@ -107,6 +107,8 @@ struct native_drawer::platform {
 struct native_bitmap::platform {
     // Premultiplied BGRA, like the Windows images.
     std::vector<std::uint8_t> pixels;
+    // While locked with padded rows (headless::bitmap_row_padding): the lent copy.
+    std::vector<std::uint8_t> padded;
     int width = 0;
     int height = 0;
     float scale = 1.0f;
@@ -191,6 +193,11 @@ void set_key(std::int32_t key, bool down);
 void advance_clock(std::uint32_t milliseconds);
 
 native_window::platform& platform_of(window& target);
+
+// Bytes a lock adds after each row of an image, as a decoder that aligns its
+// rows does: the value of the environment variable QV_HEADLESS_BITMAP_PADDING
+// when a lock is made, else 0.
+int bitmap_row_padding();
 native_drawer::platform& drawer_of(window& target);
 
 // Paints what the window asked to repaint since the last paint, as one area.

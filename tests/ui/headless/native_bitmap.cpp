@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,18 +73,45 @@ std::vector<std::uint8_t> native_bitmap::save_image_stream(image_format)
     return {};
 }
 
+namespace headless {
+
+int bitmap_row_padding()
+{
+    const char* value = std::getenv("QV_HEADLESS_BITMAP_PADDING");
+    return value ? std::max(std::atoi(value), 0) : 0;
+}
+
+}  // namespace headless
+
 bitmap_data native_bitmap::lock()
 {
     QV_ASSERT(!self->locked);
     self->locked = true;
-    const std::int32_t pitch = self->width * 4;
-    return bitmap_data{static_cast<std::uint32_t>(pitch * self->height), pitch, 32, self->pixels.data(),
-                       {self->width, self->height}};
+    const std::size_t row = static_cast<std::size_t>(self->width) * 4;
+    const int padding = headless::bitmap_row_padding();
+    if (padding == 0) {
+        return bitmap_data{static_cast<std::uint32_t>(row * self->height), static_cast<std::int32_t>(row), 32,
+                           self->pixels.data(), {self->width, self->height}};
+    }
+    // Padded rows are lent as a copy whose padding holds a marker byte, and
+    // copied back on unlock.
+    const std::size_t pitch = row + static_cast<std::size_t>(padding);
+    self->padded.assign(pitch * static_cast<std::size_t>(self->height), 0xA5);
+    for (int y = 0; y < self->height; ++y)
+        std::memcpy(&self->padded[y * pitch], &self->pixels[y * row], row);
+    return bitmap_data{static_cast<std::uint32_t>(self->padded.size()), static_cast<std::int32_t>(pitch), 32,
+                       self->padded.data(), {self->width, self->height}};
 }
 
-void native_bitmap::unlock(const bitmap_data&)
+void native_bitmap::unlock(const bitmap_data& data)
 {
     QV_ASSERT(self->locked);
+    if (!self->padded.empty()) {
+        const std::size_t row = static_cast<std::size_t>(self->width) * 4;
+        for (int y = 0; y < self->height; ++y)
+            std::memcpy(&self->pixels[y * row], &self->padded[y * static_cast<std::size_t>(data.pitch)], row);
+        self->padded.clear();
+    }
     self->locked = false;
     self->loaded = true;
 }
