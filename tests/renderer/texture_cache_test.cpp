@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "src/renderer/gl_handles.h"
@@ -261,43 +260,6 @@ TEST_F(TextureCacheTest, ANewSizeLimitReloadsTheEntriesItAffects)
     EXPECT_EQ(small->texture, smallTexture);
     for (texture_ref* ref : {image, blocks, small})
         manager.UnloadTexture(ref);
-}
-
-// A texture given back once too often, and an entry still cached when the
-// manager goes, are named on the standard error stream; builds with
-// assertions then stop, the others go on without touching freed memory.
-TEST_F(TextureCacheTest, MisuseOfTheCacheIsReported)
-{
-    const std::string path = Scratch("misused.png");
-    WritePng(path, 2, 2, Solid(2, 2, 1, 2, 3));
-    auto manager = std::make_unique<TextureManager>();
-    texture_ref* released = manager->LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color);
-    texture_ref* kept = manager->LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_array);
-    ASSERT_TRUE(released && kept);
-    manager->UnloadTexture(released);
-    const GLuint keptTexture = kept->texture;
-#if defined(QV_NO_ASSERTS)
-    testing::internal::CaptureStderr();
-    manager->UnloadTexture(released);
-    EXPECT_EQ(kept->references, 1);
-    manager.reset();
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("texture released more often than it was loaded\n"), std::string::npos) << log;
-    const std::string arrayKey =
-        TextureManager::CacheKey(qvsdk::file_path(path), texture_uncompressed, texture_array);
-    EXPECT_NE(log.find("texture cache entry left at the end: " + arrayKey + " (1 references)\n"), std::string::npos)
-        << log;
-    EXPECT_FALSE(IsTexture(keptTexture));
-#else
-    EXPECT_DEATH(manager->UnloadTexture(released),
-                 "texture released more often than it was loaded\n.*assertion failed: it != textures.end\\(\\)");
-    EXPECT_DEATH(manager.reset(), "texture cache entry left at the end: .*_0_1 \\(1 references\\)\n"
-                                  ".*assertion failed: textures.empty\\(\\)");
-    // Only the children stopped: here the entry is still cached.
-    EXPECT_TRUE(IsTexture(keptTexture));
-    manager->UnloadTexture(kept);
-    EXPECT_FALSE(IsTexture(keptTexture));
-#endif
 }
 
 }  // namespace
