@@ -122,7 +122,20 @@ bool add_applications(NSArray* applications, std::vector<qvsdk::file_path>& foun
 system_places system_places::real()
 {
     system_places places;
-    places.preferences_file = qvsdk::file_path("/Library/Preferences/com.Adobe.After Effects.paths.plist");
+    // "/Library/Preferences/com.Adobe.After Effects.paths.plist": the local
+    // domain's library folder is "/Library" on macOS.
+    qvsdk::file_path library("/Library");
+    {
+        qvsdk::autorelease_pool pool;
+        @try {
+            NSArray* folders = NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSLocalDomainMask, YES);
+            if ([folders count] > 0)
+                library = qvsdk::file_path([[folders objectAtIndex:0] fileSystemRepresentation]);
+        } @catch (id) {
+            library = qvsdk::file_path("/Library");
+        }
+    }
+    places.preferences_file = library.append(qvsdk::file_path("Preferences/com.Adobe.After Effects.paths.plist"));
     places.common_data_folder = [] { return qvsdk::get_common_data_path(); };
     return places;
 }

@@ -1,0 +1,209 @@
+#include "installer_ui.h"
+
+#include <cmath>
+#include <string>
+
+#include "installer_texts.h"
+#include "notification_popup.h"
+#include "qvsdk/ui/event_manager.h"
+
+using namespace qvsdk;
+using namespace qvsdk::ui;
+
+namespace {
+
+constexpr std::uint32_t install_timer_id = 1;
+constexpr std::uint32_t install_timer_period = 200;
+
+bool is_empty_custom(const InstallTarget& row)
+{
+    return row.slot == static_cast<std::int32_t>(installer::custom_slot) && row.plugin_dir.native().empty();
+}
+
+}  // namespace
+
+void InstallerUI::StartInstall()
+{
+    cancel_button.enable(true);
+    cancel_button.show(true);
+    back_button.enable(false);
+    back_button.show(true);
+    next_button.enable(false);
+    next_button.set_text("INSTALLING...");
+
+    install_count = 0;
+    install_total_mb = 0.0f;
+    for (const InstallTarget& row : targets) {
+        if (row.checked && !is_empty_custom(row))
+            install_total_mb += installer_texts::megabytes_per_target;
+    }
+
+    generic_panel& panel = pages[installing_page];
+    panel.add_timer(install_timer_id, install_timer_period, false);
+    install_timer_handler = event_manager::instance().add_event(&panel, this, event_type::timer,
+                                                                [this](const event_info&) { InstallTimer(); });
+
+    std::vector<file_path> plugin_dirs;
+    for (const InstallTarget& row : targets) {
+        const bool wanted = row.checked && row.plugin_status != installer::status_installed;
+        plugin_dirs.push_back(wanted ? row.plugin_dir : file_path());
+        if (row.checked)
+            ++install_count;
+    }
+
+    // The statuses are sized and cleared before the worker exists; the
+    // earlier worker has been joined by then.
+    if (install_thread.joinable())
+        install_thread.join();
+    system.BeginInstall(plugin_dirs.size(), 0);
+    install_thread = std::thread(&installer::System::Install, &system, plugin_dirs, std::vector<file_path>(), file_path());
+}
+
+void InstallerUI::InstallTimer()
+{
+    // The flag first: once it reads true (acquire), every status of the run
+    // read after it is final.
+    const bool finished = system.IsDone();
+    const std::vector<std::int32_t> statuses = system.plugin_status.snapshot();
+    bool failed = false;
+    std::int32_t failed_slot = 0;
+    std::int32_t failed_code = 0;
+    for (std::size_t i = 0; i < statuses.size() && i < targets.size(); ++i) {
+        if (statuses[i] != installer::status_nothing_done)
+            targets[i].plugin_status = statuses[i];
+        if (statuses[i] >= 3) {
+            failed = true;
+            failed_slot = targets[i].slot;
+            failed_code = statuses[i];
+        }
+    }
+    if (!finished) {
+        UpdateSummary();
+        return;
+    }
+
+    event_manager::instance().remove_event(install_timer_handler);
+    if (install_thread.joinable())
+        install_thread.join();
+
+    const auto finish = [this](const std::string& status) {
+        installing_status_label.set_text(status, false, true);
+        cancel_button.enable(false);
+        cancel_button.show(true);
+        back_button.enable(false);
+        back_button.show(true);
+        next_button.enable(true);
+        next_button.set_text("FINISH");
+        install_finished = true;
+    };
+    if (!failed) {
+        finish(std::string(installer_texts::product) + " successfully installed.");
+    } else {
+        UpdateSummary();
+        const std::string message = std::string("The installation of ") + installer_texts::product_for_host + " " +
+                                    system.version_names[static_cast<std::size_t>(failed_slot)] + " failed!\n\n" +
+                                    ErrorMessage(failed_code) +
+                                    "\n\nPlease contact support if you continue to have trouble.\n\nDo you want to retry?";
+        NotificationPopup popup;
+        theme& t = popup.get_root_widget().get_theme();
+        t.link("message_popup_window_margins", "notifications_error_window_margins");
+        t.link("message_popup_component_margins", "notifications_error_component_margins");
+        popup.Create(this, 400, "Failed to install", message);
+        if (popup.show_modal(false) == 1)
+            StartInstall();
+        else
+            finish(std::string("Some components of ") + installer_texts::product + " not correctly installed.");
+    }
+    UpdateSummary();
+}
+
+std::string InstallerUI::ErrorMessage(std::int32_t code)
+{
+    struct row {
+        std::initializer_list<std::int32_t> codes;
+        const char* prefix;
+        const char* suffix;
+    };
+    static const char* const corrupt = ").\n - The installer file may be corrupt.";
+    static const char* const create_hint =
+        ").\n - Make sure that After Effects is closed\n - Make sure you have enough disk space.\n - Make sure you have "
+        "administrative privileges.";
+    static const row table[] = {
+        {{20, 30, 402}, "Could not load the plugin file from the installer (Error code: ", corrupt},
+        {{40, 50, 401, 403}, "Could not create the plugin file (Error code: ", create_hint},
+        {{60, 110, 111, 112, 130}, "Could not load the script file from the installer (Error code: ", corrupt},
+        {{120, 131}, "Could not create the script files (Error code: ", create_hint},
+        {{121, 122, 123, 124, 200}, "Could not decompress the script files correctly (Error code: ", corrupt},
+        {{210, 211, 212, 230}, "Could not load the assets file from the installer (Error code: ", corrupt},
+        {{220, 231},
+         "Could not create assets files (Error code: ",
+         ").\n - Make sure you have enough disk space.\n - Make sure you have administrative privileges."},
+        {{221, 222, 223, 224, 300}, "Could not decompress the assets files correctly (", corrupt},
+        {{400}, "Authorization request was denied (Error code: ", ")."},
+        {{404},
+         "Could not use the plugin folder (Error code: ",
+         ").\n - Choose a folder given by its full path, shorter than 1024 characters."},
+        {{405}, "The installation stopped unexpectedly (Error code: ", ").\n - Please try again."},
+        {{1000}, "Could not find the installer package (Error code: ", ").\n - Please download the installer again."},
+        {{1001}, "Could not find the installer package (Error code: ", corrupt},
+    };
+    for (const row& r : table) {
+        for (const std::int32_t listed : r.codes) {
+            if (listed == code)
+                return r.prefix + std::to_string(code) + r.suffix;
+        }
+    }
+    return "Unkown error (" + std::to_string(code) + ").";
+}
+
+void InstallerUI::UpdateSummary()
+{
+    int installed = 0;
+    float remaining_mb = 0.0f;
+    for (const InstallTarget& row : targets) {
+        if (row.plugin_status == installer::status_installed)
+            ++installed;
+        else if (row.checked && !is_empty_custom(row))
+            remaining_mb += installer_texts::megabytes_per_target;
+    }
+    // Nothing chosen: no fraction until the run has ended.
+    float fraction = 0.0f;
+    if (install_finished)
+        fraction = 1.0f;
+    else if (install_count > 0)
+        fraction = static_cast<float>(installed) / static_cast<float>(install_count);
+    progress_bar.SetValue(fraction);
+
+    const long percent = std::lround(fraction * 100.0f);
+    progress_label.set_html_text("<html><body><font color = \"#1b6936\">" + std::to_string(percent) + "% </font>" +
+                                     " Complete (" + ToStringPrecision(install_total_mb - remaining_mb, 1) + "MB of " +
+                                     ToStringPrecision(install_total_mb, 1) + "MB)" + "</body></html>",
+                                 false, false);
+    progress_label.update(true);
+
+    std::size_t k = 0;
+    for (const InstallTarget& row : targets) {
+        if (!row.checked)
+            continue;
+        if (k < installed_checkboxes.size() && row.plugin_status >= installer::status_installed) {
+            InstalledCheckbox& mark = *installed_checkboxes[k];
+            const bool ok = row.plugin_status == installer::status_installed;
+            mark.set_text(std::string(installer_texts::product_for_host) + " " +
+                          system.version_names[static_cast<std::size_t>(row.slot)] +
+                          (ok ? " installed." : " not installed."));
+            mark.show(true);
+            mark.set_selected(ok);
+        }
+        ++k;
+    }
+
+    if (install_finished) {
+        installing_busy_label.show(false);
+        installing_close_label.show(true);
+        bool all = true;
+        for (const InstallTarget& row : targets)
+            all = all && (!row.checked || row.plugin_status == installer::status_installed);
+        if (all)
+            installing_title_label.set_text("Mission Success!", false, true);
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// The texts the installer shows in several places.
+namespace installer_texts {
+
+constexpr const char* product = "QV Pelorin";
+constexpr const char* product_for_host = "QV Pelorin for After Effects";
+constexpr const char* version = "1.0.0";
+constexpr const char* window_title = "QV Pelorin for After Effects Installer";
+constexpr const char* license_link = "Quorvel Software License Agreement";
+
+// Megabytes one target takes on this system.
+constexpr float megabytes_per_target = 2.98841f;
+
+}  // namespace installer_texts

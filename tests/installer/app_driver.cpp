@@ -1,0 +1,233 @@
+#include "app_driver.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "headless/png_decoder.h"
+
+extern char** environ;
+
+namespace installer::testing {
+
+namespace {
+
+std::vector<char*> pointers(std::vector<std::string>& words)
+{
+    std::vector<char*> out;
+    for (std::string& word : words)
+        out.push_back(word.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& argv, std::string* output)
+{
+    std::vector<std::string> words = argv;
+    std::vector<char*> args = pointers(words);
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    pid_t child = 0;
+    const int failed = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while (failed == 0 && (got = read(ends[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(ends[0]);
+    if (failed != 0)
+        return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (output != nullptr)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+app_process::app_process(const std::string& executable, const std::vector<std::string>& environment)
+{
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        env.emplace_back(*entry);
+    env.insert(env.end(), environment.begin(), environment.end());
+    // GNUstep draws the title bars itself: no window manager runs here.
+    std::vector<std::string> argv{executable, "-GSX11HandlesWindowDecorations", "NO"};
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> envp = pointers(env);
+    pid_t child = 0;
+    if (posix_spawn(&child, args[0], nullptr, nullptr, args.data(), envp.data()) == 0)
+        pid = child;
+}
+
+app_process::~app_process()
+{
+    if (pid > 0 && !ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+}
+
+bool app_process::running()
+{
+    if (pid <= 0 || ended)
+        return false;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+        ended = true;
+    return !ended;
+}
+
+int app_process::wait(int timeout_ms)
+{
+    eventually([this] { return !running(); }, timeout_ms);
+    if (!ended)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool eventually(const std::function<bool()>& condition, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pause(50);
+    }
+    return true;
+}
+
+std::uint64_t find_window(const std::string& title, int timeout_ms)
+{
+    std::uint64_t found = 0;
+    eventually(
+        [&] {
+            std::string ids;
+            if (run_program({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &ids) != 0)
+                return false;
+            std::istringstream list(ids);
+            list >> found;
+            return found != 0;
+        },
+        timeout_ms);
+    return found;
+}
+
+bool window_gone(const std::string& title, int timeout_ms)
+{
+    return eventually(
+        [&] { return run_program({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}) != 0; },
+        timeout_ms);
+}
+
+qvsdk::ivec4 window_geometry(std::uint64_t window)
+{
+    std::string text;
+    run_program({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &text);
+    qvsdk::ivec4 area{0, 0, 0, 0};
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (key == "X")
+            area.x = value;
+        else if (key == "Y")
+            area.y = value;
+        else if (key == "WIDTH")
+            area.width = value;
+        else if (key == "HEIGHT")
+            area.height = value;
+    }
+    return area;
+}
+
+void click_at(std::uint64_t window, int x, int y)
+{
+    const qvsdk::ivec4 area = window_geometry(window);
+    const std::string sx = std::to_string(area.x + x);
+    const std::string sy = std::to_string(area.y + y);
+    run_program({"xdotool", "mousemove", sx, sy});
+    pause(150);
+    run_program({"xdotool", "mousemove", std::to_string(area.x + x + 1), sy});
+    pause(150);
+    run_program({"xdotool", "click", "1"});
+    pause(300);
+}
+
+void press_key(std::uint64_t window, const std::string& key)
+{
+    const qvsdk::ivec4 area = window_geometry(window);
+    run_program({"xdotool", "mousemove", std::to_string(area.x + area.width / 2), std::to_string(area.y + area.height / 2)});
+    pause(200);
+    run_program({"xdotool", "key", key});
+    pause(300);
+}
+
+picture screenshot(std::uint64_t window, const std::string& name)
+{
+    const std::string path = std::string(QV_SCREENSHOT_DIR) + "/" + name + ".png";
+    picture shot;
+    if (run_program({"import", "-window", std::to_string(window), path}) != 0)
+        return shot;
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    qvsdk::ui::headless::decoded_png image;
+    if (qvsdk::ui::headless::decode_png(bytes.data(), bytes.size(), image)) {
+        shot.width = image.width;
+        shot.height = image.height;
+        shot.rgba = std::move(image.rgba);
+    }
+    return shot;
+}
+
+namespace {
+
+int count_pixels(const picture& p, const qvsdk::ivec4& area, int r, int g, int b, int tolerance, bool like)
+{
+    int counted = 0;
+    for (int y = std::max(0, area.y); y < std::min(p.height, area.y + area.height); ++y) {
+        for (int x = std::max(0, area.x); x < std::min(p.width, area.x + area.width); ++x) {
+            const std::uint8_t* c = p.at(x, y);
+            const bool close = std::abs(c[0] - r) <= tolerance && std::abs(c[1] - g) <= tolerance &&
+                               std::abs(c[2] - b) <= tolerance;
+            counted += close == like;
+        }
+    }
+    return counted;
+}
+
+}  // namespace
+
+int pixels_unlike(const picture& p, const qvsdk::ivec4& area, int r, int g, int b, int tolerance)
+{
+    return count_pixels(p, area, r, g, b, tolerance, false);
+}
+
+int pixels_like(const picture& p, const qvsdk::ivec4& area, int r, int g, int b, int tolerance)
+{
+    return count_pixels(p, area, r, g, b, tolerance, true);
+}
+
+}  // namespace installer::testing

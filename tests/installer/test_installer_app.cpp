@@ -1,0 +1,232 @@
+// The installer application for real: its windows on the test's X display,
+// input from xdotool, pictures from ImageMagick, its installs into a scratch
+// folder through the stand-ins. Skips without a display.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <thread>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app_driver.h"
+#include "install_root.h"
+#include "qvsdk/utils/file_system.h"
+
+namespace installer {
+namespace {
+
+using namespace testing;
+
+constexpr const char* main_title = "QV Pelorin for After Effects Installer";
+constexpr int timeout_ms = 20000;
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int count_of(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+    return n;
+}
+
+class InstallerApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display: the application runs under Xvfb only";
+    }
+
+    // The scratch machine: an application bundle copied into it (so that a
+    // test may take its plug-in away), two versions of After Effects.
+    void prepare(const std::string& name, bool with_plugin = true)
+    {
+        root = std::make_unique<install_root>(name);
+        app = root->path() + "/qvinstaller.app";
+        ASSERT_TRUE(copy_dir(qvsdk::file_path(QV_INSTALLER_APP), qvsdk::file_path(root->path())));
+        if (!with_plugin)
+            ASSERT_TRUE(remove_dir(qvsdk::file_path(app + "/Resources/QVPelorin.plugin")));
+        root->add_application("AE CS6", "11.0.2");
+        cs6 = root->make_plugin_folder("AE CS6");
+        cc2017 = root->make_plugin_folder("AE 2017");
+        root->write_preferences({{"14.0", cc2017}});
+        std::ofstream(root->path() + "/GNUstep.conf")
+            << "GNUSTEP_LOCAL_LIBRARY=" << root->path() << "/Library\n"
+            << "GNUSTEP_LOCAL_USERS_DIR=" << root->path() << "/Users\n";
+    }
+
+    void launch(const std::string& authorization_extra = "")
+    {
+        std::string applications;
+        applications = "aep=" + root->path() + "/Applications/AE CS6/AE CS6.app";
+        environment = {"QV_STAND_IN_APPLICATIONS=" + applications,
+                       "QV_STAND_IN_AUTHORIZATION=root=" + root->path() + "\nlog=" + log_path() + "\n" +
+                           authorization_extra,
+                       "GNUSTEP_CONFIG_FILE=" + root->path() + "/GNUstep.conf"};
+        process = std::make_unique<app_process>(app + "/qvinstaller", environment);
+        window = find_window(main_title, timeout_ms);
+        ASSERT_NE(window, 0u) << "no installer window";
+        const picture first = screenshot(window, "installer_start");
+        offset = first.height - 610;
+        ASSERT_GE(offset, 0);
+    }
+
+    std::string log_path() const { return root->path() + "/authorization.log"; }
+
+    // A point of the window's content.
+    void click(int x, int y) { click_at(window, x, y + offset); }
+
+    // The page's picture: the window's size, the dark header and footer,
+    // and something written in the area.
+    picture page_picture(const std::string& name, const qvsdk::ivec4& text_area)
+    {
+        const picture shot = screenshot(window, name);
+        EXPECT_EQ(shot.width, 1024) << name;
+        EXPECT_EQ(shot.height, 610 + offset) << name;
+        EXPECT_EQ(pixels_unlike(shot, {200, offset + 2, 500, 10}, 18, 18, 18, 3), 0) << name << ": header";
+        EXPECT_EQ(pixels_unlike(shot, {0, offset + 600, 20, 8}, 18, 18, 18, 3), 0) << name << ": footer";
+        EXPECT_GT(pixels_unlike(shot, {text_area.x, offset + text_area.y, text_area.width, text_area.height}, 20, 20,
+                                20, 40),
+                  30)
+            << name << ": no text";
+        return shot;
+    }
+
+    // The bundle with the modes it gets: everything 775, links kept.
+    std::map<std::string, std::string> installed_tree() const
+    {
+        std::map<std::string, std::string> expected = tree_of(app + "/Resources/QVPelorin.plugin");
+        for (auto& [path, entry] : expected) {
+            if (entry[0] == 'd')
+                entry = "d 775";
+            else if (entry[0] == 'f')
+                entry = "f 775 " + entry.substr(entry.find(' ', 2) + 1);
+        }
+        return expected;
+    }
+
+    std::unique_ptr<install_root> root;
+    std::string app;
+    std::string cs6;
+    std::string cc2017;
+    std::vector<std::string> environment;
+    std::unique_ptr<app_process> process;
+    std::uint64_t window = 0;
+    int offset = 0;
+};
+
+TEST_F(InstallerApp, InstallsIntoTheVersionsFound)
+{
+    prepare("app_success");
+    launch();
+    const picture welcome = page_picture("installer_welcome", {520, 150, 430, 100});
+    // The green title of the welcome page.
+    EXPECT_GT(pixels_like(welcome, {520, offset + 64, 430, 300}, 29, 185, 84, 40), 30);
+
+    click(230, 584);  // the footer's licence link
+    const picture license = page_picture("installer_license", {460, 70, 500, 200});
+    EXPECT_GT(pixels_like(license, {800, offset + 300, 150, 150}, 255, 255, 255, 0), 10000) << "white licence";
+    click(699, 585);  // BACK
+    click(899, 585);  // I AGREE
+    page_picture("installer_versions", {520, 150, 430, 100});
+
+    click(899, 585);  // INSTALL
+    const std::string target_cs6 = cs6 + "/Quorvel/QVPelorin.plugin";
+    const std::string target_2017 = cc2017 + "/Quorvel/QVPelorin.plugin";
+    ASSERT_TRUE(eventually([&] { return tree_of(target_2017) == installed_tree(); }, timeout_ms));
+    // The page takes the result on its next tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const picture done = page_picture("installer_installing", {520, 150, 430, 100});
+    // The full progress bar's green.
+    EXPECT_GT(pixels_like(done, {450, offset + 64, 574, 496}, 28, 179, 81, 50), 300);
+
+    EXPECT_EQ(tree_of(target_cs6), installed_tree());
+    EXPECT_EQ(mode_of(cs6 + "/Quorvel"), 0775);
+    EXPECT_EQ(mode_of(root->path() + "/Library/ApplicationSupport/Quorvel"), 01777);
+    const std::string log = read_text(log_path());
+    EXPECT_EQ(count_of(log, "copy_rights\tsystem.privilege.admin\t19"), 1) << log;
+
+    click(899, 585);  // FINISH
+    EXPECT_EQ(process->wait(timeout_ms), 0);
+}
+
+// Each failure ends with its code's dialog, which offers a retry.
+TEST_F(InstallerApp, FailuresAskToRetry)
+{
+    struct scenario {
+        const char* name;
+        bool with_plugin;
+        std::string authorization;
+        bool block_copy;
+    };
+    const scenario scenarios[] = {
+        {"app_refused", true, "answer=-60005\n", false},
+        {"app_missing_plugin", false, "", false},
+        {"app_copy_fails", true, "", true},
+    };
+    for (const scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        prepare(s.name, s.with_plugin);
+        if (s.block_copy)
+            write_file(cs6 + "/Quorvel", "in the way");
+        launch(s.authorization);
+        click(899, 585);  // I AGREE
+        click(899, 585);  // INSTALL
+        std::uint64_t popup = find_window("Failed to install", timeout_ms);
+        ASSERT_NE(popup, 0u);
+        const picture question = screenshot(popup, std::string("installer_") + s.name + "_popup");
+        EXPECT_EQ(question.width, 400);
+        const int popup_offset = question.height - (question.height > 200 ? 24 : 0);
+        (void)popup_offset;
+        EXPECT_GT(pixels_like(question, {0, question.height - 10, 400, 8}, 18, 18, 18, 3), 2000);
+        EXPECT_GT(pixels_unlike(question, {40, 60, 320, 80}, 18, 18, 18, 40), 50) << "no message";
+        // YES retries: the rights are asked for again.
+        press_key(popup, "Return");
+        ASSERT_TRUE(eventually([&] { return count_of(read_text(log_path()), "copy_rights") == 2; }, timeout_ms));
+        popup = find_window("Failed to install", timeout_ms);
+        ASSERT_NE(popup, 0u);
+        press_key(popup, "Escape");
+        ASSERT_TRUE(window_gone("Failed to install", timeout_ms));
+        page_picture(std::string("installer_") + s.name, {520, 150, 430, 100});
+        EXPECT_FALSE(exists(cs6 + "/Quorvel/QVPelorin.plugin"));
+        EXPECT_FALSE(exists(root->path() + "/Library/ApplicationSupport/Quorvel"));
+        click(899, 585);  // FINISH
+        EXPECT_EQ(process->wait(timeout_ms), 0);
+    }
+}
+
+TEST_F(InstallerApp, CancelAsksForConfirmation)
+{
+    prepare("app_cancel");
+    launch();
+    click(559, 585);  // CANCEL
+    std::uint64_t popup = find_window("Exit Installer", timeout_ms);
+    ASSERT_NE(popup, 0u);
+    const picture question = screenshot(popup, "installer_cancel_popup");
+    EXPECT_EQ(question.width, 400);
+    EXPECT_GT(pixels_unlike(question, {70, 60, 260, 40}, 18, 18, 18, 40), 50) << "no message";
+    press_key(popup, "Escape");
+    ASSERT_TRUE(window_gone("Exit Installer", timeout_ms));
+    EXPECT_TRUE(process->running());
+
+    click(559, 585);
+    popup = find_window("Exit Installer", timeout_ms);
+    ASSERT_NE(popup, 0u);
+    press_key(popup, "Return");
+    EXPECT_EQ(process->wait(timeout_ms), 0);
+    EXPECT_FALSE(exists(cs6 + "/Quorvel"));
+}
+
+}  // namespace
+}  // namespace installer
