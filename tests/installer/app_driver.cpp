@@ -172,7 +172,9 @@ void click_at(std::uint64_t window, int x, int y)
     pause(150);
     run_program({"xdotool", "mousemove", std::to_string(area.x + x + 1), sy});
     pause(150);
-    run_program({"xdotool", "click", "1"});
+    // A press and a release apart, as a hand makes them: GNUstep may deliver
+    // a release that shares its press's time stamp first.
+    run_program({"xdotool", "mousedown", "1", "sleep", "0.1", "mouseup", "1"});
     pause(300);
 }
 

@@ -44,8 +44,9 @@ class InstallerApp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
+        if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "no display: the application runs under Xvfb only";
+        }
     }
 
     // The scratch machine: an application bundle copied into it (so that a
@@ -54,16 +55,19 @@ protected:
     {
         root = std::make_unique<install_root>(name);
         app = root->path() + "/qvinstaller.app";
-        ASSERT_TRUE(copy_dir(qvsdk::file_path(QV_INSTALLER_APP), qvsdk::file_path(root->path())));
-        if (!with_plugin)
+        ASSERT_EQ(run_program({"cp", "-a", QV_INSTALLER_APP, root->path()}), 0);
+        if (!with_plugin) {
             ASSERT_TRUE(remove_dir(qvsdk::file_path(app + "/Resources/QVPelorin.plugin")));
+        }
         root->add_application("AE CS6", "11.0.2");
         cs6 = root->make_plugin_folder("AE CS6");
         cc2017 = root->make_plugin_folder("AE 2017");
         root->write_preferences({{"14.0", cc2017}});
+        // The system's GNUstep configuration with the local domain in here,
+        // whose support folder exists as it does on every system.
+        ASSERT_EQ(run_program({"mkdir", "-p", root->path() + "/Library/ApplicationSupport"}), 0);
         std::ofstream(root->path() + "/GNUstep.conf")
-            << "GNUSTEP_LOCAL_LIBRARY=" << root->path() << "/Library\n"
-            << "GNUSTEP_LOCAL_USERS_DIR=" << root->path() << "/Users\n";
+            << read_text("/etc/GNUstep/GNUstep.conf") << "\nGNUSTEP_LOCAL_LIBRARY=" << root->path() << "/Library\n";
     }
 
     void launch(const std::string& authorization_extra = "")
@@ -77,27 +81,30 @@ protected:
         process = std::make_unique<app_process>(app + "/qvinstaller", environment);
         window = find_window(main_title, timeout_ms);
         ASSERT_NE(window, 0u) << "no installer window";
+        // GNUstep's own frame: a border round the content, the title above.
         const picture first = screenshot(window, "installer_start");
-        offset = first.height - 610;
+        border = (first.width - 1024) / 2;
+        offset = first.height - 610 - border;
+        ASSERT_GE(border, 0);
         ASSERT_GE(offset, 0);
     }
 
     std::string log_path() const { return root->path() + "/authorization.log"; }
 
     // A point of the window's content.
-    void click(int x, int y) { click_at(window, x, y + offset); }
+    void click(int x, int y) { click_at(window, x + border, y + offset); }
 
     // The page's picture: the window's size, the dark header and footer,
     // and something written in the area.
     picture page_picture(const std::string& name, const qvsdk::ivec4& text_area)
     {
         const picture shot = screenshot(window, name);
-        EXPECT_EQ(shot.width, 1024) << name;
-        EXPECT_EQ(shot.height, 610 + offset) << name;
-        EXPECT_EQ(pixels_unlike(shot, {200, offset + 2, 500, 10}, 18, 18, 18, 3), 0) << name << ": header";
-        EXPECT_EQ(pixels_unlike(shot, {0, offset + 600, 20, 8}, 18, 18, 18, 3), 0) << name << ": footer";
-        EXPECT_GT(pixels_unlike(shot, {text_area.x, offset + text_area.y, text_area.width, text_area.height}, 20, 20,
-                                20, 40),
+        EXPECT_EQ(shot.width, 1024 + 2 * border) << name;
+        EXPECT_EQ(shot.height, 610 + offset + border) << name;
+        EXPECT_EQ(pixels_unlike(shot, {border + 200, offset + 2, 500, 10}, 18, 18, 18, 3), 0) << name << ": header";
+        EXPECT_EQ(pixels_unlike(shot, {border, offset + 600, 20, 8}, 18, 18, 18, 3), 0) << name << ": footer";
+        EXPECT_GT(pixels_unlike(shot, {border + text_area.x, offset + text_area.y, text_area.width, text_area.height},
+                                20, 20, 20, 40),
                   30)
             << name << ": no text";
         return shot;
@@ -123,6 +130,7 @@ protected:
     std::vector<std::string> environment;
     std::unique_ptr<app_process> process;
     std::uint64_t window = 0;
+    int border = 0;
     int offset = 0;
 };
 
@@ -186,9 +194,7 @@ TEST_F(InstallerApp, FailuresAskToRetry)
         std::uint64_t popup = find_window("Failed to install", timeout_ms);
         ASSERT_NE(popup, 0u);
         const picture question = screenshot(popup, std::string("installer_") + s.name + "_popup");
-        EXPECT_EQ(question.width, 400);
-        const int popup_offset = question.height - (question.height > 200 ? 24 : 0);
-        (void)popup_offset;
+        EXPECT_EQ(question.width, 400 + 2 * border);
         EXPECT_GT(pixels_like(question, {0, question.height - 10, 400, 8}, 18, 18, 18, 3), 2000);
         EXPECT_GT(pixels_unlike(question, {40, 60, 320, 80}, 18, 18, 18, 40), 50) << "no message";
         // YES retries: the rights are asked for again.
@@ -214,7 +220,7 @@ TEST_F(InstallerApp, CancelAsksForConfirmation)
     std::uint64_t popup = find_window("Exit Installer", timeout_ms);
     ASSERT_NE(popup, 0u);
     const picture question = screenshot(popup, "installer_cancel_popup");
-    EXPECT_EQ(question.width, 400);
+    EXPECT_EQ(question.width, 400 + 2 * border);
     EXPECT_GT(pixels_unlike(question, {70, 60, 260, 40}, 18, 18, 18, 40), 50) << "no message";
     press_key(popup, "Escape");
     ASSERT_TRUE(window_gone("Exit Installer", timeout_ms));
