@@ -21,7 +21,13 @@ class InstallerUITest : public qvsdk::ui::testing::ui_test {
 protected:
     void TearDown() override
     {
-        headless::the_desktop().later_scripts.clear();
+        headless::desktop& d = headless::the_desktop();
+        d.later_scripts.clear();
+        d.menu_picks.clear();
+        d.menus_shown.clear();
+        d.folder_answers.clear();
+        d.folders_asked.clear();
+        d.folder_dialog_fails = false;
         theme::plugin_map.clear();
         ui_test::TearDown();
     }
@@ -503,4 +509,78 @@ TEST_F(InstallerUITest, AFailedSearchIsShownAndTheWizardGoesOn)
     click(ui, back(ui));
     click(ui, next(ui));
     EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(InstallerUITest, TheLicenceOffersCopyOnTheSecondaryButton)
+{
+    install_root root("ui_license_copy");
+    root.make_installer_bundle(true, true);
+    InstallerUI ui(root.places());
+    click(ui, footer_link(ui));
+    ASSERT_EQ(ui.GetCurrentPage(), 3);
+    headless::desktop& d = headless::the_desktop();
+    d.clipboard.clear();
+    const _vec2<int> at = license(ui).calc_absolute_pos();
+    const auto release = [&](std::uint64_t button) {
+        headless::set_pointer(ui, {at.x + 40, at.y + 40});
+        ui.process_event(event_type::mouse_move, 0);
+        ui.process_event(event_type::mouse_down, button);
+        ui.process_event(event_type::mouse_up, button);
+    };
+
+    release(0);  // the primary button: no menu
+    EXPECT_TRUE(d.menus_shown.empty());
+    d.menu_picks = {-1};
+    release(2);  // dismissed: nothing copied
+    ASSERT_EQ(d.menus_shown.size(), 1u);
+    EXPECT_TRUE(d.menus_shown[0].screen);
+    ASSERT_EQ(d.menus_shown[0].items.size(), 1u);
+    EXPECT_EQ(d.menus_shown[0].items[0].id, 1u);
+    EXPECT_EQ(d.menus_shown[0].items[0].text, "Copy");
+    EXPECT_EQ(d.clipboard, "");
+
+    d.menu_picks = {1};
+    release(2);
+    EXPECT_EQ(d.clipboard, license(ui).get_text());
+    EXPECT_NE(d.clipboard.find("QUORVEL SOFTWARE LICENSE AGREEMENT"), std::string::npos);
+    EXPECT_EQ(d.clipboard.find('<'), std::string::npos);
+}
+
+TEST_F(InstallerUITest, TheCustomFolderIsChosenByHand)
+{
+    install_root root("ui_custom_folder");
+    root.make_installer_bundle(true, true);
+    root.add_application("AE11", "11.0");
+    root.make_plugin_folder("AE11");
+    const std::string picked = root.make_plugin_folder("Picked");
+    InstallerUI ui(root.places());
+    click(ui, next(ui));
+    click(ui, *version_boxes(ui)[0]);
+    ASSERT_TRUE(browse(ui).is_enabled());
+    headless::desktop& d = headless::the_desktop();
+
+    // Cancelled, then failing: the row stays empty; the failure is shown.
+    d.folder_answers = {std::nullopt};
+    click(ui, browse(ui));
+    ASSERT_EQ(d.folders_asked.size(), 1u);
+    EXPECT_EQ(d.folders_asked[0].title, "Custom Folder");
+    std::vector<popup_seen> seen;
+    answer_later(seen, press("OK"));
+    d.folder_dialog_fails = true;
+    click(ui, browse(ui));
+    d.folder_dialog_fails = false;
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].message.find("unable to show the folder dialog"), std::string::npos) << seen[0].message;
+    EXPECT_TRUE(targets(ui).back().plugin_dir.native().empty());
+    EXPECT_EQ(required_space(ui).get_text(), "At least 3.0 MB of free disk space is required.");
+
+    d.folder_answers = {picked};
+    click(ui, browse(ui));
+    EXPECT_EQ(targets(ui).back().plugin_dir.to_string(), picked);
+    EXPECT_EQ(required_space(ui).get_text(), "At least 6.0 MB of free disk space is required.");
+
+    click(ui, next(ui));
+    finish_run(ui);
+    EXPECT_EQ(status_label(ui).get_text(), "QV Pelorin successfully installed.");
+    EXPECT_TRUE(installer::testing::exists(picked + "/Quorvel/QVPelorin.plugin/Contents/MacOS/QVPelorin"));
 }

@@ -175,6 +175,8 @@ struct desktop {
     // The scripted user of folder dialogs: each takes the next answer; no
     // answer (or none left) cancels.
     std::deque<std::optional<std::string>> folder_answers;
+    // While set, the folder dialog fails as a system's may: it raises.
+    bool folder_dialog_fails = false;
     std::vector<folder_request> folders_asked;
 };
 

@@ -7,6 +7,7 @@
 #include "qvsdk/ui/clipboard.h"
 #include "qvsdk/ui/file_browser.h"
 #include "qvsdk/utils/qv_assert.h"
+#include "qvsdk/utils/qv_exception.h"
 
 namespace qvsdk::ui {
 
@@ -55,6 +56,8 @@ file_path folder_select_dialog(ui::window* owner, std::string_view title, const 
 {
     ui::headless::desktop& d = ui::headless::the_desktop();
     d.folders_asked.push_back({owner, std::string(title), initial.to_string()});
+    if (d.folder_dialog_fails)
+        throw qv_exception("unable to show the folder dialog");
     if (d.folder_answers.empty())
         return {};
     const std::optional<std::string> answer = d.folder_answers.front();
