@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "env_setting.h"
 #include "headless/png_decoder.h"
 #include "headless_host.h"
+#include "script_runner.h"
 
 namespace {
 
@@ -212,6 +214,28 @@ TEST_F(PluginBannerTest, WithoutADrawingReferenceOrWhenToldNotToDrawNothingIsDra
     // Other events are left alone.
     const PF_EventExtra idle = Send(PF_Event_IDLE, 215, 42);
     EXPECT_EQ(idle.evt_out_flags, 0);
+}
+
+// A host script sends the same events at points of the control and reports
+// what the plug-in answered and drew.
+TEST(PluginBannerScript, EventsGoToPointsOfTheControl)
+{
+    Setting sphere("QV_TEST_SPHERE", "none");
+    headless::HeadlessHost host(QV_TEST_DIALOG_PLUGIN_PATH);
+    std::ostringstream out;
+    headless::ScriptRunner runner(host, out);
+    std::istringstream script("global-setup\nparams-setup\ninstance\nsequence-setup\n"
+                              "event 9 1 215 42\nevent 4 1 0 0\nevent 9 1 100 42\nevent 2 1 150 20\n");
+    ASSERT_TRUE(runner.Run(script)) << out.str();
+    const PF_LRect frame = host.ControlFrame(BannerId);
+    const std::string text = out.str();
+    const std::string drawn = "  drew image 0 (559x84) at " + std::to_string(frame.left) + ", " +
+                              std::to_string(frame.top) + "\n";
+    for (const std::string& line : {std::string("  out flags: 1, cursor: 23\n"), drawn,
+                                     std::string("  out flags: 1, cursor: 2\n")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+    EXPECT_EQ(host.Cursors(), (std::vector<std::int32_t>{23, 2}));
+    EXPECT_EQ(host.LinksOpened(), strings{productPage});
 }
 
 }  // namespace
