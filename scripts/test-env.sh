@@ -39,6 +39,12 @@ qv_env_stop() {
     WINEPREFIX="$QV_WINE_PREFIX" wineserver -k >/dev/null 2>&1 || true
   fi
   [ -n "${qv_xvfb_pid:-}" ] && kill "$qv_xvfb_pid" >/dev/null 2>&1 || true
-  # GNUstep's helper daemons started under our TMP.
-  pkill -u "$(id -u)" -f "gdnc|gpbs" >/dev/null 2>&1 || true
+  # GNUstep's helper daemons that our programs started: those running with
+  # our private TMP, by process id; another program's daemons stay.
+  local pid
+  for pid in $(pgrep -u "$(id -u)" -x 'gdnc|gpbs' 2>/dev/null); do
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "TMP=${TMP:-}"; then
+      kill "$pid" >/dev/null 2>&1 || true
+    fi
+  done
 }

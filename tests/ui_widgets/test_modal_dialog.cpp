@@ -90,3 +90,8 @@ std::int32_t RunModalDialog(window& dialog)
     Report("result", std::to_string(code) + (platform.script_ran_out ? " by itself" : ""));
     return code;
 }
+
+bool CanShowDialogs()
+{
+    return true;
+}

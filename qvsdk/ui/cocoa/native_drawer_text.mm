@@ -1,0 +1,276 @@
+// The drawer's text: fonts, text laid out in a rectangle with alignment,
+// wrapping and formatted runs, clipped single lines, and measurement.
+
+#include <algorithm>
+#include <cmath>
+
+#include "cocoa_platform.h"
+#include "qvsdk/utils/macos/autorelease_pool.h"
+
+#ifndef QV_NS_BOLD_FONT_WEIGHT
+#error "QV_NS_BOLD_FONT_WEIGHT: the font manager's weight of a bold face"
+#endif
+
+namespace qvsdk::ui {
+
+namespace {
+
+constexpr NSStringDrawingOptions measure_options =
+    static_cast<NSStringDrawingOptions>(NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingDisableScreenFontSubstitution);
+// Truncation of the last visible line (32) has no name in GNUstep, which
+// ignores it.
+constexpr NSStringDrawingOptions draw_options = static_cast<NSStringDrawingOptions>(measure_options | 32);
+
+// A limit of 0 means none, as the drawer facade promises; AppKit would lay
+// the text out in a box of no size.
+constexpr CGFloat no_limit = 1.0e7;
+
+NSSize limit_of(const _vec2<int>& max_size)
+{
+    return NSMakeSize(max_size.x > 0 ? max_size.x : no_limit, max_size.y > 0 ? max_size.y : no_limit);
+}
+
+int font_manager_weight(font_weight weight)
+{
+    switch (weight) {
+    case font_weight::normal:
+        return 5;
+    case font_weight::bold:
+        return QV_NS_BOLD_FONT_WEIGHT;
+    default:
+        return 2;
+    }
+}
+
+NSParagraphStyle* paragraph_style(text_align align)
+{
+    NSMutableParagraphStyle* style = [[[NSParagraphStyle defaultParagraphStyle] mutableCopy] autorelease];
+    [style setLineBreakMode:NSLineBreakByWordWrapping];
+    switch (align) {
+    case text_align::left:
+        [style setAlignment:NSLeftTextAlignment];
+        break;
+    case text_align::center:
+        [style setAlignment:NSCenterTextAlignment];
+        break;
+    case text_align::right:
+        [style setAlignment:NSRightTextAlignment];
+        break;
+    }
+    return style;
+}
+
+// The drawer's state as attributes; measuring leaves the colour out.
+NSMutableDictionary* base_attributes(const native_drawer::platform& p, bool with_colour)
+{
+    NSMutableDictionary* attributes = [NSMutableDictionary dictionary];
+    [attributes setObject:paragraph_style(p.align) forKey:NSParagraphStyleAttributeName];
+    if (with_colour)
+        [attributes setObject:cocoa::to_color(p.text_color) forKey:NSForegroundColorAttributeName];
+    if (p.font != nil) {
+        [attributes setObject:p.font forKey:NSFontAttributeName];
+        [attributes setObject:[NSNumber numberWithInt:p.underline ? 1 : 0] forKey:NSUnderlineStyleAttributeName];
+    }
+    return attributes;
+}
+
+// The run's characters, its ends in either order, inside the text.
+NSRange run_range(const text_full_format& run, NSUInteger length)
+{
+    const NSUInteger first = std::min<NSUInteger>(static_cast<NSUInteger>(std::max(0, std::min(run.first, run.end))), length);
+    const NSUInteger end = std::min<NSUInteger>(static_cast<NSUInteger>(std::max(0, std::max(run.first, run.end))), length);
+    return NSMakeRange(first, end - first);
+}
+
+void apply_runs(NSTextStorage* storage, const std::vector<text_full_format>& runs, bool with_colour)
+{
+    const NSUInteger length = [storage length];
+    for (const text_full_format& run : runs) {
+        if (run.first == run.end)
+            continue;
+        const NSRange range = run_range(run, length);
+        if (range.length == 0)
+            continue;
+        if (NSFont* font = cocoa::make_font(run.family, run.size, run.weight, run.style))
+            [storage addAttribute:NSFontAttributeName value:font range:range];
+        const vec4& c = run.color;
+        if (with_colour && (c.x != 0 || c.y != 0 || c.z != 0 || c.w != 0))
+            [storage addAttribute:NSForegroundColorAttributeName value:cocoa::to_color(c) range:range];
+        [storage addAttribute:NSUnderlineStyleAttributeName value:[NSNumber numberWithInt:run.underline ? 1 : 0]
+                        range:range];
+    }
+}
+
+// A text system of one container; the storage owns the layout manager,
+// which owns the container.
+struct laid_out_text {
+    NSTextStorage* storage;
+    NSLayoutManager* layout;
+    NSTextContainer* container;
+
+    laid_out_text(NSString* text, NSDictionary* attributes, NSSize size)
+    {
+        storage = [[[NSTextStorage alloc] initWithString:text attributes:attributes] autorelease];
+        layout = [[[NSLayoutManager alloc] init] autorelease];
+        container = [[[NSTextContainer alloc] initWithContainerSize:size] autorelease];
+        [layout addTextContainer:container];
+        [storage addLayoutManager:layout];
+    }
+};
+
+NSRect bounding_rect(const native_drawer::platform& p, std::string_view text, const _vec2<int>& range,
+                     const _vec2<int>& max_size, const std::vector<text_full_format>& runs)
+{
+    NSString* string = cocoa::to_string(text);
+    if (runs.empty())
+        return [string boundingRectWithSize:limit_of(max_size) options:measure_options
+                                 attributes:base_attributes(p, false)];
+    NSDictionary* paragraph = [NSDictionary dictionaryWithObject:paragraph_style(p.align)
+                                                          forKey:NSParagraphStyleAttributeName];
+    laid_out_text laid(string, paragraph, limit_of(max_size));
+    apply_runs(laid.storage, runs, false);
+    NSRange glyphs;
+    if (range.x == 0 && range.y == 0) {
+        glyphs = [laid.layout glyphRangeForTextContainer:laid.container];
+    } else {
+        const text_full_format span{font_weight::normal, font_style::normal, false, {}, 0, range.x, range.y, {}, {}};
+        glyphs = [laid.layout glyphRangeForCharacterRange:run_range(span, [string length]) actualCharacterRange:NULL];
+    }
+    return [laid.layout boundingRectForGlyphRange:glyphs inTextContainer:laid.container];
+}
+
+}  // namespace
+
+namespace cocoa {
+
+NSFont* make_font(std::string_view family, float size, font_weight weight, font_style style)
+{
+    NSFontManager* fonts = [NSFontManager sharedFontManager];
+    NSString* name = to_string(family);
+    if (![[fonts availableFontFamilies] containsObject:name])
+        name = @"Tahoma";
+    const bool italic = style == font_style::italic;
+    const int w = font_manager_weight(weight);
+    NSFont* font = [fonts fontWithFamily:name traits:italic ? NSItalicFontMask : 0 weight:w size:size];
+    if (font != nil)
+        return font;
+    font = [fonts fontWithFamily:name traits:0 weight:w size:size];
+    if (font == nil || !italic)
+        return font;
+    // A face without italics is slanted by about 14 degrees.
+    const CGFloat matrix[6] = {size, 0, 0.24932801723480225 * size, size, 0, 0};
+    NSFont* slanted = [NSFont fontWithName:[font fontName] matrix:matrix];
+    return slanted != nil ? slanted : font;
+}
+
+}  // namespace cocoa
+
+void native_drawer::set_text_font(std::string_view family, float size, font_weight weight, font_style style,
+                                  bool underline, draw_aliasing aliasing)
+{
+    autorelease_pool pool;
+    self->underline = underline;
+    self->text_aliasing = aliasing;
+    NSFont* font = cocoa::make_font(family, size, weight, style);
+    [font retain];
+    [self->font release];
+    self->font = font;
+}
+
+void native_drawer::draw_text(const ivec4& r, std::string_view text, const std::vector<text_full_format>& runs)
+{
+    autorelease_pool pool;
+    platform& p = *self;
+    NSString* string = cocoa::to_string(text);
+    NSDictionary* attributes = base_attributes(p, true);
+    const CGFloat x = r.x + 1;
+    if (runs.empty()) {
+        NSRect area = NSMakeRect(x, r.y, r.width, r.height);
+        if (p.valign == text_valign::bottom) {
+            const CGFloat bh = [string boundingRectWithSize:NSMakeSize(r.width, r.height) options:measure_options
+                                                 attributes:attributes].size.height;
+            area.origin.y = r.y + 2 + r.height - bh;
+        } else if (p.valign == text_valign::center) {
+            const CGFloat bh = [string boundingRectWithSize:NSMakeSize(r.width, r.height + 2) options:measure_options
+                                                 attributes:attributes].size.height;
+            area.origin.y = r.y - 2 + (r.height - bh) * 0.5;
+            area.size.height = r.height + 2;
+        }
+        [string drawWithRect:area options:draw_options attributes:attributes];
+        return;
+    }
+    const CGFloat sh = [string sizeWithAttributes:attributes].height;
+    CGFloat y = r.y;
+    if (p.valign == text_valign::bottom)
+        y = r.y + 2 + r.height - sh;
+    else if (p.valign == text_valign::center)
+        y = r.y + (r.height - sh + 2) * 0.5;
+    laid_out_text laid(string, attributes, NSMakeSize(r.width, r.height));
+    apply_runs(laid.storage, runs, true);
+    // The container's line padding of 5 puts the first glyph at r.x + 1.
+    [laid.layout drawGlyphsForGlyphRange:[laid.layout glyphRangeForTextContainer:laid.container]
+                                 atPoint:NSMakePoint(r.x - 4, y)];
+}
+
+void native_drawer::draw_clipped_text(const ivec4& r, const ivec4& clip, std::string_view text)
+{
+    autorelease_pool pool;
+    platform& p = *self;
+    NSString* string = cocoa::to_string(text);
+    NSDictionary* attributes = base_attributes(p, true);
+    const CGFloat sh = [string sizeWithAttributes:attributes].height;
+    CGFloat y = r.y - 2;
+    if (p.valign == text_valign::bottom)
+        y += r.height - sh;
+    else if (p.valign == text_valign::center)
+        y += (r.height - sh) * 0.5;
+    [NSGraphicsContext saveGraphicsState];
+    NSRectClip(NSMakeRect(clip.x, clip.y, clip.width, clip.height));
+    [string drawWithRect:NSMakeRect(r.x, y, r.width, r.height + 2) options:draw_options attributes:attributes];
+    [NSGraphicsContext restoreGraphicsState];
+}
+
+_vec2<int> native_drawer::calc_text_size(std::string_view text, const _vec2<int>& max_size,
+                                         const std::vector<text_full_format>& runs)
+{
+    autorelease_pool pool;
+    const NSRect box = bounding_rect(*self, text, {0, 0}, max_size, runs);
+    return {static_cast<int>(std::lround(static_cast<float>(box.size.width))) + 1,
+            static_cast<int>(std::lround(static_cast<float>(box.size.height)))};
+}
+
+std::vector<float> native_drawer::calc_char_offsets(std::string_view text)
+{
+    autorelease_pool pool;
+    NSString* string = cocoa::to_string(text);
+    NSDictionary* attributes = base_attributes(*self, false);
+    const NSUInteger length = [string length];
+    std::vector<float> offsets;
+    offsets.reserve(length);
+    float previous = 0.0f;
+    for (NSUInteger i = 0; i < length; ++i) {
+        // An empty prefix has no width (GNUstep measures it 1 wide).
+        NSString* prefix = [string substringToIndex:i];
+        const float width = i == 0 ? 0.0f
+                                   : static_cast<float>([prefix boundingRectWithSize:limit_of({0, 0})
+                                                                             options:measure_options
+                                                                          attributes:attributes]
+                                                             .size.width);
+        const float x = 1.0f + width;
+        offsets.push_back(x - previous);
+        previous = x;
+    }
+    return offsets;
+}
+
+ivec4 native_drawer::get_string_rect(std::string_view text, const _vec2<int>& range, const _vec2<int>& max_size,
+                                     const std::vector<text_full_format>& runs)
+{
+    autorelease_pool pool;
+    const NSRect box = bounding_rect(*self, text, range, max_size, runs);
+    const auto round = [](CGFloat v) { return static_cast<int>(std::lround(static_cast<float>(v))); };
+    // Less the layout's line padding of 5 and the text's offset of 1.
+    return {round(box.origin.x) - 4, round(box.origin.y), round(box.size.width), round(box.size.height)};
+}
+
+}  // namespace qvsdk::ui

@@ -1,0 +1,66 @@
+#pragma once
+
+// Window tests of the Cocoa layer run for real on the test's own X display
+// (scripts/test-env.sh): the application object is made once, the run loop
+// is pumped while input from xdotool and screenshots from ImageMagick arrive
+// from other processes. Without a display every such test skips.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qvsdk/utils/vector_math.h"
+
+namespace qvsdk::ui::cocoa_test {
+
+// Makes the application object on first use; false without a display.
+bool start_application();
+
+#define QV_REQUIRE_DISPLAY()                                                    \
+    do {                                                                         \
+        if (!::qvsdk::ui::cocoa_test::start_application())                       \
+            GTEST_SKIP() << "no display: window tests run under Xvfb only";     \
+    } while (false)
+
+// Runs the default-mode run loop and the application's events for a while.
+void pump(int milliseconds);
+// Pumps until the condition holds; false when the time ran out first.
+bool pump_until(const std::function<bool()>& done, int timeout_milliseconds);
+
+// A shell command started now and run beside the test's run loop; waited
+// for (and its exit code kept) by wait() or the destructor.
+class background_command {
+public:
+    explicit background_command(const std::string& command);
+    ~background_command();
+    background_command(const background_command&) = delete;
+    background_command& operator=(const background_command&) = delete;
+    int wait();
+
+private:
+    int pid = -1;
+    int status = -1;
+};
+
+// 8-bit RGBA, rows top to bottom.
+struct picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    const std::uint8_t* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+};
+
+// The screen's pixels in a rectangle of screen coordinates, kept as a PNG
+// file of that name under the build tree's screenshot folder.
+picture screenshot(const ivec4& area, const std::string& name);
+std::string screenshot_path(const std::string& name);
+
+// Pixels in the rectangle (x, y, width, height) of the picture that differ
+// from the colour by more than the tolerance in any channel.
+int pixels_unlike(const picture& p, const ivec4& area, const vec4& colour, int tolerance);
+
+}  // namespace qvsdk::ui::cocoa_test

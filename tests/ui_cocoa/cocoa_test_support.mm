@@ -1,0 +1,135 @@
+#include "cocoa_test_support.h"
+
+#import <AppKit/AppKit.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "headless/png_decoder.h"
+#include "qvsdk/utils/macos/autorelease_pool.h"
+
+extern char** environ;
+
+namespace qvsdk::ui::cocoa_test {
+
+bool start_application()
+{
+    static const bool started = [] {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            return false;
+        autorelease_pool pool;
+        // Title bars drawn by GNUstep itself: the test display has no
+        // window manager.
+        [[NSUserDefaults standardUserDefaults]
+            registerDefaults:[NSDictionary dictionaryWithObject:@"NO" forKey:@"GSX11HandlesWindowDecorations"]];
+        [NSApplication sharedApplication];
+        [NSApp finishLaunching];
+        return NSApp != nil;
+    }();
+    return started;
+}
+
+void pump(int milliseconds)
+{
+    pump_until([] { return false; }, milliseconds);
+}
+
+bool pump_until(const std::function<bool()>& done, int timeout_milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        autorelease_pool pool;
+        NSEvent* event = [NSApp nextEventMatchingMask:NSAnyEventMask
+                                            untilDate:[NSDate dateWithTimeIntervalSinceNow:0.01]
+                                               inMode:NSDefaultRunLoopMode
+                                              dequeue:YES];
+        if (event != nil)
+            [NSApp sendEvent:event];
+    }
+    return true;
+}
+
+background_command::background_command(const std::string& command)
+{
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+        pid = child;
+}
+
+background_command::~background_command()
+{
+    wait();
+}
+
+int background_command::wait()
+{
+    if (pid > 0) {
+        int raw = 0;
+        // Keep the run loop going while the command talks to our windows.
+        while (waitpid(pid, &raw, WNOHANG) == 0)
+            pump(10);
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        pid = -1;
+    }
+    return status;
+}
+
+std::string screenshot_path(const std::string& name)
+{
+    return std::string(QV_SCREENSHOT_DIR) + "/" + name + ".png";
+}
+
+picture screenshot(const ivec4& area, const std::string& name)
+{
+    // Whatever is still to be drawn reaches the screen first.
+    pump(200);
+    const std::string path = screenshot_path(name);
+    const std::string command = "import -window root -crop " + std::to_string(area.width) + "x" +
+                                std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                                std::to_string(area.y) + " +repage " + path;
+    background_command grab(command);
+    picture result;
+    if (grab.wait() != 0)
+        return result;
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    headless::decoded_png png;
+    if (headless::decode_png(bytes.data(), bytes.size(), png)) {
+        result.width = png.width;
+        result.height = png.height;
+        result.rgba = std::move(png.rgba);
+    }
+    return result;
+}
+
+int pixels_unlike(const picture& p, const ivec4& area, const vec4& colour, int tolerance)
+{
+    const int want[3] = {static_cast<int>(colour.x * 255.0f + 0.5f), static_cast<int>(colour.y * 255.0f + 0.5f),
+                         static_cast<int>(colour.z * 255.0f + 0.5f)};
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height && y < p.height; ++y) {
+        for (int x = area.x; x < area.x + area.width && x < p.width; ++x) {
+            const std::uint8_t* px = p.at(x, y);
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(px[c] - want[c]) > tolerance) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace qvsdk::ui::cocoa_test

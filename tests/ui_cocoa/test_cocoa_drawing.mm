@@ -1,0 +1,222 @@
+// Drawing, text and images of the Cocoa layer for real: a window with each
+// widget kind as a screenshot, Tahoma measurements, and images decoded,
+// locked, encoded and drawn.
+
+#import <AppKit/AppKit.h>
+
+#include <string>
+#include <vector>
+
+#include "cocoa_test_support.h"
+#include "qvsdk/ui/bitmap.h"
+#include "qvsdk/ui/drawer.h"
+#include "qvsdk/ui/native_bitmap.h"
+#include "qvsdk/ui/native_drawer.h"
+#include "qvsdk/ui/widgets/check_box.h"
+#include "qvsdk/ui/widgets/generic_button.h"
+#include "qvsdk/ui/widgets/generic_panel.h"
+#include "qvsdk/ui/widgets/text_label.h"
+#include "qvsdk/ui/widgets/time_line.h"
+#include "qvsdk/ui/window.h"
+#include "qvsdk/utils/macos/autorelease_pool.h"
+#include "png_writer.h"
+
+namespace qvsdk::ui {
+namespace {
+
+using cocoa_test::pixels_unlike;
+
+vec4 window_background()
+{
+    NSColor* c = [[NSColor windowBackgroundColor] colorUsingColorSpaceName:NSDeviceRGBColorSpace];
+    return {static_cast<float>([c redComponent]), static_cast<float>([c greenComponent]),
+            static_cast<float>([c blueComponent]), 1.0f};
+}
+
+class CocoaDrawing : public ::testing::Test {
+protected:
+    void SetUp() override { QV_REQUIRE_DISPLAY(); }
+
+    autorelease_pool pool;
+};
+
+TEST_F(CocoaDrawing, AWindowWithEachWidgetKindPaintsThemAll)
+{
+    window w;
+    w.create("Widgets", {60, 60, 360, 230}, 0);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {10, 10, 150, 60});
+    panel.set_background({0.2f, 0.4f, 0.8f, 1.0f});
+    generic_button button(false);
+    button.create(w.get_root_widget(), {180, 10, 100, 26});
+    button.set_text("Button");
+    check_box box;
+    box.create(w.get_root_widget(), {180, 50, 160, 22});
+    box.set_text("Check box");
+    text_label label;
+    label.create(w.get_root_widget(), {10, 90, 200, 20});
+    label.set_text("Text label in Tahoma", false, false);
+    time_line line;
+    line.create(w.get_root_widget(), {10, 130, 340, 40});
+    line.set_max_time(4.0f);
+    w.show(true);
+
+    const ivec4 client = w.get_client_rect();
+    const cocoa_test::picture shot = cocoa_test::screenshot(client, "cocoa_widgets");
+    ASSERT_EQ(shot.width, 360);
+    ASSERT_EQ(shot.height, 230);
+    // Nothing is drawn below the time line: the window's own background.
+    EXPECT_EQ(pixels_unlike(shot, {10, 190, 340, 30}, window_background(), 3), 0);
+    // The panel's colour inside its border.
+    EXPECT_EQ(pixels_unlike(shot, {14, 14, 140, 50}, {0.2f, 0.4f, 0.8f, 1.0f}, 3), 0);
+    // Text pixels where the label and the captions are.
+    EXPECT_GT(pixels_unlike(shot, {10, 90, 200, 20}, window_background(), 40), 40);
+    EXPECT_GT(pixels_unlike(shot, {200, 50, 140, 22}, window_background(), 40), 30);
+    // The button and the time line paint their whole rectangles.
+    EXPECT_GT(pixels_unlike(shot, {180, 10, 100, 26}, window_background(), 3), 100 * 26 / 2);
+    EXPECT_GT(pixels_unlike(shot, {10, 130, 340, 40}, window_background(), 3), 340 * 40 / 2);
+}
+
+TEST_F(CocoaDrawing, TahomaMeasuresTheSameEveryTimeAndZeroMeansNoLimit)
+{
+    window w;
+    w.create("Text", {60, 60, 200, 100}, 0);
+    drawer& d = *w.get_drawer();
+    d.set_text_font("Tahoma", 11.0f, font_weight::normal, font_style::normal, false, draw_aliasing::antialiased);
+
+    const _vec2<int> unlimited = d.calc_text_size("Hello World", {0, 0}, {});
+    // Tahoma at 11 points: measured once, the same on every run.
+    EXPECT_EQ(unlimited.x, 55);
+    EXPECT_EQ(unlimited.y, 12);
+    const _vec2<int> again = d.calc_text_size("Hello World", {500, 500}, {});
+    EXPECT_EQ(again.x, unlimited.x);
+    EXPECT_EQ(again.y, unlimited.y);
+    // A narrow box wraps at the space: two lines.
+    const _vec2<int> wrapped = d.calc_text_size("Hello World", {40, 0}, {});
+    EXPECT_LT(wrapped.x, unlimited.x);
+    EXPECT_GE(wrapped.y, 2 * unlimited.y - 1);
+
+    // Bold is wider; a family that is not installed measures as Tahoma.
+    d.set_text_font("Tahoma", 11.0f, font_weight::bold, font_style::normal, false, draw_aliasing::antialiased);
+    EXPECT_GT(d.calc_text_size("Hello World", {0, 0}, {}).x, unlimited.x);
+    d.set_text_font("No Such Family", 11.0f, font_weight::normal, font_style::normal, false,
+                    draw_aliasing::antialiased);
+    EXPECT_EQ(d.calc_text_size("Hello World", {0, 0}, {}).x, unlimited.x);
+
+    // A run of bold over "World" widens the same text.
+    text_full_format bold;
+    bold.weight = font_weight::bold;
+    bold.family = "Tahoma";
+    bold.size = 11.0f;
+    bold.first = 6;
+    bold.end = 11;
+    const _vec2<int> with_run = d.calc_text_size("Hello World", {0, 0}, {bold});
+    EXPECT_GT(with_run.x, unlimited.x - 3);
+    // The rectangle of "World" starts after "Hello ".
+    const ivec4 world = d.get_string_rect("Hello World", {6, 11}, {0, 0}, {bold});
+    EXPECT_GT(world.x, 20);
+    EXPECT_GT(world.width, 20);
+
+    const std::vector<float> offsets = d.calc_char_offsets("ab");
+    ASSERT_EQ(offsets.size(), 2u);
+    EXPECT_FLOAT_EQ(offsets[0], 1.0f);
+    EXPECT_GT(offsets[1], 3.0f);
+}
+
+// A 2 by 2 image: opaque red, half-transparent white, clear, opaque blue.
+std::vector<std::uint8_t> small_png()
+{
+    return encode_png(2, 2, {255, 0, 0, 255, 255, 255, 255, 128, 0, 0, 0, 0, 0, 0, 255, 255});
+}
+
+TEST_F(CocoaDrawing, ImagesDecodeToPremultipliedPixelsAndEncodeBack)
+{
+    const std::vector<std::uint8_t> png = small_png();
+    bitmap image;
+    ASSERT_TRUE(image.load_image(png.data(), png.size(), 2.0f));
+    EXPECT_EQ(image.get_size().x, 1);
+    EXPECT_EQ(image.get_size().y, 1);
+    EXPECT_FALSE(image.load_image(png.data(), png.size() / 2, 1.0f));
+    ASSERT_TRUE(image.load_image(png.data(), png.size(), 1.0f));
+
+    const bitmap_data data = image.lock();
+    ASSERT_NE(data.pixels, nullptr);
+    EXPECT_EQ(data.size.x, 2);
+    EXPECT_EQ(data.bits_per_pixel, 32u);
+    EXPECT_EQ(data.byte_size, static_cast<std::uint32_t>(data.pitch) * 2);
+    // A, R, G, B, premultiplied.
+    const std::uint8_t* row0 = data.pixels;
+    const std::uint8_t* row1 = data.pixels + data.pitch;
+    EXPECT_EQ(std::vector<int>(row0, row0 + 8), (std::vector<int>{255, 255, 0, 0, 128, 128, 128, 128}));
+    EXPECT_EQ(std::vector<int>(row1, row1 + 8), (std::vector<int>{0, 0, 0, 0, 255, 0, 0, 255}));
+    image.unlock(data);
+
+    // Encoded again: straight colour, rows as they were.
+    const std::vector<std::uint8_t> again = image.save_image_stream(image_format::png);
+    bitmap reread;
+    ASSERT_TRUE(reread.load_image(again.data(), again.size(), 1.0f));
+    const bitmap_data back = reread.lock();
+    EXPECT_EQ(std::vector<int>(back.pixels, back.pixels + 8), (std::vector<int>{255, 255, 0, 0, 128, 128, 128, 128}));
+    reread.unlock(back);
+    EXPECT_FALSE(image.save_image_stream(image_format::jpeg).empty());
+    EXPECT_TRUE(image.save_image_stream(static_cast<image_format>(3)).empty());
+
+    // A write that fails is reported; one that succeeds leaves a file.
+    EXPECT_FALSE(image.save_image(file_path("/nonexistent-folder/image.png"), image_format::png));
+    const std::string kept = cocoa_test::screenshot_path("bitmap_saved");
+    EXPECT_TRUE(image.save_image(file_path(kept), image_format::png));
+    bitmap from_file;
+    EXPECT_TRUE(from_file.load_image(file_path(kept), 1.0f));
+
+    // Redrawn at another size.
+    image.set_size({8, 4}, true);
+    EXPECT_EQ(image.get_size().x, 8);
+    EXPECT_EQ(image.get_size().y, 4);
+}
+
+TEST_F(CocoaDrawing, ACreatedImageBecomesDrawableWhenUnlocked)
+{
+    native_bitmap image;
+    image.create({4, 3}, image_alpha::straight);
+    EXPECT_FALSE(image.is_loaded());
+    const bitmap_data data = image.lock();
+    EXPECT_GE(data.pitch, 16);
+    EXPECT_EQ(data.byte_size, static_cast<std::uint32_t>(data.pitch) * 3);
+    EXPECT_EQ(data.bits_per_pixel, 32u);
+    EXPECT_EQ(data.size.x, 4);
+    EXPECT_EQ(data.size.y, 3);
+    image.unlock(data);
+    EXPECT_TRUE(image.is_loaded());
+}
+
+TEST_F(CocoaDrawing, AnOffscreenDrawerStaysClearUntilClearedAndDrawsImages)
+{
+    const std::vector<std::uint8_t> png = small_png();
+    native_bitmap image;
+    ASSERT_TRUE(image.load_image(png.data(), png.size(), 1.0f));
+    {
+        native_drawer offscreen({8, 8});
+        offscreen.set_brush_color({1, 0, 0, 1});
+        offscreen.draw_rect({0, 0, 8, 8});
+        // Source-atop on a clear image leaves it clear.
+        std::vector<std::uint8_t> pixels = offscreen.get_buffer();
+        ASSERT_EQ(pixels.size(), 8u * 8 * 4);
+        EXPECT_EQ(pixels[0], 0);
+
+        offscreen.clear({1, 1, 1, 1});
+        offscreen.draw_rect({0, 0, 4, 4});
+        offscreen.draw_image(_vec2<int>{6, 6}, image);
+        pixels = offscreen.get_buffer();
+        const auto at = [&](int x, int y) {
+            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * 8 + x) * 4];
+            return std::vector<int>(p, p + 4);
+        };
+        EXPECT_EQ(at(1, 1), (std::vector<int>{255, 255, 0, 0}));   // the red rectangle, top left
+        EXPECT_EQ(at(5, 1), (std::vector<int>{255, 255, 255, 255}));  // white beside it
+        EXPECT_EQ(at(6, 6), (std::vector<int>{255, 255, 0, 0}));   // the image's red corner
+        EXPECT_EQ(at(7, 7), (std::vector<int>{255, 0, 0, 255}));   // and its blue one
+    }
+}
+
+}  // namespace
+}  // namespace qvsdk::ui

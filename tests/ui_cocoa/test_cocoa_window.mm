@@ -1,0 +1,207 @@
+// The Cocoa window for real: geometry, painting, modal loops, timers,
+// tooltips, animations, and input injected with xdotool.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cocoa_test_support.h"
+#include "qvsdk/ui/event_manager.h"
+#include "qvsdk/ui/tooltip.h"
+#include "qvsdk/ui/widgets/generic_button.h"
+#include "qvsdk/ui/widgets/generic_panel.h"
+#include "qvsdk/ui/window.h"
+#include "qvsdk/utils/macos/autorelease_pool.h"
+
+namespace qvsdk::ui {
+namespace {
+
+using cocoa_test::background_command;
+using cocoa_test::pump_until;
+
+// A press and a release apart, as a hand makes them: GNUstep may deliver a
+// release that shares its press's time stamp first.
+std::string click_command(const _vec2<int>& screen, int delay_ms)
+{
+    return "sleep " + std::to_string(delay_ms / 1000.0) + "; xdotool mousemove " + std::to_string(screen.x) + " " +
+           std::to_string(screen.y) + " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1";
+}
+
+// The screen point of a widget's centre.
+_vec2<int> centre_of(window& w, const widget& target)
+{
+    const ivec4 client = w.get_client_rect();
+    const _vec2<int> corner = target.calc_absolute_pos();
+    return {client.x + corner.x + target.get_rect().width / 2, client.y + corner.y + target.get_rect().height / 2};
+}
+
+class CocoaWindow : public ::testing::Test {
+protected:
+    void SetUp() override { QV_REQUIRE_DISPLAY(); }
+
+    // Ends any modal loop of the window after a while, so that a lost click
+    // fails the test instead of hanging it.
+    void guard_modal(window& w, widget& holder)
+    {
+        holder.add_timer(99, 15000, true);
+        event_manager::instance().add_event(&holder, this, event_type::timer, [&w](const event_info& e) {
+            if (e.value == 99 && w.is_modal())
+                w.end_modal(-1);
+        });
+    }
+
+    autorelease_pool pool;
+};
+
+TEST_F(CocoaWindow, ClientAreaSitsBelowTheTitleBarAndFollowsSetRect)
+{
+    window w;
+    int resizes = 0;
+    event_manager::instance().add_event(&w, this, event_type::resized, [&](const event_info&) { ++resizes; });
+    w.create("Geometry", {100, 120, 320, 200}, 0);
+    w.show(true);
+    cocoa_test::pump(100);
+
+    // The outer top-left corner is where it was asked for, the content below
+    // the title bar has the size asked for; GNUstep's frame adds a border of
+    // b on each side and below.
+    const ivec4 client = w.get_client_rect();
+    const ivec4 outer = w.get_rect();
+    const int b = (outer.width - client.width) / 2;
+    EXPECT_EQ(client.width, 320);
+    EXPECT_EQ(client.height, 200);
+    EXPECT_LE(b, 2);
+    EXPECT_EQ(outer.x, 100);
+    EXPECT_EQ(outer.y, 120);
+    EXPECT_EQ(client.x, outer.x + b);
+    EXPECT_GT(client.y - outer.y, 10);  // a title bar
+    EXPECT_EQ(client.y + client.height + b, outer.y + outer.height);
+
+    // The rectangle it has already changes nothing.
+    const int before = resizes;
+    w.set_rect({outer.x, outer.y, 320, 200});
+    cocoa_test::pump(100);
+    EXPECT_EQ(w.get_client_rect().y, client.y);
+    EXPECT_EQ(w.get_client_rect().width, 320);
+    EXPECT_EQ(resizes, before);
+
+    w.set_rect({150, 160, 400, 250});
+    EXPECT_TRUE(pump_until([&] { return resizes > before; }, 2000));
+    EXPECT_EQ(w.get_client_rect().width, 400);
+    EXPECT_EQ(w.get_client_rect().height, 250);
+    EXPECT_EQ(w.get_rect().x, 150);
+    EXPECT_EQ(w.get_rect().y, 160);
+
+    // Without a title bar the content starts at the outer top.
+    window bare;
+    bare.create("Bare", {300, 300, 120, 80}, 0x2);
+    EXPECT_NEAR(bare.get_client_rect().y, bare.get_rect().y, 2);
+    EXPECT_EQ(bare.get_client_rect().height, 80);
+    w.hide();
+    EXPECT_FALSE(w.is_shown());
+}
+
+TEST_F(CocoaWindow, AButtonClickedWithTheMouseEndsTheModalLoopWithItsCode)
+{
+    window w;
+    w.create("Modal", {200, 200, 240, 120}, 0);
+    generic_button button(false);
+    button.create(w.get_root_widget(), {80, 40, 80, 30});
+    button.set_text("OK");
+    event_manager::instance().add_event(&button, this, event_type::clicked, [&](const event_info&) { w.end_modal(7); });
+    guard_modal(w, w.get_root_widget());
+
+    background_command click(click_command(centre_of(w, button), 1000));
+    EXPECT_EQ(w.show_modal(false), 7);
+    EXPECT_FALSE(w.is_modal());
+    EXPECT_FALSE(w.is_shown());
+    click.wait();
+}
+
+TEST_F(CocoaWindow, TimerTicksEndAModalLoopAndOneShotTimersAreForgotten)
+{
+    window w;
+    w.create("Timers", {200, 200, 200, 100}, 0);
+    widget& root = w.get_root_widget();
+    int repeats = 0;
+    event_manager::instance().add_event(&root, this, event_type::timer, [&](const event_info& e) {
+        if (e.value == 1)
+            ++repeats;
+        if (e.value == 2)
+            w.end_modal(3);
+    });
+    root.add_timer(1, 20, false);
+    root.add_timer(1, 20, false);  // the same timer again: still one
+    root.add_timer(2, 300, true);
+    EXPECT_EQ(w.show_modal(false), 3);
+    EXPECT_FALSE(root.has_timer(2));
+    EXPECT_TRUE(root.has_timer(1));
+    // About 15 ticks of 20 ms in 300 ms; twice as many if the timer were doubled.
+    EXPECT_GE(repeats, 5);
+    EXPECT_LE(repeats, 17);
+    root.remove_timer(1);
+    const int stopped = repeats;
+    cocoa_test::pump(100);
+    EXPECT_EQ(repeats, stopped);
+}
+
+TEST_F(CocoaWindow, AnimationTicksMoveAWidgetToItsTarget)
+{
+    window w;
+    w.create("Animation", {200, 200, 300, 200}, 0);
+    w.show(true);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {0, 0, 40, 40});
+    panel.set_rect_target({200, 120, 40, 40});
+    panel.add_animation();
+    EXPECT_TRUE(pump_until([&] { return panel.get_rect().x == 200 && panel.get_rect().y == 120; }, 3000));
+}
+
+TEST_F(CocoaWindow, HoveringAWidgetShowsItsTooltipAfterTheTickerCountsTheTime)
+{
+    window w;
+    w.create("Tooltips", {300, 300, 300, 200}, 0);
+    w.show(true);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {50, 50, 100, 60});
+    panel.add_tooltip("Tip", "A tooltip text");
+    cocoa_test::pump(200);
+    const _vec2<int> over = centre_of(w, panel);
+    background_command move("xdotool mousemove " + std::to_string(over.x) + " " + std::to_string(over.y) +
+                            " mousemove_relative 1 1");
+    move.wait();
+    ASSERT_NE(w.get_tooltip_window(), nullptr);
+    EXPECT_TRUE(pump_until([&] { return w.get_tooltip_window()->is_shown(); }, 4000));
+}
+
+TEST_F(CocoaWindow, TypedKeysReachTheFocusedWidgetAsKeysAndCharacters)
+{
+    window w;
+    w.create("Typing", {250, 250, 240, 120}, 0);
+    generic_panel field;
+    field.create(w.get_root_widget(), {10, 10, 200, 30});
+    std::u16string typed;
+    std::vector<std::uint64_t> downs;
+    event_manager::instance().add_event(&field, this, event_type::key_char,
+                                        [&](const event_info& e) { typed += static_cast<char16_t>(e.value); });
+    event_manager::instance().add_event(&field, this, event_type::key_down,
+                                        [&](const event_info& e) { downs.push_back(e.value); });
+    w.show(true);
+    field.focus();
+    ASSERT_TRUE(pump_until([&] { return w.has_focus(); }, 2000));
+
+    // The keyboard follows the pointer: no window manager gives the focus.
+    const _vec2<int> inside = centre_of(w, field);
+    background_command type("xdotool mousemove " + std::to_string(inside.x) + " " + std::to_string(inside.y) +
+                            " type --delay 50 'Hi!'");
+    type.wait();
+    EXPECT_TRUE(pump_until([&] { return typed.size() >= 3; }, 3000));
+    EXPECT_EQ(typed, u"Hi!");
+    // Key downs carry the upper-cased character.
+    ASSERT_GE(downs.size(), 2u);
+    EXPECT_NE(std::find(downs.begin(), downs.end(), std::uint64_t{'H'}), downs.end());
+    EXPECT_NE(std::find(downs.begin(), downs.end(), std::uint64_t{'I'}), downs.end());
+}
+
+}  // namespace
+}  // namespace qvsdk::ui
