@@ -10,7 +10,7 @@ packages=(
   pocl-opencl-icd ocl-icd-opencl-dev opencl-headers
   libpng-dev libopenexr-dev
   gobjc++ libgnustep-gui-dev gnustep-back0.29 gnustep-make xvfb fonts-wine xdotool
-  imagemagick libx11-dev libjpeg-dev
+  libx11-dev libjpeg-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools binutils-mingw-w64-x86-64
   wine64 wine dpkg-dev imagemagick
 )
