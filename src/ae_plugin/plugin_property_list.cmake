@@ -64,13 +64,18 @@ function(_qv_pipl_text text length_out words_out)
   set(${words_out} "${words}" PARENT_SCOPE)
 endfunction()
 
-function(qv_plugin_property_list output)
-  file(STRINGS ${QV_PIPL_CONSTANTS} defines REGEX "^#define QV_PLUGIN_")
-  foreach(line IN LISTS defines)
-    if(line MATCHES "^#define (QV_PLUGIN_[A-Z0-9_]+) \"?([^\"]*)\"?$")
+# The QV_PLUGIN_ constants of plugin_constants.h as variables of the caller.
+macro(qv_read_plugin_constants)
+  file(STRINGS ${QV_PIPL_CONSTANTS} _qv_defines REGEX "^#define QV_PLUGIN_")
+  foreach(_qv_line IN LISTS _qv_defines)
+    if(_qv_line MATCHES "^#define (QV_PLUGIN_[A-Z0-9_]+) \"?([^\"]*)\"?$")
       set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
     endif()
   endforeach()
+endmacro()
+
+function(qv_plugin_property_list output)
+  qv_read_plugin_constants()
 
   set(pipl_lines "")
   _qv_pipl_code("eFKT" kind)
@@ -104,4 +109,28 @@ BEGIN
     1, 0L, 12L,${pipl_lines}
 END
 " @ONLY)
+endfunction()
+
+# qv_plugin_bundle(<target> <bundle folder>): the macOS plug-in bundle of the
+# module: Contents/Info.plist and PkgInfo, the module as Contents/MacOS/<target>
+# and, in Contents/Resources, the property list as the resource file the host
+# reads on macOS (written by plugin_resource_writer from plugin_constants.h).
+function(qv_plugin_bundle target bundle)
+  qv_read_plugin_constants()
+  set(QV_BUNDLE_EXECUTABLE ${target})
+  set(QV_BUNDLE_VERSION "${QV_PLUGIN_VERSION_MAJOR}.${QV_PLUGIN_VERSION_MINOR}.${QV_PLUGIN_VERSION_THIRD}")
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/macos/Info.plist.in ${bundle}/Contents/Info.plist @ONLY)
+  file(WRITE ${bundle}/Contents/PkgInfo "eFKTFXTC")
+  set(module ${bundle}/Contents/MacOS/${target})
+  set(resources ${bundle}/Contents/Resources/${target}.rsrc)
+  add_custom_command(
+    OUTPUT ${module} ${resources}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}/Contents/MacOS ${bundle}/Contents/Resources
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${module}
+    COMMAND plugin_resource_writer ${resources}
+    DEPENDS ${target} plugin_resource_writer ${QV_PIPL_CONSTANTS}
+    COMMENT "Making the plug-in bundle ${target}.plugin"
+    VERBATIM)
+  add_custom_target(${target}_bundle ALL DEPENDS ${module} ${resources})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_PIPL_CONSTANTS})
 endfunction()

@@ -31,7 +31,8 @@ void pump(int milliseconds);
 bool pump_until(const std::function<bool()>& done, int timeout_milliseconds);
 
 // A shell command started now and run beside the test's run loop; waited
-// for (and its exit code kept) by wait() or the destructor.
+// for (and its exit code kept) by wait() or the destructor, and killed when
+// it has not ended within a minute (its code is then -1).
 class background_command {
 public:
     explicit background_command(const std::string& command);

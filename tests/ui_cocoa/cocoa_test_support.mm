@@ -76,9 +76,17 @@ int background_command::wait()
 {
     if (pid > 0) {
         int raw = 0;
-        // Keep the run loop going while the command talks to our windows.
-        while (waitpid(pid, &raw, WNOHANG) == 0)
+        // Keep the run loop going while the command talks to our windows; a
+        // command that hangs (a window nobody closes) is ended after a minute.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(pid, &raw, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &raw, 0);
+                break;
+            }
             pump(10);
+        }
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         pid = -1;
     }

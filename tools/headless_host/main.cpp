@@ -10,6 +10,7 @@
 #include <string>
 
 #include "headless_host.h"
+#include "host_application.h"
 #include "scene_file.h"
 #include "scene_runner.h"
 #include "script_runner.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     if (argc < 2 || argc > 4)
         return Usage(argv[0]);
     const std::string option = argc > 2 ? argv[2] : "";
+    headless::StartHostApplication();
     try {
         if (option == "--scene" && argc == 4)
             return RenderScene(argv[1], headless::LoadScene(argv[3]));

@@ -1,0 +1,156 @@
+// The plug-in's windows for real: the headless host, which makes the
+// application object as a macOS host does, loads the plug-in and sends the
+// commands; the error popup and the About box open on the test's display,
+// are photographed and closed with the mouse through xdotool.
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "cocoa_test_support.h"
+#include "qvsdk/utils/macos/autorelease_pool.h"
+
+namespace qvsdk::ui {
+namespace {
+
+using cocoa_test::background_command;
+using cocoa_test::pixels_unlike;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string TestFile(const std::string& name)
+{
+    return std::string(QV_SCREENSHOT_DIR) + "/" + name;
+}
+
+// The rest of the first line of the file that starts with the prefix, once
+// one does; empty when none came in time.
+std::string WaitForLine(const std::string& path, const std::string& prefix, int timeout_ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        std::istringstream lines(ReadText(path));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(prefix, 0) == 0)
+                return line.substr(prefix.size());
+        cocoa_test::pump(50);
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
+}
+
+ivec4 ParseRect(const std::string& text)
+{
+    ivec4 r{0, 0, 0, 0};
+    std::istringstream(text) >> r.x >> r.y >> r.width >> r.height;
+    return r;
+}
+
+std::string ClickAt(int x, int y)
+{
+    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+           " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1";
+}
+
+class PluginWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QV_REQUIRE_DISPLAY();
+        report = TestFile(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".report");
+        output = report + ".out";
+        std::remove(report.c_str());
+    }
+
+    // The headless host running a one-line script over a plug-in.
+    std::string HostCommand(const std::string& environment, const std::string& plugin, const std::string& command)
+    {
+        const std::string script = report + ".script";
+        std::ofstream(script) << command << "\n";
+        return environment + " QV_TEST_DIALOG_REPORT='" + report + "' '" + QV_HEADLESS_HOST + "' '" + plugin + "' '" +
+               script + "' >'" + output + "' 2>&1";
+    }
+
+    std::string report;
+    std::string output;
+    autorelease_pool pool;
+};
+
+TEST_F(PluginWindows, AFailingGlobalSetupShowsTheErrorPopupAndAnswers512)
+{
+    background_command host(HostCommand("QV_TEST_SPHERE='fail:no OpenCL device shares the context'",
+                                        QV_COCOA_TEST_PLUGIN, "global-setup"));
+    const std::string button = WaitForLine(report, "dialog button OK ", 20000);
+    ASSERT_FALSE(button.empty()) << ReadText(output);
+    EXPECT_EQ(WaitForLine(report, "dialog title ", 100), "QV Pelorin std::exception");
+    EXPECT_EQ(WaitForLine(report, "dialog message ", 100),
+              "QV Pelorin failed to initialize with error:\\n\\nno OpenCL device shares the context");
+    // The X window carries the same title.
+    background_command find("xdotool search --name '^QV Pelorin std::exception$' >'" + report + ".found'");
+    EXPECT_EQ(find.wait(), 0);
+
+    const ivec4 client = ParseRect(WaitForLine(report, "dialog window ", 100));
+    const cocoa_test::picture shot = cocoa_test::screenshot(client, "plugin_error_popup");
+    ASSERT_EQ(shot.width, client.width);
+    ASSERT_EQ(shot.height, client.height);
+    EXPECT_EQ(client.width, 360);
+    // The popup's own background at its bottom-left corner, where nothing
+    // is drawn; the text's pixels where the message is.
+    const std::uint8_t* corner = shot.at(3, shot.height - 3);
+    const vec4 background{corner[0] / 255.0f, corner[1] / 255.0f, corner[2] / 255.0f, 1.0f};
+    EXPECT_EQ(pixels_unlike(shot, {0, shot.height - 10, 100, 10}, background, 2), 0);
+    EXPECT_GT(pixels_unlike(shot, {20, 10, 320, 60}, background, 40), 100);
+
+    const ivec4 ok = ParseRect(button);
+    background_command click(ClickAt(ok.x + ok.width / 2, ok.y + ok.height / 2));
+    EXPECT_EQ(click.wait(), 0);
+    EXPECT_EQ(host.wait(), 0) << ReadText(output);
+    EXPECT_NE(ReadText(output).find("global-setup: 512"), std::string::npos) << ReadText(output);
+    EXPECT_EQ(WaitForLine(report, "dialog result ", 100), "1");
+}
+
+TEST_F(PluginWindows, TheAboutCommandShowsTheBoxUntilOkIsClicked)
+{
+    // The shipped plug-in, loaded from its bundle; About follows global setup,
+    // which makes the plug-in object.
+    background_command host(HostCommand("", QV_PLUGIN_BUNDLE, "global-setup\nabout\nglobal-setdown"));
+    const std::string found = report + ".geometry";
+    background_command find("xdotool search --sync --onlyvisible --name '^QV Pelorin$' getwindowgeometry --shell >'" +
+                            found + "'");
+    ASSERT_EQ(find.wait(), 0) << ReadText(output);
+    int x = 0, y = 0, width = 0, height = 0;
+    std::istringstream geometry(ReadText(found));
+    for (std::string line; std::getline(geometry, line);) {
+        std::sscanf(line.c_str(), "X=%d", &x);
+        std::sscanf(line.c_str(), "Y=%d", &y);
+        std::sscanf(line.c_str(), "WIDTH=%d", &width);
+        std::sscanf(line.c_str(), "HEIGHT=%d", &height);
+    }
+    // The frame around the 160 by 150 content: a border of b at the sides
+    // and below, the title bar above.
+    const int b = (width - 160) / 2;
+    const ivec4 client{x + b, y + height - 150 - b, 160, 150};
+    const cocoa_test::picture shot = cocoa_test::screenshot(client, "plugin_about_box");
+    ASSERT_EQ(shot.width, 160);
+    ASSERT_EQ(shot.height, 150);
+    // The box's dark panel above the title, the title's text pixels.
+    const vec4 panel{0.137f, 0.137f, 0.137f, 1.0f};
+    EXPECT_EQ(pixels_unlike(shot, {5, 2, 150, 10}, panel, 2), 0);
+    EXPECT_GT(pixels_unlike(shot, {0, 15, 160, 20}, panel, 60), 50);
+
+    // OK sits at (65, 115), 80 by 20.
+    background_command click(ClickAt(client.x + 105, client.y + 125));
+    EXPECT_EQ(click.wait(), 0);
+    EXPECT_EQ(host.wait(), 0) << ReadText(output);
+    EXPECT_NE(ReadText(output).find("about: 0"), std::string::npos) << ReadText(output);
+}
+
+}  // namespace
+}  // namespace qvsdk::ui

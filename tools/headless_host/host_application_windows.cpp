@@ -1,0 +1,7 @@
+#include "host_application.h"
+
+namespace headless {
+
+void StartHostApplication() {}
+
+}  // namespace headless
