@@ -31,11 +31,12 @@ void pump(int milliseconds);
 bool pump_until(const std::function<bool()>& done, int timeout_milliseconds);
 
 // A shell command started now and run beside the test's run loop; waited
-// for (and its exit code kept) by wait() or the destructor, and killed when
-// it has not ended within a minute (its code is then -1).
+// for (and its exit code kept) by wait() or the destructor, and killed with
+// whatever it started when it has not ended within its limit (its code is
+// then -1).
 class background_command {
 public:
-    explicit background_command(const std::string& command);
+    explicit background_command(const std::string& command, int limit_seconds = 60);
     ~background_command();
     background_command(const background_command&) = delete;
     background_command& operator=(const background_command&) = delete;
@@ -44,6 +45,7 @@ public:
 private:
     int pid = -1;
     int status = -1;
+    int limit;
 };
 
 // 8-bit RGBA, rows top to bottom.

@@ -59,12 +59,19 @@ bool pump_until(const std::function<bool()>& done, int timeout_milliseconds)
     return true;
 }
 
-background_command::background_command(const std::string& command)
+background_command::background_command(const std::string& command, int limit_seconds) : limit(limit_seconds)
 {
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    // A process group of its own, so that a command that hangs is ended with
+    // everything it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = -1;
-    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+    if (posix_spawn(&child, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ) == 0)
         pid = child;
+    posix_spawnattr_destroy(&attributes);
 }
 
 background_command::~background_command()
@@ -77,11 +84,11 @@ int background_command::wait()
     if (pid > 0) {
         int raw = 0;
         // Keep the run loop going while the command talks to our windows; a
-        // command that hangs (a window nobody closes) is ended after a minute.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // command that hangs (a window nobody closes) is ended at its limit.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
         while (waitpid(pid, &raw, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() >= end) {
-                kill(pid, SIGKILL);
+                kill(-pid, SIGKILL);
                 waitpid(pid, &raw, 0);
                 break;
             }

@@ -2,11 +2,18 @@
 // tooltips, animations, and input injected with xdotool.
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "cocoa_test_support.h"
 #include "qvsdk/ui/event_manager.h"
+#include "qvsdk/ui/ime.h"
+#include "qvsdk/ui/keyboard.h"
+#include "qvsdk/ui/native_ime.h"
+#include "qvsdk/ui/cocoa/cocoa_platform.h"
 #include "qvsdk/ui/tooltip.h"
 #include "qvsdk/ui/widgets/generic_button.h"
 #include "qvsdk/ui/widgets/generic_panel.h"
@@ -201,6 +208,142 @@ TEST_F(CocoaWindow, TypedKeysReachTheFocusedWidgetAsKeysAndCharacters)
     ASSERT_GE(downs.size(), 2u);
     EXPECT_NE(std::find(downs.begin(), downs.end(), std::uint64_t{'H'}), downs.end());
     EXPECT_NE(std::find(downs.begin(), downs.end(), std::uint64_t{'I'}), downs.end());
+}
+
+// What a widget heard: (event, value) in order.
+struct heard_events {
+    std::vector<std::pair<event_type, std::uint64_t>> events;
+
+    void listen(widget& target, void* owner, std::initializer_list<event_type> types)
+    {
+        for (const event_type type : types)
+            event_manager::instance().add_event(&target, owner, type, [=](const event_info& e) {
+                events.emplace_back(type, e.value);
+            });
+    }
+    bool has(event_type type, std::uint64_t value) const
+    {
+        return std::find(events.begin(), events.end(), std::make_pair(type, value)) != events.end();
+    }
+};
+
+std::uint64_t both_halves(std::uint32_t key)
+{
+    return key | static_cast<std::uint64_t>(key) << 32;
+}
+
+TEST_F(CocoaWindow, ModifierKeysReportTheirMacKeyCodesAndAreHeldWhileDown)
+{
+    window w;
+    w.create("Modifiers", {250, 250, 240, 120}, 0);
+    heard_events heard;
+    heard.listen(w.get_root_widget(), this, {event_type::key_down, event_type::key_down_raw, event_type::key_up});
+    w.show(true);
+    ASSERT_TRUE(pump_until([&] { return w.has_focus(); }, 2000));
+    const _vec2<int> inside = centre_of(w, w.get_root_widget());
+    background_command move("xdotool mousemove " + std::to_string(inside.x) + " " + std::to_string(inside.y));
+    move.wait();
+
+    background_command press("xdotool keydown shift");
+    press.wait();
+    ASSERT_TRUE(pump_until([&] { return heard.events.size() >= 2; }, 2000));
+    EXPECT_TRUE(keyboard::is_key_down(keyboard::shift));
+    EXPECT_TRUE(keyboard::is_key_down(keyboard::left_shift));
+    EXPECT_FALSE(keyboard::is_key_down(keyboard::right_shift));
+    EXPECT_TRUE(keyboard::was_key_pressed(keyboard::shift));
+    EXPECT_FALSE(keyboard::was_key_pressed(keyboard::shift));  // once per press
+
+    background_command release("xdotool keyup shift");
+    release.wait();
+    ASSERT_TRUE(pump_until([&] { return heard.events.size() >= 3; }, 2000));
+    EXPECT_FALSE(keyboard::is_key_down(keyboard::shift));
+    // Shift is macOS key 56 whatever the X server calls it.
+    const std::vector<std::pair<event_type, std::uint64_t>> expected{
+        {event_type::key_down, 56}, {event_type::key_down_raw, both_halves(56)}, {event_type::key_up, 56}};
+    EXPECT_EQ(heard.events, expected);
+
+    // Control is 59, the code keyboard::control reads.
+    heard.events.clear();
+    background_command control("xdotool keydown ctrl sleep 0.1 keyup ctrl");
+    control.wait();
+    ASSERT_TRUE(pump_until([&] { return heard.events.size() >= 3; }, 2000));
+    const std::vector<std::pair<event_type, std::uint64_t>> control_events{
+        {event_type::key_down, 59}, {event_type::key_down_raw, both_halves(59)}, {event_type::key_up, 59}};
+    EXPECT_EQ(heard.events, control_events);
+}
+
+TEST_F(CocoaWindow, MouseButtonsAndTheWheelCarryTheirValues)
+{
+    window w;
+    w.create("Buttons", {250, 250, 240, 120}, 0);
+    heard_events heard;
+    heard.listen(w.get_root_widget(), this,
+                 {event_type::mouse_down, event_type::mouse_up, event_type::mouse_wheel, event_type::mouse_double_click});
+    w.show(true);
+    cocoa_test::pump(200);
+    const _vec2<int> at = centre_of(w, w.get_root_widget());
+    background_command clicks("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                              " sleep 0.1 mousedown 3 sleep 0.1 mouseup 3 sleep 0.1 mousedown 2 sleep 0.1 mouseup 2"
+                              " sleep 0.1 click 4");
+    clicks.wait();
+    ASSERT_TRUE(pump_until([&] { return heard.events.size() >= 5; }, 2000));
+    EXPECT_TRUE(heard.has(event_type::mouse_down, 2));  // right
+    EXPECT_TRUE(heard.has(event_type::mouse_up, 2));
+    EXPECT_TRUE(heard.has(event_type::mouse_down, 1));  // middle
+    EXPECT_TRUE(heard.has(event_type::mouse_up, 1));
+    // One step of the wheel up: its delta times 40, as a double.
+    const auto wheel = std::find_if(heard.events.begin(), heard.events.end(),
+                                    [](const auto& e) { return e.first == event_type::mouse_wheel; });
+    ASSERT_NE(wheel, heard.events.end());
+    double delta = 0;
+    std::memcpy(&delta, &wheel->second, sizeof delta);
+    EXPECT_NE(delta, 0.0);
+    EXPECT_DOUBLE_EQ(std::fmod(delta, 40.0), 0.0);
+}
+
+TEST_F(CocoaWindow, MarkedTextComposesAndACommitEndsTheCompositionWithoutCharacters)
+{
+    window w;
+    w.create("Composition", {250, 250, 240, 120}, 0);
+    heard_events heard;
+    heard.listen(w.get_root_widget(), this, {event_type::ime_composition, event_type::key_char});
+    NativeView* view = w.get_native_window().get_platform().view;
+    ime& input = *w.get_ime();
+    input.enable({10, 20, 2, 16});
+
+    [view setMarkedText:@"k" selectedRange:NSMakeRange(0, 1)];
+    EXPECT_TRUE(input.is_composing());
+    EXPECT_EQ(input.get_string(), L"k");
+    EXPECT_EQ(input.get_cursor_position(), 1);
+    [view setMarkedText:@"ka" selectedRange:NSMakeRange(0, 2)];
+    EXPECT_TRUE([view hasMarkedText]);
+    EXPECT_EQ([view markedRange].length, 2u);
+    [view insertText:@"\u304B"];
+    EXPECT_FALSE(input.is_composing());
+    EXPECT_TRUE(input.get_string().empty());
+    const std::vector<std::pair<event_type, std::uint64_t>> expected{{event_type::ime_composition, 0},
+                                                                     {event_type::ime_composition, 1},
+                                                                     {event_type::ime_composition, 1},
+                                                                     {event_type::ime_composition, 2}};
+    EXPECT_EQ(heard.events, expected);
+
+    // Withdrawn marked text ends a composition too; plain text is typed.
+    heard.events.clear();
+    [view setMarkedText:@"x" selectedRange:NSMakeRange(0, 1)];
+    [view setMarkedText:@"" selectedRange:NSMakeRange(0, 0)];
+    [view insertText:@"ab"];
+    const std::vector<std::pair<event_type, std::uint64_t>> then{{event_type::ime_composition, 0},
+                                                                 {event_type::ime_composition, 1},
+                                                                 {event_type::ime_composition, 2},
+                                                                 {event_type::key_char, 'a'},
+                                                                 {event_type::key_char, 'b'}};
+    EXPECT_EQ(heard.events, then);
+
+    // The candidate window goes below the caret, in AppKit's screen units.
+    const ivec4 client = w.get_client_rect();
+    const NSRect candidate = [view firstRectForCharacterRange:NSMakeRange(0, 0)];
+    EXPECT_EQ(candidate.origin.x, client.x + 10);
+    EXPECT_EQ(candidate.origin.y, cocoa::first_screen_height() - (client.y + 20 + 16));
 }
 
 }  // namespace

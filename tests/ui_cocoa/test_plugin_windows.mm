@@ -120,10 +120,17 @@ TEST_F(PluginWindows, TheAboutCommandShowsTheBoxUntilOkIsClicked)
 {
     // The shipped plug-in, loaded from its bundle; About follows global setup,
     // which makes the plug-in object.
-    background_command host(HostCommand("", QV_PLUGIN_BUNDLE, "global-setup\nabout\nglobal-setdown"));
+    // Global setup builds the renderer first. A sanitizer build checking
+    // leaks with full stacks would take minutes over the shader and kernel
+    // compilers' allocations; this run leaves leaks to the error popup's run
+    // and the window tests.
+    background_command host(HostCommand("LSAN_OPTIONS=detect_leaks=0 ASAN_OPTIONS=use_sigaltstack=0:detect_leaks=0",
+                                        QV_PLUGIN_BUNDLE, "global-setup\nabout\nglobal-setdown"),
+                            300);
     const std::string found = report + ".geometry";
     background_command find("xdotool search --sync --onlyvisible --name '^QV Pelorin$' getwindowgeometry --shell >'" +
-                            found + "'");
+                                found + "'",
+                            240);
     ASSERT_EQ(find.wait(), 0) << ReadText(output);
     int x = 0, y = 0, width = 0, height = 0;
     std::istringstream geometry(ReadText(found));
