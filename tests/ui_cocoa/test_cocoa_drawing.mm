@@ -144,11 +144,11 @@ TEST_F(CocoaDrawing, ImagesDecodeToPremultipliedPixelsAndEncodeBack)
     EXPECT_EQ(data.size.x, 2);
     EXPECT_EQ(data.bits_per_pixel, 32u);
     EXPECT_EQ(data.byte_size, static_cast<std::uint32_t>(data.pitch) * 2);
-    // A, R, G, B, premultiplied.
+    // R, G, B, A, premultiplied.
     const std::uint8_t* row0 = data.pixels;
     const std::uint8_t* row1 = data.pixels + data.pitch;
-    EXPECT_EQ(std::vector<int>(row0, row0 + 8), (std::vector<int>{255, 255, 0, 0, 128, 128, 128, 128}));
-    EXPECT_EQ(std::vector<int>(row1, row1 + 8), (std::vector<int>{0, 0, 0, 0, 255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<int>(row0, row0 + 8), (std::vector<int>{255, 0, 0, 255, 128, 128, 128, 128}));
+    EXPECT_EQ(std::vector<int>(row1, row1 + 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 255, 255}));
     image.unlock(data);
 
     // Encoded again: straight colour, rows as they were.
@@ -156,7 +156,7 @@ TEST_F(CocoaDrawing, ImagesDecodeToPremultipliedPixelsAndEncodeBack)
     bitmap reread;
     ASSERT_TRUE(reread.load_image(again.data(), again.size(), 1.0f));
     const bitmap_data back = reread.lock();
-    EXPECT_EQ(std::vector<int>(back.pixels, back.pixels + 8), (std::vector<int>{255, 255, 0, 0, 128, 128, 128, 128}));
+    EXPECT_EQ(std::vector<int>(back.pixels, back.pixels + 8), (std::vector<int>{255, 0, 0, 255, 128, 128, 128, 128}));
     reread.unlock(back);
     EXPECT_FALSE(image.save_image_stream(image_format::jpeg).empty());
     EXPECT_TRUE(image.save_image_stream(static_cast<image_format>(3)).empty());

@@ -12,8 +12,10 @@
 
 namespace qvsdk::ui::cocoa {
 
-// A new, cleared representation of 8-bit RGBA: straight alpha gives the bytes
-// R, G, B, A; any other value premultiplied A, R, G, B. Owned by the caller.
+// A new, cleared representation of 8-bit R, G, B, A, with straight alpha or
+// (any other value) premultiplied. The toolkit's readers of locked pixels
+// expect Cocoa's order, alpha last, in both forms (native_channel_order.h).
+// Owned by the caller.
 NSBitmapImageRep* make_rep(const _vec2<int>& size, image_alpha alpha);
 
 // Any representation's pixels as premultiplied A, R, G, B bytes, rows top to

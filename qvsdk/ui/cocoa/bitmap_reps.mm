@@ -61,7 +61,7 @@ NSBitmapImageRep* make_rep(const _vec2<int>& size, image_alpha alpha)
                         hasAlpha:YES
                         isPlanar:NO
                   colorSpaceName:NSCalibratedRGBColorSpace
-                    bitmapFormat:straight ? NSAlphaNonpremultipliedBitmapFormat : NSAlphaFirstBitmapFormat
+                    bitmapFormat:straight ? NSAlphaNonpremultipliedBitmapFormat : static_cast<NSBitmapFormat>(0)
                      bytesPerRow:0
                     bitsPerPixel:0];
     if (rep != nil && [rep bitmapData] != NULL)
@@ -100,17 +100,10 @@ void copy_pixels(NSBitmapImageRep* from, NSBitmapImageRep* to)
         for (NSInteger x = 0; x < w; ++x) {
             const straight_pixel p = read_pixel(from, x, y);
             std::uint8_t* o = data + y * pitch + x * 4;
-            if (straight) {
-                o[0] = p.r;
-                o[1] = p.g;
-                o[2] = p.b;
-                o[3] = p.a;
-            } else {
-                o[0] = p.a;
-                o[1] = premultiply(p.r, p.a);
-                o[2] = premultiply(p.g, p.a);
-                o[3] = premultiply(p.b, p.a);
-            }
+            o[0] = straight ? p.r : premultiply(p.r, p.a);
+            o[1] = straight ? p.g : premultiply(p.g, p.a);
+            o[2] = straight ? p.b : premultiply(p.b, p.a);
+            o[3] = p.a;
         }
     }
 }

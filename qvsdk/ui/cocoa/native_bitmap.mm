@@ -1,6 +1,6 @@
 // The Cocoa image: an NSImage holding one bitmap representation of
-// premultiplied A, R, G, B bytes (or straight R, G, B, A when created so),
-// whatever the encoded image held, so that locked pixels have one layout.
+// premultiplied R, G, B, A bytes (straight when created so), whatever the
+// encoded image held, so that locked pixels have one layout.
 
 #include <fstream>
 #include <iterator>
