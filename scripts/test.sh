@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every preset and runs all their tests: native, native with ASan+UBSan,
-# the render thread under TSan, windows under Wine, and the chunk-file fuzzer.
+# the render thread under TSan, windows under Wine, and the chunk-file and DDS fuzzers.
 # Exits non-zero on any failure.
 set -euo pipefail
 start=$(date +%s)
@@ -47,8 +47,8 @@ else
 fi
 
 if run_preset fuzz; then
-  step "fuzz: chunk-file reader, 60 s"
-  ctest --test-dir build/fuzz --output-on-failure || status=1
+  step "fuzz: chunk-file and DDS readers, 60 s each, side by side"
+  ctest --test-dir build/fuzz -j 2 --output-on-failure || status=1
 else
   status=1
 fi
