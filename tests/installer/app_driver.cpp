@@ -67,9 +67,17 @@ int run_program(const std::vector<std::string>& argv, std::string* output)
 
 app_process::app_process(const std::string& executable, const std::vector<std::string>& environment)
 {
+    // The given settings replace the inherited ones of the same name.
     std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        env.emplace_back(*entry);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string inherited(*entry);
+        const std::string name = inherited.substr(0, inherited.find('=') + 1);
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& setting) {
+            return setting.compare(0, name.size(), name) == 0;
+        });
+        if (!replaced)
+            env.push_back(inherited);
+    }
     env.insert(env.end(), environment.begin(), environment.end());
     // GNUstep draws the title bars itself: no window manager runs here.
     std::vector<std::string> argv{executable, "-GSX11HandlesWindowDecorations", "NO"};
