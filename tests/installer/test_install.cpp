@@ -189,9 +189,12 @@ TEST(Install, WithoutASupportFolderNoSharedFolderIsMade)
 
     EXPECT_EQ(statuses, std::vector<std::int32_t>{2});
     EXPECT_FALSE(exists(root.path() + "/Quorvel"));
-    // Every path handed to a tool is a full one.
+    // Every path handed to a tool is a full one; the stand-in would not even
+    // start a tool on a relative path, so the commands asked for count.
+    EXPECT_TRUE(calls_of_kind("not_started").empty());
     for (const record& call : qv_stand_in::authorization::calls()) {
-        for (std::size_t i = 2; call[0] == "execute" && i < call.size(); ++i) {
+        const bool command = call[0] == "execute" || call[0] == "not_started";
+        for (std::size_t i = 2; command && i < call.size(); ++i) {
             const std::string& word = call[i];
             EXPECT_TRUE(word[0] == '/' || word[0] == '-' || std::isdigit(static_cast<unsigned char>(word[0])))
                 << word;
