@@ -48,6 +48,10 @@ bool pump_until(const std::function<bool()>& done, int timeout_milliseconds)
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
+        if (NSApp == nil) {
+            usleep(10000);
+            continue;
+        }
         autorelease_pool pool;
         NSEvent* event = [NSApp nextEventMatchingMask:NSAnyEventMask
                                             untilDate:[NSDate dateWithTimeIntervalSinceNow:0.01]

@@ -159,5 +159,25 @@ TEST_F(PluginWindows, TheAboutCommandShowsTheBoxUntilOkIsClicked)
     EXPECT_NE(ReadText(output).find("about: 0"), std::string::npos) << ReadText(output);
 }
 
+// Without a display the host makes no application object, and the plug-in
+// writes the error to the log instead of waiting for a window nobody sees.
+TEST(PluginWithoutDisplay, AFailingGlobalSetupWritesTheErrorToTheLog)
+{
+    autorelease_pool pool;
+    const std::string output = TestFile("PluginWithoutDisplay.out");
+    const std::string script = TestFile("PluginWithoutDisplay.script");
+    std::ofstream(script) << "global-setup\n";
+    background_command host("env -u DISPLAY QV_TEST_SPHERE='fail:no OpenCL device shares the context' '" +
+                            std::string(QV_HEADLESS_HOST) + "' '" + QV_COCOA_TEST_PLUGIN + "' '" + script + "' >'" +
+                            output + "' 2>&1");
+    EXPECT_EQ(host.wait(), 0) << ReadText(output);
+    const std::string log = ReadText(output);
+    EXPECT_NE(log.find("global-setup: 512"), std::string::npos) << log;
+    EXPECT_NE(log.find("QV Pelorin std::exception\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("QV Pelorin failed to initialize with error:\n\nno OpenCL device shares the context"),
+              std::string::npos)
+        << log;
+}
+
 }  // namespace
 }  // namespace qvsdk::ui
