@@ -225,6 +225,8 @@ void native_window::create(native_window*, window* owner, const ivec4& r, std::u
     p.remembered_frame = frame;
     [p.nsWindow setFrame:frame display:YES];
     [p.nsWindow setContentSize:NSMakeSize(r.width, r.height)];
+    // GNUstep reports no resize of a window not yet on screen.
+    p.update_unmaximized_rect();
 }
 
 void native_window::set_title(std::string_view text)
