@@ -13,8 +13,10 @@
 #include "qvsdk/ui/native_bitmap.h"
 #include "qvsdk/ui/native_drawer.h"
 #include "qvsdk/ui/widgets/check_box.h"
+#include "qvsdk/ui/widgets/flow_panel.h"
 #include "qvsdk/ui/widgets/generic_button.h"
 #include "qvsdk/ui/widgets/generic_panel.h"
+#include "qvsdk/ui/widgets/scroll_bar.h"
 #include "qvsdk/ui/widgets/text_label.h"
 #include "qvsdk/ui/widgets/time_line.h"
 #include "qvsdk/ui/window.h"
@@ -43,7 +45,7 @@ protected:
 TEST_F(CocoaDrawing, AWindowWithEachWidgetKindPaintsThemAll)
 {
     window w;
-    w.create("Widgets", {60, 60, 360, 230}, 0);
+    w.create("Widgets", {60, 60, 420, 260}, 0);
     generic_panel panel;
     panel.create(w.get_root_widget(), {10, 10, 150, 60});
     panel.set_background({0.2f, 0.4f, 0.8f, 1.0f});
@@ -57,24 +59,56 @@ TEST_F(CocoaDrawing, AWindowWithEachWidgetKindPaintsThemAll)
     label.create(w.get_root_widget(), {10, 90, 200, 20});
     label.set_text("Text label in Tahoma", false, false);
     time_line line;
-    line.create(w.get_root_widget(), {10, 130, 340, 40});
+    line.create(w.get_root_widget(), {10, 130, 280, 40});
     line.set_max_time(4.0f);
+    line.add_keyframe(30);
+
+    // A panel taller than its viewport, scrolled by a bar with buttons.
+    generic_panel viewport;
+    viewport.create(w.get_root_widget(), {300, 80, 90, 90});
+    viewport.set_background({0.3f, 0.3f, 0.3f, 1.0f});
+    generic_panel content;
+    content.create(viewport, {0, 0, 90, 300});
+    content.set_background({0.8f, 0.5f, 0.2f, 1.0f});
+    scroll_bar bar(scroll_type::vertical, true);
+    bar.create(w.get_root_widget(), {392, 80, 16, 90});
+    bar.set_scroll_panel(&content);
+
+    // Two panels in a row, laid out by a flow panel.
+    flow_panel row(flow_type::horizontal, false, false, true, false);
+    row.create(w.get_root_widget(), {10, 185, 200, 30});
+    generic_panel first;
+    first.create(row, {0, 0, 60, 30});
+    first.set_background({0.1f, 0.7f, 0.3f, 1.0f});
+    generic_panel second;
+    second.create(row, {0, 0, 60, 30});
+    second.set_background({0.7f, 0.1f, 0.3f, 1.0f});
+    row.add_span(10);
+    row.organize();
     w.show(true);
 
     const ivec4 client = w.get_client_rect();
     const cocoa_test::picture shot = cocoa_test::screenshot(client, "cocoa_widgets");
-    ASSERT_EQ(shot.width, 360);
-    ASSERT_EQ(shot.height, 230);
-    // Nothing is drawn below the time line: the window's own background.
-    EXPECT_EQ(pixels_unlike(shot, {10, 190, 340, 30}, window_background(), 3), 0);
+    ASSERT_EQ(shot.width, 420);
+    ASSERT_EQ(shot.height, 260);
+    // Nothing is drawn below the flow panel: the window's own background.
+    EXPECT_EQ(pixels_unlike(shot, {10, 230, 400, 25}, window_background(), 3), 0);
     // The panel's colour inside its border.
     EXPECT_EQ(pixels_unlike(shot, {14, 14, 140, 50}, {0.2f, 0.4f, 0.8f, 1.0f}, 3), 0);
     // Text pixels where the label and the captions are.
     EXPECT_GT(pixels_unlike(shot, {10, 90, 200, 20}, window_background(), 40), 40);
     EXPECT_GT(pixels_unlike(shot, {200, 50, 140, 22}, window_background(), 40), 30);
-    // The button and the time line paint their whole rectangles.
+    // The button, the time line and the scroll bar paint their rectangles.
     EXPECT_GT(pixels_unlike(shot, {180, 10, 100, 26}, window_background(), 3), 100 * 26 / 2);
-    EXPECT_GT(pixels_unlike(shot, {10, 130, 340, 40}, window_background(), 3), 340 * 40 / 2);
+    EXPECT_GT(pixels_unlike(shot, {10, 130, 280, 40}, window_background(), 3), 280 * 40 / 2);
+    EXPECT_GT(pixels_unlike(shot, {392, 80, 16, 90}, window_background(), 3), 16 * 90 / 2);
+    // The scrolled content shows inside its viewport; the row's panels sit
+    // side by side.
+    EXPECT_LT(pixels_unlike(shot, {305, 85, 70, 80}, {0.8f, 0.5f, 0.2f, 1.0f}, 3), 70 * 80 / 10);
+    EXPECT_LT(pixels_unlike(shot, {14, 189, 50, 20}, {0.1f, 0.7f, 0.3f, 1.0f}, 3), 50);
+    const ivec4 next = second.get_rect();
+    EXPECT_GE(next.x, 60);
+    EXPECT_LT(pixels_unlike(shot, {10 + next.x + 4, 189, 50, 20}, {0.7f, 0.1f, 0.3f, 1.0f}, 3), 50);
 }
 
 TEST_F(CocoaDrawing, TahomaMeasuresTheSameEveryTimeAndZeroMeansNoLimit)
