@@ -31,6 +31,11 @@ public:
     // Makes the system window with the given client rectangle; its events go
     // to owner.
     void create(native_window* parent, window* owner, const ivec4& rect, std::uint16_t style);
+    // Stands for a system window made by someone else (a host's main window),
+    // so that toolkit windows can be owned by it; that window is never
+    // destroyed, drawn or sent timers by the toolkit. Only layers whose
+    // programs need it implement this.
+    void wrap(void* system_window, window* owner);
     void set_title(std::string_view text);
 
     void set_rect(const ivec4& rect);
@@ -83,6 +88,7 @@ public:
     void unset_animation_timer();
 
     platform& get_platform() { return *self; }
+    const platform& get_platform() const { return *self; }
 
 private:
     std::unique_ptr<platform> self;

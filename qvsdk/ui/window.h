@@ -40,6 +40,11 @@ public:
     // title bar, 0x8 resizable, 0x40 floating above other windows.
     void create(window& parentWindow, std::string_view title, const ivec4& rect, std::uint16_t style);
     void create(std::string_view title, const ivec4& rect, std::uint16_t style);
+    // In place of create: the window stands for a system window made by
+    // someone else (a host's main window), to own toolkit windows; it has no
+    // widgets, drawer or input method. Only layers whose programs wrap a
+    // window implement this (window_wrap.cpp).
+    void wrap_native(void* system_window);
 
     void set_rect(const ivec4& rect);
     ivec4 get_rect() const;

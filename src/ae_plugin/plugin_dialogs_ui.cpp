@@ -1,32 +1,61 @@
 // The dialogs over the toolkit, for builds with its native layer.
 
+#include <memory>
+
 #include "about_dialog.h"
 #include "handle_exception.h"
 #include "modal_dialog.h"
 #include "plugin_dialogs.h"
 #include "qvsdk/ui/widgets/message_popup.h"
 
-void ShowErrorPopup(const std::string& title, const std::string& text, PF_InData*)
+namespace {
+
+// The toolkit window that owns a dialog: on Windows it stands for the host's
+// main window, which the modal loop then disables while the dialog is open;
+// elsewhere it stands for nothing.
+std::unique_ptr<qvsdk::ui::window> MakeDialogOwner(void* hostMainWindow)
+{
+    auto owner = std::make_unique<qvsdk::ui::window>();
+#ifdef _WIN32
+    if (hostMainWindow)
+        owner->wrap_native(hostMainWindow);
+#else
+    (void)hostMainWindow;
+#endif
+    return owner;
+}
+
+}  // namespace
+
+void ShowErrorPopup(const std::string& title, const std::string& text, PF_InData* inData)
 {
     if (!CanShowDialogs()) {
         WriteErrorToLog(title, text);
         return;
     }
-    // FIXME: on Windows the owner wraps the host's main window (platform data
-    // of kind 0 through the input record) once the Win32 layer can wrap a
-    // window it did not make; it owns no native window of its own.
-    qvsdk::ui::window owner;
+    void* hostMainWindow = nullptr;
+#ifdef _WIN32
+    if (inData && inData->utils && inData->utils->get_platform_data)
+        inData->utils->get_platform_data(inData->effect_ref, PF_PlatData_MAIN_WINDOW, &hostMainWindow);
+#else
+    (void)inData;
+#endif
+    const std::unique_ptr<qvsdk::ui::window> owner = MakeDialogOwner(hostMainWindow);
     qvsdk::ui::message_popup popup({360, 200});
-    popup.create(&owner, title, text, qvsdk::ui::msg_button_type::ok);
+    popup.create(owner.get(), title, text, qvsdk::ui::msg_button_type::ok);
     RunModalDialog(popup);
 }
 
-void ShowAboutBox(void*)
+void ShowAboutBox(void* hostMainWindow)
 {
     if (!CanShowDialogs())
         return;
-    // FIXME: on Windows the box is owned by a window wrapping the host's main
-    // window, as the error popup's owner.
+#ifdef _WIN32
+    const std::unique_ptr<qvsdk::ui::window> owner = MakeDialogOwner(hostMainWindow);
+    AboutDialog dialog(*owner);
+#else
+    (void)hostMainWindow;
     AboutDialog dialog;
+#endif
     RunModalDialog(dialog);
 }

@@ -49,6 +49,8 @@ struct native_window::platform {
 
     window* owner = nullptr;
     native_window* parent = nullptr;
+    // The system window a wrapping window stands for.
+    void* wrapped = nullptr;
     ivec4 client{0, 0, 0, 0};
     std::uint16_t style = 0;
     std::string title;

@@ -173,6 +173,12 @@ void native_window::create(native_window* parent, window* owner, const ivec4& re
     self->created = true;
 }
 
+void native_window::wrap(void* system_window, window* owner)
+{
+    self->owner = owner;
+    self->wrapped = system_window;
+}
+
 void native_window::set_title(std::string_view text)
 {
     self->title.assign(text);
