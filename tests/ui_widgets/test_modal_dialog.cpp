@@ -2,7 +2,8 @@
 // QV_TEST_DIALOG (comma-separated) are played as input in the modal loop, and
 // what the dialog showed and how it ended go to the standard error stream,
 // where the headless host finds them:
-//   "dialog title <title>", "dialog message <text>", "dialog label <text>",
+//   "dialog title <title>", "dialog owner <system window the owner wraps>"
+//   (where it wraps one), "dialog message <text>", "dialog label <text>",
 //   "dialog button <caption>", then "dialog result <code>" (with " by itself"
 //   when the steps ran out and the loop ended without the dialog).
 // Steps: "ok" clicks the button captioned OK, "escape" and "return" press
@@ -38,6 +39,14 @@ void Describe(window& dialog)
     // What the plug-in wrote before may not end its line (the start-up banner).
     std::fputc('\n', stderr);
     Report("title", headless::platform_of(dialog).title);
+    // The system window the dialog's owner stands for, where it stands for one.
+    if (window* owner = dialog.get_parent_window()) {
+        if (void* wrapped = headless::platform_of(*owner).wrapped) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%p", wrapped);
+            Report("owner", text);
+        }
+    }
     if (const auto* popup = dynamic_cast<const message_popup*>(&dialog))
         Report("message", popup->get_message());
     for (widget* w : dialog.get_widgets()) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +17,26 @@
 namespace {
 
 using strings = std::vector<std::string>;
+
+// On Windows a dialog's owner wraps the host's main window; elsewhere the
+// dialogs have no system owner.
+strings OwnerLine(headless::HeadlessHost& host)
+{
+#ifdef _WIN32
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", host.MainWindow());
+    return {std::string("dialog owner ") + text};
+#else
+    (void)host;
+    return {};
+#endif
+}
+
+strings Joined(strings first, const strings& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 // The report lines of the scripted dialogs in what a command logged.
 strings DialogLines(const std::string& log)
@@ -48,13 +69,13 @@ TEST_F(PluginDialogTest, AFailedCommandShowsItsErrorInThePopupAndAnswers512)
     Setting user("QV_TEST_DIALOG", "ok");
     EXPECT_EQ(host->GlobalSetup(), PF_Err_PLUGIN_FAILED);
     const std::string& log = host->LastCommand().log;
-    EXPECT_EQ(DialogLines(log), (strings{
-                                    "dialog title QV Pelorin std::exception",
-                                    "dialog message QV Pelorin failed to initialize with error:\\n\\n"
-                                    "no OpenCL device shares the context",
-                                    "dialog button OK",
-                                    "dialog result 1",
-                                }))
+    EXPECT_EQ(DialogLines(log), Joined(Joined({"dialog title QV Pelorin std::exception"}, OwnerLine(*host)),
+                                       {
+                                           "dialog message QV Pelorin failed to initialize with error:\\n\\n"
+                                           "no OpenCL device shares the context",
+                                           "dialog button OK",
+                                           "dialog result 1",
+                                       }))
         << log;
     // Shown, the error is not written to the log as well.
     EXPECT_EQ(log.find("std::exception\nQV Pelorin failed"), std::string::npos) << log;
@@ -66,9 +87,9 @@ TEST_F(PluginDialogTest, AFailureOfAnotherKindGetsTheGeneralTextAndEscapeEndsThe
     Setting user("QV_TEST_DIALOG", "escape");
     EXPECT_EQ(host->GlobalSetup(), PF_Err_PLUGIN_FAILED);
     EXPECT_EQ(DialogLines(host->LastCommand().log),
-              (strings{"dialog title QV Pelorin std::exception",
-                       "dialog message QV Pelorin has encountered an unrecoverable error.", "dialog button OK",
-                       "dialog result 0"}));
+              Joined(Joined({"dialog title QV Pelorin std::exception"}, OwnerLine(*host)),
+                     {"dialog message QV Pelorin has encountered an unrecoverable error.", "dialog button OK",
+                      "dialog result 0"}));
 }
 
 TEST_F(PluginDialogTest, TheAboutBoxShowsTheProductAndItsPageAndEndsWithOk)
@@ -78,9 +99,17 @@ TEST_F(PluginDialogTest, TheAboutBoxShowsTheProductAndItsPageAndEndsWithOk)
 
     Setting user("QV_TEST_DIALOG", "labels,ok");
     EXPECT_EQ(host->About(), PF_Err_NONE);
-    const strings lines = DialogLines(host->LastCommand().log);
-    ASSERT_EQ(lines.size(), 6u) << host->LastCommand().log;
+    strings lines = DialogLines(host->LastCommand().log);
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "dialog title QV Pelorin");
+    // The box is owned by the host's main window where there is one to own it.
+    const strings owner = OwnerLine(*host);
+    if (!owner.empty()) {
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[1], owner[0]);
+        lines.erase(lines.begin() + 1);
+    }
+    ASSERT_EQ(lines.size(), 6u) << host->LastCommand().log;
     EXPECT_EQ(lines[1], "dialog label QV Pelorin v1.0.0 (63)");
     EXPECT_EQ(lines[2], "dialog label www.quorvel.com");
     EXPECT_EQ(lines[4], "dialog button OK");

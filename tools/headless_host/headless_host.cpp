@@ -275,6 +275,11 @@ const std::vector<DrawCall>& HeadlessHost::DrawCalls() const
     return state->drawCalls;
 }
 
+void* HeadlessHost::MainWindow()
+{
+    return state->mainWindow.Handle();
+}
+
 std::vector<std::string> HeadlessHost::LinksOpened() const
 {
     static const std::string marker = "open_link ";

@@ -111,6 +111,8 @@ public:
     // Links the plug-in opened: a test build of the plug-in reports each as a
     // line "open_link <url>" on the standard error stream.
     std::vector<std::string> LinksOpened() const;
+    // The main window the plug-in gets when it asks for it.
+    void* MainWindow();
     // "name version" of every suite asked for that the host did not give.
     const std::vector<std::string>& MissingSuites() const;
     // Misuse the host noticed: unknown or doubly given back handles, streams,

@@ -16,6 +16,7 @@
 #include "ae_suites.h"
 #include "composition.h"
 #include "host_handles.h"
+#include "host_main_window.h"
 #include "host_records.h"
 #include "plugin_module.h"
 #include "track.h"
@@ -117,6 +118,8 @@ struct HostState {
     RenderResult Render(const RenderRequest& request, EffectInstance& instance);
     void Fault(const std::string& what) { faults.push_back(what); }
 
+    // Outlives the plug-in's module: the plug-in's windows are gone first.
+    HostMainWindow mainWindow;
     PluginModule module;
     Composition composition;
     HostHandles handles;

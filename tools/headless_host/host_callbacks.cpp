@@ -35,12 +35,11 @@ std::uint64_t GetHandleSize(PF_Handle handle)
     return HostBridge::Active().handles.Size(handle);
 }
 
-// The host's main window: a value of its own that tells where it came from.
 PF_Err GetPlatformData(PF_EffectRef, std::int32_t kind, void* data)
 {
     if (kind != PF_PlatData_MAIN_WINDOW || !data)
         return PF_Err_BAD_CALLBACK_PARAM;
-    *static_cast<void**>(data) = reinterpret_cast<void*>(std::uintptr_t{0x4D41494E});
+    *static_cast<void**>(data) = HostBridge::Active().mainWindow.Handle();
     return PF_Err_NONE;
 }
 

@@ -1,0 +1,204 @@
+#include "win32_test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "png_writer.h"
+
+namespace win32_test {
+
+bool HasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+void PumpPending()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& condition, unsigned timeoutMilliseconds)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMilliseconds;
+    for (;;) {
+        PumpPending();
+        if (condition())
+            return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            return condition();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)),
+                                  QS_ALLINPUT);
+    }
+}
+
+// Wine starts a Unix program for a Unix path but gives no handle to wait on:
+// the command leaves a mark file when done, and the messages keep flowing
+// while it runs (the program may need the window to answer).
+bool RunOnDisplay(const std::string& command)
+{
+    static int serial = 0;
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string mark = std::string(folder) + "qv_display_" + std::to_string(GetCurrentProcessId()) + "_" +
+                             std::to_string(++serial);
+    DeleteFileA(mark.c_str());
+    // The Unix side sees the mark through the drive mapping of the temporary folder.
+    char unixMark[4096] = {};
+    {
+        using to_unix = char*(CDECL*)(const WCHAR*);
+        const auto convert = reinterpret_cast<to_unix>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        std::wstring wide(mark.begin(), mark.end());
+        if (convert == nullptr)
+            return false;
+        char* converted = convert(wide.c_str());
+        if (converted == nullptr)
+            return false;
+        lstrcpynA(unixMark, converted, sizeof unixMark);
+        HeapFree(GetProcessHeap(), 0, converted);
+    }
+    std::string line = "Z:\\bin\\sh -c \"" + command + "; touch '" + unixMark + "'\"";
+    std::wstring wideLine(line.begin(), line.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    const bool done = PumpUntil([&] { return GetFileAttributesA(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
+    DeleteFileA(mark.c_str());
+    return done;
+}
+
+void MoveTo(int x, int y)
+{
+    RunOnDisplay("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void ClickAt(int x, int y)
+{
+    RunOnDisplay("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 click 1");
+}
+
+void PressKeys(const std::string& keys)
+{
+    RunOnDisplay("xdotool key " + keys);
+}
+
+void TypeText(const std::string& text)
+{
+    RunOnDisplay("xdotool type '" + text + "'");
+}
+
+std::uint32_t Image::At(int x, int y) const
+{
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    return (std::uint32_t{rgba[i]} << 16) | (std::uint32_t{rgba[i + 1]} << 8) | rgba[i + 2];
+}
+
+Image CaptureClient(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    Image image;
+    image.width = client.right - client.left;
+    image.height = client.bottom - client.top;
+    if (image.width <= 0 || image.height <= 0)
+        return image;
+
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, section);
+    BitBlt(memory, 0, 0, image.width, image.height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    image.rgba.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        image.rgba[i] = bgra[i + 2];
+        image.rgba[i + 1] = bgra[i + 1];
+        image.rgba[i + 2] = bgra[i];
+        image.rgba[i + 3] = 255;
+    }
+    SelectObject(memory, previous);
+    DeleteObject(section);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return image;
+}
+
+Image CaptureWhen(HWND window, const std::function<bool(const Image&)>& ready, unsigned timeoutMilliseconds)
+{
+    Image image;
+    PumpUntil(
+        [&] {
+            image = CaptureClient(window);
+            return image.width > 0 && ready(image);
+        },
+        timeoutMilliseconds);
+    return image;
+}
+
+std::string Keep(const Image& image, const std::string& name)
+{
+    const std::string folder = QV_SCREENSHOT_DIR;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string path = folder + "/" + name + ".png";
+    const std::vector<std::uint8_t> png = encode_png(image.width, image.height, image.rgba);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                static_cast<std::streamsize>(png.size()));
+    return path;
+}
+
+int PixelsUnlike(const Image& image, int left, int top, int right, int bottom, std::uint32_t background,
+                 int tolerance)
+{
+    int count = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, image.width); ++x) {
+            if (!Near(image.At(x, y), background, tolerance))
+                ++count;
+        }
+    }
+    return count;
+}
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int ca = static_cast<int>((a >> shift) & 0xFF);
+        const int cb = static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(ca - cb) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+std::uint32_t Rgb(float r, float g, float b)
+{
+    const auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(v * 255.0f)); };
+    return (channel(r) << 16) | (channel(g) << 8) | channel(b);
+}
+
+}  // namespace win32_test

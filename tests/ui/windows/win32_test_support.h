@@ -1,0 +1,60 @@
+#pragma once
+
+// Support for tests of the Win32 layer under Wine on the test run's X display:
+// message pumping until a condition holds, input through xdotool, and
+// screenshots read back from the screen and kept as PNG files under the build
+// tree.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace win32_test {
+
+// Window tests need the X display the test run started; without it they skip.
+bool HasDisplay();
+
+// Dispatches the thread's messages until the condition holds or the time runs
+// out; returns the condition's last answer.
+bool PumpUntil(const std::function<bool()>& condition, unsigned timeoutMilliseconds = 5000);
+// Dispatches whatever is pending now.
+void PumpPending();
+
+// Runs a shell command line on the X side (xdotool, import) and waits for it.
+bool RunOnDisplay(const std::string& command);
+// Input at a point of the screen, in pixels, or as key names of xdotool.
+void ClickAt(int x, int y);
+void MoveTo(int x, int y);
+void PressKeys(const std::string& keys);
+void TypeText(const std::string& text);
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    // RGBA, rows from the top.
+    std::vector<std::uint8_t> rgba;
+
+    std::uint32_t At(int x, int y) const;  // 0xRRGGBB
+};
+
+// The client area of a window as the screen shows it.
+Image CaptureClient(HWND window);
+// Captures until the picture shows what is awaited (drawing reaches the
+// screen a little after the paint) or the time runs out.
+Image CaptureWhen(HWND window, const std::function<bool(const Image&)>& ready, unsigned timeoutMilliseconds = 5000);
+// Keeps the picture as <build tree>/screenshots/<name>.png; returns the path.
+std::string Keep(const Image& image, const std::string& name);
+
+// Pixels within a rectangle whose colour differs from `background` by more
+// than `tolerance` in some channel.
+int PixelsUnlike(const Image& image, int left, int top, int right, int bottom, std::uint32_t background,
+                 int tolerance = 24);
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 6);
+
+// The toolkit's colours as the screen shows them.
+std::uint32_t Rgb(float r, float g, float b);
+
+}  // namespace win32_test
