@@ -48,6 +48,9 @@ public:
     // not 1 gives its top-left part.
     bitmap clone();
 
+    // For the native layer and its tests.
+    native_bitmap& get_native() { return *native; }
+
 private:
     friend class drawer;
 

@@ -9,6 +9,7 @@
 #include "ae_records.h"
 #include "handle_exception.h"
 #include "plugin_constants.h"
+#include "src/renderer/fault_translator.h"
 
 #ifdef _WIN32
 #define QV_PLUGIN_EXPORT extern "C" __declspec(dllexport)
@@ -52,7 +53,7 @@ QV_PLUGIN_EXPORT PF_Err PluginMain(PF_Cmd command, PF_InData* inData, PF_OutData
     try {
         AePlugin* plugin = nullptr;
         if (command == PF_Cmd_GLOBAL_SETUP) {
-            // FIXME: Windows installs the crash-dump fault translator here.
+            InstallFaultTranslator();
             plugin = CreatePlugin(inData, outData);
         } else {
             plugin = PluginFromGlobalData(inData);

@@ -2,7 +2,8 @@
 // the real one; "none", no Sphere at all, for tests of the host protocol that
 // need no graphics processor; "fail:<text>", the failure a machine without a
 // usable graphics processor gives; "fail-non-standard", a failure that is no
-// standard exception.
+// standard exception; "fault", an access violation on the calling thread (the
+// host thread of global setup).
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,10 @@ std::unique_ptr<Sphere> CreateSphere()
         return nullptr;
     if (std::strcmp(choice, "fail-non-standard") == 0)
         throw 42;
+    if (std::strcmp(choice, "fault") == 0) {
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
     if (std::strncmp(choice, "fail:", 5) == 0)
         throw std::runtime_error(choice + 5);
     throw std::logic_error(std::string("unknown QV_TEST_SPHERE ") + choice);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "qvsdk/ui/event_manager.h"
 #include "qvsdk/ui/widgets/generic_button.h"
 #include "qvsdk/ui/widgets/generic_panel.h"
+#include "qvsdk/ui/tooltip.h"
 #include "qvsdk/ui/window.h"
 #include "qvsdk/ui/windows/windows_platform.h"
 #include "win32_test_support.h"
@@ -37,10 +40,13 @@ protected:
 
     std::uint32_t On(event_object& object, event_type type, event_manager::handler call)
     {
-        return event_manager::instance().add_event(&object, this, type, std::move(call));
+        return event_manager::instance().add_event(&object, &handlers, type, std::move(call));
     }
 
-    ~Win32WindowTest() override { event_manager::instance().remove_events(nullptr); }
+    ~Win32WindowTest() override { event_manager::instance().remove_events(&handlers); }
+
+    // Owns the test's handlers.
+    event_object handlers;
 };
 
 TEST_F(Win32WindowTest, AWindowOpensPaintsItsWidgetsResizesAndCloses)
@@ -127,6 +133,97 @@ TEST_F(Win32WindowTest, AClickedButtonEndsTheModalLoopWithItsCodeAndTheOwnerCome
     // Once from end_modal and once as show_modal returns; the loop adds none.
     EXPECT_EQ(hidden, 2);
     EXPECT_EQ(GetWindow(HandleOf(dialog), GW_OWNER), HandleOf(owner));
+}
+
+TEST_F(Win32WindowTest, TimersReachWidgetsTooltipsAndAnimations)
+{
+    window w;
+    w.create("Timers", {200, 150, 300, 200}, 0);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {50, 50, 100, 60});
+    panel.set_background({0.8f, 0.3f, 0.1f, 1.0f});
+    w.show(true);
+
+    // A repeating timer ticks until it is taken back; the system's ids are
+    // handed out in order.
+    int ticks = 0;
+    On(panel, event_type::timer, [&](const event_info& info) {
+        if (info.value == 5)
+            ++ticks;
+    });
+    native_window& native = w.get_native_window();
+    native.set_timer_event(panel, 5, 20, false);
+    native.set_timer_event(panel, 5, 20, false);
+    native.set_timer_event(w.get_root_widget(), 6, 10000, true);
+    std::vector<std::uint32_t> ids;
+    for (const auto& entry : native.get_platform().timers)
+        ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2}));
+    ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
+    native.unset_timer_event(panel, 5);
+    const int stopped = ticks;
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(ticks, stopped);
+
+    // The tooltip ticker shows a tooltip once the pointer rests on the widget.
+    w.add_tooltip(&panel, {0, 0, 0, 0}, "Panel", "A panel with a tooltip");
+    POINT inside{100, 80};
+    ClientToScreen(HandleOf(w), &inside);
+    win32_test::MoveTo(inside.x - 5, inside.y);
+    win32_test::MoveTo(inside.x, inside.y);
+    ASSERT_TRUE(PumpUntil([&] { return w.get_tooltip_window() != nullptr && w.get_tooltip_window()->is_shown(); }));
+    EXPECT_TRUE(IsWindowVisible(HandleOf(*w.get_tooltip_window())));
+
+    // The animation ticker moves a widget to its target.
+    panel.set_rect_target({150, 100, 100, 60});
+    ASSERT_TRUE(PumpUntil([&] { return panel.get_rect().x == 150 && panel.get_rect().y == 100; }));
+}
+
+TEST_F(Win32WindowTest, KeysAndClicksFromTheDisplayReachTheHandlers)
+{
+    window w;
+    w.create("Input", {300, 200, 300, 200}, 0);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {0, 0, 300, 200});
+    panel.set_background({0.3f, 0.3f, 0.3f, 1.0f});
+    w.show(true);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == HandleOf(w); }));
+
+    std::vector<std::string> seen;
+    const auto note = [&](const char* what) {
+        return [&seen, what](const event_info& info) {
+            seen.push_back(std::string(what) + " " + std::to_string(info.value & 0xFFFFFFFFu));
+        };
+    };
+    On(panel, event_type::mouse_down, note("down"));
+    On(panel, event_type::mouse_up, note("up"));
+    On(panel, event_type::key_down, note("key"));
+    On(panel, event_type::key_char, note("char"));
+    std::vector<double> wheel;
+    On(panel, event_type::mouse_wheel, [&](const event_info& info) {
+        double amount;
+        std::memcpy(&amount, &info.value, sizeof amount);
+        wheel.push_back(amount);
+    });
+
+    POINT centre{150, 100};
+    ClientToScreen(HandleOf(w), &centre);
+    win32_test::ClickAt(centre.x, centre.y);
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 0", "up 0"}));
+    // The click gave the panel the keyboard focus.
+    EXPECT_EQ(w.get_focused_widget(), &panel);
+
+    seen.clear();
+    win32_test::PressKeys("a");
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"key 65", "char 97"}));
+
+    // One notch each way: 60 forward, -60 back.
+    win32_test::RunOnDisplay("xdotool click 4 sleep 0.1 click 5");
+    ASSERT_TRUE(PumpUntil([&] { return wheel.size() >= 2; }));
+    EXPECT_EQ(wheel, (std::vector<double>{60.0, -60.0}));
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "src/renderer/fault_translator.h"
+
+void InstallFaultTranslator() {}

@@ -1,0 +1,203 @@
+// Drawing through Direct2D, DirectWrite and WIC under Wine: every widget kind
+// on screen, text measured with Tahoma, images in several windows, and a lost
+// render target made again.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "png_writer.h"
+#include "qvsdk/ui/bitmap.h"
+#include "qvsdk/ui/event_manager.h"
+#include "qvsdk/ui/widgets/check_box.h"
+#include "qvsdk/ui/widgets/generic_button.h"
+#include "qvsdk/ui/widgets/generic_panel.h"
+#include "qvsdk/ui/widgets/text_label.h"
+#include "qvsdk/ui/widgets/time_line.h"
+#include "qvsdk/ui/window.h"
+#include "qvsdk/ui/windows/windows_platform.h"
+#include "win32_test_support.h"
+
+namespace {
+
+using namespace qvsdk::ui;
+using win32_test::Near;
+using win32_test::PumpUntil;
+using win32_test::Rgb;
+
+HWND HandleOf(window& w)
+{
+    return w.get_native_window().get_platform().handle();
+}
+
+// A PNG of one colour with straight alpha.
+std::vector<std::uint8_t> SolidPng(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                   std::uint8_t a)
+{
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < width * height; ++i)
+        rgba.insert(rgba.end(), {r, g, b, a});
+    return encode_png(width, height, rgba);
+}
+
+class Win32DrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!win32_test::HasDisplay())
+            GTEST_SKIP() << "no X display for Wine windows";
+    }
+    ~Win32DrawingTest() override { event_manager::instance().remove_events(&handlers); }
+
+    // Owns the test's handlers.
+    event_object handlers;
+
+    void On(event_object& object, event_type type, event_manager::handler call)
+    {
+        event_manager::instance().add_event(&object, &handlers, type, std::move(call));
+    }
+};
+
+TEST_F(Win32DrawingTest, EveryWidgetKindDrawsInAWindow)
+{
+    const std::uint32_t back = Rgb(0.137f, 0.137f, 0.137f);
+    window w;
+    w.create("Widgets", {100, 100, 480, 260}, 0);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {0, 0, 480, 260});
+    panel.set_background({0.137f, 0.137f, 0.137f, 1.0f});
+    text_label label;
+    label.create(panel, {20, 20, 200, 20});
+    label.set_text("QV Pelorin widgets", false, false);
+    generic_button button(false);
+    button.create(panel, {20, 60, 100, 26});
+    button.set_text("Button");
+    check_box box;
+    box.create(panel, {20, 110, 160, 20});
+    box.set_text("Check box");
+    time_line line;
+    line.create(panel, {20, 160, 440, 60});
+    line.set_fps(25.0f);
+    line.set_max_time(4.0f);
+    w.show(true);
+
+    const win32_test::Image shot = win32_test::CaptureWhen(HandleOf(w), [&](const win32_test::Image& i) {
+        return Near(i.At(470, 10), back) && win32_test::PixelsUnlike(i, 20, 20, 220, 40, back) > 20;
+    });
+    win32_test::Keep(shot, "widget_gallery");
+    ASSERT_EQ(shot.width, 480);
+    ASSERT_EQ(shot.height, 260);
+    // The background where nothing else draws, text where the label is,
+    // something where each of the other widgets is.
+    EXPECT_TRUE(Near(shot.At(470, 10), back)) << std::hex << shot.At(470, 10);
+    EXPECT_TRUE(Near(shot.At(300, 100), back));
+    EXPECT_GT(win32_test::PixelsUnlike(shot, 20, 20, 220, 40, back), 20);
+    EXPECT_EQ(win32_test::PixelsUnlike(shot, 230, 20, 470, 40, back), 0);
+    EXPECT_GT(win32_test::PixelsUnlike(shot, 20, 60, 120, 86, back), 100);
+    EXPECT_GT(win32_test::PixelsUnlike(shot, 20, 110, 180, 130, back), 20);
+    EXPECT_GT(win32_test::PixelsUnlike(shot, 20, 160, 460, 220, back), 100);
+}
+
+// DirectWrite sees the Tahoma registered in the prefix; its measures hold
+// from call to call and window to window.
+TEST_F(Win32DrawingTest, TextMeasuredWithTahomaIsStable)
+{
+    window first;
+    first.create("Text", {100, 100, 200, 100}, 0);
+    window second;
+    second.create("Text", {100, 100, 200, 100}, 0);
+
+    native_drawer::platform& d = first.get_drawer()->get_native().get_platform();
+    com_ptr<IDWriteFontCollection> fonts;
+    ASSERT_TRUE(SUCCEEDED(d.write_factory->GetSystemFontCollection(fonts.put(), FALSE)));
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    fonts->FindFamilyName(L"Tahoma", &index, &exists);
+    ASSERT_TRUE(exists);
+
+    const std::string text = "QV Pelorin v1.0.0 (63)";
+    std::vector<qvsdk::_vec2<int>> sizes;
+    for (window* w : {&first, &second, &first}) {
+        w->get_drawer()->set_text_font("Tahoma", 12.0f, font_weight::normal, font_style::normal, false,
+                                       draw_aliasing::antialiased);
+        sizes.push_back(w->get_drawer()->calc_text_size(text, {0, 0}));
+    }
+    EXPECT_EQ(sizes[0].x, sizes[1].x);
+    EXPECT_EQ(sizes[0].y, sizes[1].y);
+    EXPECT_EQ(sizes[0].x, sizes[2].x);
+    // 22 characters of Tahoma 12 at 96 dots per inch, one line.
+    EXPECT_EQ(sizes[0].x, QV_TAHOMA_12_WIDTH) << sizes[0].x;
+    EXPECT_EQ(sizes[0].y, QV_TAHOMA_12_HEIGHT) << sizes[0].y;
+
+    // A second line doubles the height, less the extra pixel. (Bold would be
+    // wider, but the prefix has no bold Tahoma and Wine's DirectWrite does
+    // not widen a simulated bold: it measures the same.)
+    EXPECT_EQ(first.get_drawer()->calc_text_size(text + "\n" + text, {0, 0}).y, 2 * (sizes[0].y - 1) + 1);
+}
+
+TEST_F(Win32DrawingTest, ImagesArePremultipliedAndEachWindowKeepsItsOwnCopy)
+{
+    const std::vector<std::uint8_t> png = SolidPng(8, 8, 255, 255, 255, 128);
+    bitmap image;
+    ASSERT_TRUE(image.load_image(png.data(), png.size(), 1.0f));
+    {
+        const bitmap_data pixels = image.lock();
+        EXPECT_EQ((std::vector<int>{pixels.pixels[0], pixels.pixels[1], pixels.pixels[2], pixels.pixels[3]}),
+                  (std::vector<int>{128, 128, 128, 128}));
+        image.unlock(pixels);
+    }
+    // Bytes that are no image leave the image as it was.
+    const std::uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_FALSE(image.load_image(junk, sizeof junk, 1.0f));
+    EXPECT_TRUE(image.is_loaded());
+
+    native_bitmap::platform& copies = image.get_native().get_platform();
+    auto first = std::make_unique<window>();
+    first->create("First", {100, 100, 100, 100}, 0);
+    window second;
+    second.create("Second", {300, 100, 100, 100}, 0);
+    for (window* w : {first.get(), &second}) {
+        On(w->get_root_widget(), event_type::draw, [w, &image](const event_info&) {
+            w->get_drawer()->draw_image(qvsdk::_vec2<int>{10, 10}, image);
+        });
+        w->show(true);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return copies.cache.size() == 2; }));
+    first.reset();
+    EXPECT_EQ(copies.cache.size(), 1u);
+    EXPECT_EQ(copies.cache.count(&second.get_drawer()->get_native()), 1u);
+}
+
+// A lost device (D2DERR_RECREATE_TARGET at the end of a paint) cannot be
+// caused under Wine; the drawer is told so as the system would tell it.
+TEST_F(Win32DrawingTest, ALostRenderTargetIsMadeAgainWithItsImagesOnTheNextPaint)
+{
+    const std::vector<std::uint8_t> png = SolidPng(40, 40, 0, 200, 0, 255);
+    bitmap image;
+    ASSERT_TRUE(image.load_image(png.data(), png.size(), 1.0f));
+    window w;
+    w.create("Lost", {150, 150, 200, 150}, 0);
+    On(w.get_root_widget(), event_type::draw, [&](const event_info&) {
+        w.get_drawer()->draw_image(qvsdk::_vec2<int>{20, 20}, image);
+    });
+    w.show(true);
+    const auto green = [](const win32_test::Image& i) { return Near(i.At(40, 40), Rgb(0.0f, 200.0f / 255, 0.0f)); };
+    ASSERT_TRUE(green(win32_test::CaptureWhen(HandleOf(w), green)));
+
+    native_drawer::platform& d = w.get_drawer()->get_native().get_platform();
+    d.finish_frame(D2DERR_RECREATE_TARGET);
+    EXPECT_EQ(d.target(), nullptr);
+    EXPECT_FALSE(d.device.fill);
+    EXPECT_TRUE(image.get_native().get_platform().cache.empty());
+    EXPECT_TRUE(d.bitmaps.empty());
+
+    w.update_rect({0, 0, 200, 150});
+    ASSERT_TRUE(PumpUntil([&] { return d.target() != nullptr && !image.get_native().get_platform().cache.empty(); }));
+    // Ending a paint well leaves everything standing.
+    d.finish_frame(S_OK);
+    EXPECT_NE(d.target(), nullptr);
+    ASSERT_TRUE(green(win32_test::CaptureWhen(HandleOf(w), green)));
+}
+
+}  // namespace
