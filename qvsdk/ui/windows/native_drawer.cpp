@@ -127,10 +127,15 @@ void native_drawer::start_draw(const widget& target, const ivec4& dirty)
     t->PushAxisAlignedClip(D2D1::RectF(static_cast<float>(dirty.x), static_cast<float>(dirty.y),
                                        static_cast<float>(dirty.width), static_cast<float>(dirty.height)),
                            D2D1_ANTIALIAS_MODE_ALIASED);
-    t->SetTransform(D2D1::Matrix3x2F::Translation(static_cast<float>(self->translation.x + r.x),
-                                                  static_cast<float>(self->translation.y + r.y)));
-    t->PushAxisAlignedClip(D2D1::RectF(0, 0, static_cast<float>(r.width), static_cast<float>(r.height)),
+    // The widget's clip is given in window units under the identity transform,
+    // the same area as (0, 0, width, height) under the widget's translation:
+    // Wine's Direct2D leaves the translation of a transformed clip unscaled
+    // when the resolution is not 96 dots per inch.
+    const float left = static_cast<float>(self->translation.x + r.x);
+    const float top = static_cast<float>(self->translation.y + r.y);
+    t->PushAxisAlignedClip(D2D1::RectF(left, top, left + static_cast<float>(r.width), top + static_cast<float>(r.height)),
                            D2D1_ANTIALIAS_MODE_ALIASED);
+    t->SetTransform(D2D1::Matrix3x2F::Translation(left, top));
     self->translation.x += r.x;
     self->translation.y += r.y;
 }

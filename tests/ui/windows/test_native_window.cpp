@@ -226,4 +226,35 @@ TEST_F(Win32WindowTest, KeysAndClicksFromTheDisplayReachTheHandlers)
     EXPECT_EQ(wheel, (std::vector<double>{60.0, -60.0}));
 }
 
+// The host's main window, made by someone else: the toolkit window that
+// stands for it owns dialogs, which disable it while they run, and never
+// destroys it.
+TEST_F(Win32WindowTest, AWrappedWindowOwnsDialogsAndOutlivesItsWrapper)
+{
+    const HWND host = CreateWindowExW(0, L"STATIC", L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 600, 400,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host, nullptr);
+    {
+        window wrapper;
+        wrapper.wrap_native(host);
+        window dialog;
+        dialog.create(wrapper, "Owned", {200, 200, 160, 100}, 0);
+        EXPECT_EQ(GetWindow(HandleOf(dialog), GW_OWNER), host);
+        bool hostEnabled = true;
+        On(dialog.get_root_widget(), event_type::timer, [&](const event_info&) {
+            hostEnabled = IsWindowEnabled(host) != FALSE;
+            dialog.end_modal(3);
+        });
+        dialog.get_native_window().set_timer_event(dialog.get_root_widget(), 1, 30, true);
+        EXPECT_EQ(dialog.show_modal(false), 3);
+        EXPECT_FALSE(hostEnabled);
+        EXPECT_TRUE(IsWindowEnabled(host));
+        // The wrapper gave the host window no procedure data of its own.
+        EXPECT_EQ(GetWindowLongPtrW(host, GWLP_USERDATA), 0);
+    }
+    EXPECT_TRUE(IsWindow(host));
+    EXPECT_TRUE(IsWindowEnabled(host));
+    DestroyWindow(host);
+}
+
 }  // namespace
