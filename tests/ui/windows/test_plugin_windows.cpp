@@ -1,0 +1,191 @@
+// The shipped plug-in's About box and error popup under Wine: the headless
+// host's command-line program loads QVPelorin.aex and runs a script; the
+// dialogs open as windows owned by the host's main window, which they disable,
+// are photographed, and are closed from the display.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "win32_test_support.h"
+
+namespace {
+
+using win32_test::Near;
+using win32_test::Rgb;
+
+struct Found {
+    const wchar_t* title;
+    HWND window;
+};
+
+BOOL CALLBACK Match(HWND window, LPARAM data)
+{
+    Found& found = *reinterpret_cast<Found*>(data);
+    wchar_t title[128] = {};
+    GetWindowTextW(window, title, 128);
+    if (IsWindowVisible(window) && std::wstring(title) == found.title) {
+        found.window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string UnixPath(const std::string& windowsPath)
+{
+    using to_unix = char*(CDECL*)(const WCHAR*);
+    const auto convert = reinterpret_cast<to_unix>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const std::wstring wide(windowsPath.begin(), windowsPath.end());
+    char* converted = convert != nullptr ? convert(wide.c_str()) : nullptr;
+    const std::string result = converted != nullptr ? converted : "";
+    if (converted != nullptr)
+        HeapFree(GetProcessHeap(), 0, converted);
+    return result;
+}
+
+// The host program over the plug-in with a script, started from the X side
+// (so that settings of the OpenCL runtime, which reads the Unix environment,
+// reach it); it leaves its exit code in a file when it ends.
+class HostRun {
+public:
+    explicit HostRun(const std::string& script, const std::string& settings = "")
+    {
+        char folder[MAX_PATH];
+        GetTempPathA(MAX_PATH, folder);
+        const std::string stem = std::string(folder) + "qv_plugin_windows_" + std::to_string(GetCurrentProcessId());
+        scriptPath = stem + ".txt";
+        codePath = stem + ".code";
+        DeleteFileA(codePath.c_str());
+        std::ofstream(scriptPath) << script;
+        const std::string line = "Z:\\bin\\sh -c \"" + settings + " " + QV_WINE_RUNNER + " " + QV_HEADLESS_HOST +
+                                 " " + QV_PLUGIN + " '" + UnixPath(scriptPath) + "' >/dev/null 2>&1; echo $? > '" +
+                                 UnixPath(codePath) + "'\"";
+        std::wstring wide(line.begin(), line.end());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        started = CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                 &process) != FALSE;
+    }
+    ~HostRun()
+    {
+        ExitCode();
+        DeleteFileA(scriptPath.c_str());
+        DeleteFileA(codePath.c_str());
+    }
+
+    HWND WaitForWindow(const wchar_t* title)
+    {
+        Found found{title, nullptr};
+        win32_test::PumpUntil(
+            [&] {
+                EnumWindows(Match, reinterpret_cast<LPARAM>(&found));
+                return found.window != nullptr;
+            },
+            120000);
+        return found.window;
+    }
+
+    // -1 when the program did not end in time.
+    int ExitCode()
+    {
+        int code = -1;
+        win32_test::PumpUntil(
+            [&] {
+                std::ifstream file(codePath);
+                return static_cast<bool>(file >> code);
+            },
+            60000);
+        return code;
+    }
+
+    bool started = false;
+
+private:
+    std::string scriptPath;
+    std::string codePath;
+};
+
+std::wstring Title(HWND window)
+{
+    wchar_t title[128] = {};
+    GetWindowTextW(window, title, 128);
+    return title;
+}
+
+class PluginWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!win32_test::HasDisplay())
+            GTEST_SKIP() << "no X display for Wine windows";
+    }
+};
+
+TEST_F(PluginWindowsTest, TheAboutBoxIsOwnedByTheHostsMainWindowAndClosesWithOk)
+{
+    HostRun host("global-setup\nabout\nglobal-setdown\n");
+    ASSERT_TRUE(host.started);
+    const HWND box = host.WaitForWindow(L"QV Pelorin");
+    ASSERT_NE(box, nullptr);
+
+    const HWND owner = GetWindow(box, GW_OWNER);
+    EXPECT_EQ(Title(owner), L"Headless Host");
+    EXPECT_FALSE(IsWindowEnabled(owner));
+
+    const std::uint32_t back = Rgb(0.137f, 0.137f, 0.137f);
+    const win32_test::Image shot = win32_test::CaptureWhen(box, [&](const win32_test::Image& i) {
+        return Near(i.At(2, 2), back) && win32_test::PixelsUnlike(i, 0, 15, 160, 35, back) > 30;
+    });
+    win32_test::Keep(shot, "plugin_about_box");
+    EXPECT_EQ(shot.width, 160);
+    EXPECT_EQ(shot.height, 150);
+    // Background where nothing is drawn; text in the title, link and notice
+    // rows; the blue OK button.
+    EXPECT_TRUE(Near(shot.At(2, 2), back)) << std::hex << shot.At(2, 2);
+    EXPECT_TRUE(Near(shot.At(157, 147), back));
+    EXPECT_EQ(win32_test::PixelsUnlike(shot, 0, 0, 160, 12, back), 0);
+    EXPECT_GT(win32_test::PixelsUnlike(shot, 0, 15, 160, 35, back), 30);
+    EXPECT_GT(win32_test::PixelsUnlike(shot, 0, 50, 160, 70, back), 30);
+    EXPECT_GT(win32_test::PixelsUnlike(shot, 0, 85, 160, 105, back), 30);
+    EXPECT_TRUE(Near(shot.At(70, 118), Rgb(0.176f, 0.549f, 0.922f), 12)) << std::hex << shot.At(70, 118);
+
+    POINT ok{105, 125};
+    ClientToScreen(box, &ok);
+    win32_test::ClickAt(ok.x, ok.y);
+    EXPECT_EQ(host.ExitCode(), 0);
+}
+
+TEST_F(PluginWindowsTest, AFailedSetupShowsTheErrorPopupOverTheHostsMainWindow)
+{
+    // Without a writable kernel cache the OpenCL runtime offers no device, and
+    // the plug-in cannot set up.
+    HostRun host("global-setup\nglobal-setdown\n", "POCL_CACHE_DIR=/dev/null/nowhere");
+    ASSERT_TRUE(host.started);
+    const HWND popup = host.WaitForWindow(L"QV Pelorin std::exception");
+    ASSERT_NE(popup, nullptr);
+    const HWND owner = GetWindow(popup, GW_OWNER);
+    EXPECT_EQ(Title(owner), L"Headless Host");
+    EXPECT_FALSE(IsWindowEnabled(owner));
+
+    const win32_test::Image first = win32_test::CaptureWhen(popup, [](const win32_test::Image& i) {
+        return win32_test::PixelsUnlike(i, 60, 0, i.width, i.height / 2, i.At(2, 2)) > 100;
+    });
+    const std::uint32_t back = first.At(2, 2);
+    win32_test::Keep(first, "plugin_error_popup");
+    // Dark where nothing is drawn, the message's two lines of text, the button.
+    EXPECT_LT((back >> 16) & 0xFF, 0x40u) << std::hex << back;
+    EXPECT_EQ(win32_test::PixelsUnlike(first, 0, 0, first.width, 8, back), 0);
+    EXPECT_GT(win32_test::PixelsUnlike(first, 60, 0, first.width, first.height / 2, back), 100);
+    EXPECT_GT(win32_test::PixelsUnlike(first, 0, first.height / 2, first.width, first.height, back), 100);
+
+    win32_test::PressKeys("Return");
+    // Global setup answered 512 after the popup; the program ended.
+    EXPECT_NE(host.ExitCode(), -1);
+}
+
+}  // namespace
