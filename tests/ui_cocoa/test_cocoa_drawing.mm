@@ -85,6 +85,13 @@ TEST_F(CocoaDrawing, AWindowWithEachWidgetKindPaintsThemAll)
     second.set_background({0.7f, 0.1f, 0.3f, 1.0f});
     row.add_span(10);
     row.organize();
+
+    // A label of formatted runs: bold, red, a link.
+    text_label rich;
+    rich.create(w.get_root_widget(), {220, 185, 180, 40});
+    rich.set_html_text("<b>Bold</b> and <font color=\"#ff0000\">red</font> <a href=\"x\">link</a><br>", false,
+                       false);
+    rich.set_background({0.137f, 0.137f, 0.137f, 1.0f});
     w.show(true);
 
     const ivec4 client = w.get_client_rect();
@@ -109,6 +116,14 @@ TEST_F(CocoaDrawing, AWindowWithEachWidgetKindPaintsThemAll)
     const ivec4 next = second.get_rect();
     EXPECT_GE(next.x, 60);
     EXPECT_LT(pixels_unlike(shot, {10 + next.x + 4, 189, 50, 20}, {0.7f, 0.1f, 0.3f, 1.0f}, 3), 50);
+    // The formatted label: light, red and blue text on its dark background.
+    const ivec4 rich_area{220, 185, 180, 40};
+    EXPECT_GT(pixels_unlike(shot, rich_area, {0.137f, 0.137f, 0.137f, 1.0f}, 60), 100);
+    int red = 0;
+    for (int y = rich_area.y; y < rich_area.y + rich_area.height; ++y)
+        for (int x = rich_area.x; x < rich_area.x + rich_area.width; ++x)
+            red += shot.at(x, y)[0] > 180 && shot.at(x, y)[1] < 120 && shot.at(x, y)[2] < 120;
+    EXPECT_GT(red, 10);
 }
 
 TEST_F(CocoaDrawing, TahomaMeasuresTheSameEveryTimeAndZeroMeansNoLimit)
