@@ -1,0 +1,17 @@
+// The clipboard on AppKit: the general pasteboard, declared without owner
+// (which empties it), holding the text as the legacy string type.
+
+#include "qvsdk/ui/clipboard.h"
+
+#include "cocoa_platform.h"
+
+namespace qvsdk::ui::clipboard {
+
+void set(std::string_view text)
+{
+    NSPasteboard* board = [NSPasteboard generalPasteboard];
+    [board declareTypes:[NSArray arrayWithObject:NSStringPboardType] owner:nil];
+    [board setString:cocoa::to_string(text) forType:NSStringPboardType];
+}
+
+}  // namespace qvsdk::ui::clipboard

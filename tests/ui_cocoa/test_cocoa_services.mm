@@ -1,0 +1,101 @@
+// The installer's services on the Cocoa layer under Xvfb: the popup menu
+// picked or dismissed by a user on the X side, and the clipboard read back
+// by another program.
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+#include <sstream>
+#include <string>
+
+#include "cocoa_test_support.h"
+#include "headless/png_decoder.h"
+#include "qvsdk/ui/clipboard.h"
+#include "qvsdk/ui/native_popup_menu.h"
+#include "qvsdk/ui/popup_menu.h"
+#include "qvsdk/ui/window.h"
+
+namespace qvsdk::ui {
+namespace {
+
+using cocoa_test::background_command;
+
+class CocoaServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override { QV_REQUIRE_DISPLAY(); }
+};
+
+TEST_F(CocoaServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed)
+{
+    window w;
+    w.create("Menu", {300, 200, 320, 200}, 0);
+    w.show(true);
+    cocoa_test::pump(300);
+    popup_menu menu;
+    menu.add_item(1, "Copy");
+    menu.add_item(0, "Select All");
+
+    struct gesture {
+        const char* name;
+        const char* input;
+        int answer;
+    };
+    const gesture cases[] = {
+        {"the first item", "xdotool mousemove 430 303 sleep 0.2 click 1", 1},
+        {"id 0 on the second row", "xdotool mousemove 430 323 sleep 0.2 click 1", 0},
+        {"escape", "xdotool key Escape", -1},
+    };
+    for (const gesture& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shot = cocoa_test::screenshot_path("cocoa_popup_menu");
+        background_command user("sleep 2.5; import -window root -crop 200x100+380+270 '" + shot + "'; " + c.input, 20);
+        const int picked = menu.show(w, {400, 280}, true);
+        user.wait();
+        EXPECT_EQ(picked, c.answer);
+
+        // The open menu as the user saw it: both rows' captions on the menu's
+        // face, the window's grey around it.
+        std::ifstream file(shot, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        headless::decoded_png seen;
+        ASSERT_TRUE(headless::decode_png(bytes.data(), bytes.size(), seen));
+        cocoa_test::picture p{seen.width, seen.height, seen.rgba};
+        ASSERT_EQ(p.width, 200);
+        ASSERT_EQ(p.height, 100);
+        const vec4 grey = {p.at(5, 95)[0] / 255.0f, p.at(5, 95)[1] / 255.0f, p.at(5, 95)[2] / 255.0f, 1.0f};
+        EXPECT_EQ(cocoa_test::pixels_unlike(p, {0, 76, 200, 24}, grey, 8), 0);
+        EXPECT_GT(cocoa_test::pixels_unlike(p, {34, 27, 70, 11}, grey, 40), 20);
+        EXPECT_GT(cocoa_test::pixels_unlike(p, {34, 46, 60, 11}, grey, 40), 20);
+    }
+}
+
+TEST_F(CocoaServicesTest, TextOnTheClipboardIsReadBackByAnotherProgram)
+{
+    clipboard::set("before");
+    clipboard::set("Licence \xC3\xA9t\xC3\xA9");
+    const std::string out = cocoa_test::screenshot_path("clipboard") + ".txt";
+    std::remove(out.c_str());
+    background_command reader("xclip -selection clipboard -o > '" + out + "'", 20);
+    cocoa_test::pump_until([&] { return std::ifstream(out).peek() != EOF; }, 5000);
+    reader.wait();
+    std::ostringstream seen;
+    seen << std::ifstream(out).rdbuf();
+    EXPECT_EQ(seen.str(), "Licence \xC3\xA9t\xC3\xA9");
+}
+
+#if !defined(QV_NO_ASSERTS)
+TEST_F(CocoaServicesTest, AnIdAddedTwiceStops)
+{
+    // Ids next to each other are no duplicates; the same id is one, also
+    // when its neighbour is missing.
+    native_popup_menu menu;
+    menu.add_item(0, native_popup_menu::no_parent, "Open");
+    menu.add_item(1, native_popup_menu::no_parent, "Copy");
+    menu.add_item(5, native_popup_menu::no_parent, "Paste");
+    EXPECT_DEATH(menu.add_item(5, native_popup_menu::no_parent, "Paste again"), "menu item already exists");
+}
+#endif
+
+}  // namespace
+}  // namespace qvsdk::ui
