@@ -12,7 +12,7 @@ packages=(
   gobjc++ libgnustep-gui-dev gnustep-back0.29 gnustep-make xvfb fonts-wine xdotool
   libx11-dev libjpeg-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools binutils-mingw-w64-x86-64
-  wine64 wine dpkg-dev imagemagick
+  wine64 wine dpkg-dev imagemagick xclip
 )
 
 missing=()
