@@ -1,0 +1,9 @@
+#include "run_installer.h"
+
+#include "installer_ui.h"
+
+void RunInstaller()
+{
+    InstallerUI installer;
+    installer.show_modal(false);
+}
