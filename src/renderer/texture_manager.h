@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "qvsdk/utils/file_path.h"
 #include "qvsdk/utils/vector_math.h"
@@ -34,7 +33,7 @@ struct texture_ref {
     texture_type type = texture_color;
     GLuint texture = 0;
     qvsdk::_vec2<int> imageSize{0, 0};    // of the image in the file
-    qvsdk::_vec2<int> textureSize{0, 0};  // of level 0 after shrinking
+    qvsdk::_vec2<int> textureSize{0, 0};  // of level 0 after shrinking or skipping levels
     unsigned depth = 1;                   // a DDS file's depth field, else 1
     std::int64_t modified = 0;            // the file's modification time when loaded
     int references = 0;                   // loads not yet unloaded
@@ -46,8 +45,9 @@ struct texture_ref {
 // current. Texture names it returns belong to the caller; cache entries are
 // given back through UnloadTexture.
 //
-// The file half (texture_files.cpp and its neighbours) decodes images with the
-// toolkit's bitmap: it is built by programs that link a native layer of it.
+// The file half (texture_cache.cpp, texture_dds.cpp, texture_file_pixels.cpp)
+// decodes images with the toolkit's bitmap: it is built by programs that link
+// a native layer of it (the qv_texture_files library).
 class TextureManager {
 public:
     TextureManager();
