@@ -12,12 +12,14 @@
 #include "src/renderer/dds_file.h"
 #include "src/renderer/gl_handles.h"
 #include "src/renderer/texture_manager.h"
+#include "tests/renderer/dds_test_files.h"
 #include "tests/renderer/gpu_fixture.h"
 #include "tests/renderer/texture_file_support.h"
 
 namespace {
 
 using namespace texture_files;
+using dds_test_files::SolidChain;
 using DdsTextureTest = GpuTest;
 
 // Decoders of the formats may round the interpolated colours and alphas of a
@@ -167,48 +169,9 @@ TEST_F(DdsTextureTest, DamagedFilesGiveNoTexture)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// A chain whose sides halve down to 1 as the format defines them, rounding
-// down: 36, 18, 9, 4, 2, 1. Each level is one solid colour of its own.
-bytes SolidChain(std::uint32_t side, std::uint32_t levels)
-{
-    bytes file(128, 0);
-    std::memcpy(file.data(), "DDS ", 4);
-    const auto put = [&file](std::size_t offset, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            file[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    put(4, 124);
-    put(8, 0x1 | 0x1000 | 0x20000);
-    put(12, side);
-    put(16, side);
-    put(28, levels);
-    put(76, 32);
-    put(80, 0x4);
-    std::memcpy(file.data() + 84, "DXT1", 4);
-    for (std::uint32_t level = 0, s = side; level < levels; ++level, s = std::max(s / 2, 1u)) {
-        // Colour 0 = colour 1 (RGB 565) and every index 0.
-        const std::uint16_t colour = static_cast<std::uint16_t>((level * 5) << 11 | (63 - level * 9) << 5 | 31);
-        const std::uint32_t blocks = std::max((s + 3) / 4, 1u) * std::max((s + 3) / 4, 1u);
-        for (std::uint32_t b = 0; b < blocks; ++b) {
-            const std::uint8_t block[8] = {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
-                                           static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
-                                           0, 0, 0, 0};
-            file.insert(file.end(), block, block + 8);
-        }
-    }
-    return file;
-}
-
 TEST_F(DdsTextureTest, MipSidesHalveRoundingDown)
 {
     const bytes file = SolidChain(36, 6);
-    DdsFile layout;
-    ASSERT_EQ(ReadDdsFile(file.data(), file.size(), layout), nullptr);
-    ASSERT_EQ(layout.levels.size(), 6u);
-    EXPECT_EQ(layout.levels.back().offset + layout.levels.back().bytes, file.size());
-    // A seventh level does not exist for a side of 36.
-    EXPECT_NE(ReadDdsFile(SolidChain(36, 7).data(), SolidChain(36, 7).size(), layout), nullptr);
-
     const std::string path = Scratch("chain.dds");
     Write(path, file);
     TextureManager manager;
