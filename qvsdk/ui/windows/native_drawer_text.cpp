@@ -1,6 +1,7 @@
 // Text through DirectWrite: layouts of the default text format with the
 // current font over the whole text and each run's own over its range.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -123,41 +124,35 @@ std::vector<float> native_drawer::calc_char_offsets(std::string_view text)
     return offsets;
 }
 
-// The box of the units [range.x, range.y) on the line of range.x. Where the
-// system cannot hit-test, the prefix widths of a one-line layout stand in.
+// The box around every part of the units [range.x, range.y), which may span
+// lines. Nothing found, or no hit-testing (Wine answers E_NOTIMPL), gives the
+// empty rectangle.
 ivec4 native_drawer::get_string_rect(std::string_view text, const _vec2<int>& range, const _vec2<int>& max_size,
                                      const std::vector<text_full_format>& runs)
 {
+    const ivec4 none{0, 0, 0, 0};
     const com_ptr<IDWriteTextLayout> layout = self->make_layout(text, max_size, runs, false, nullptr);
     if (!layout || range.y <= range.x)
-        return {0, 0, 0, 0};
-    DWRITE_HIT_TEST_METRICS hits[16];
+        return none;
+    const auto first = static_cast<UINT32>(range.x);
+    const auto length = static_cast<UINT32>(range.y - range.x);
     UINT32 count = 0;
-    if (SUCCEEDED(layout->HitTestTextRange(static_cast<UINT32>(range.x), static_cast<UINT32>(range.y - range.x),
-                                           0.0f, 0.0f, hits, 16, &count)) &&
-        count > 0) {
-        return {static_cast<int>(std::floor(hits[0].left)), static_cast<int>(std::floor(hits[0].top)),
-                static_cast<int>(std::ceil(hits[0].width)), static_cast<int>(std::ceil(hits[0].height))};
+    layout->HitTestTextRange(first, length, 0.0f, 0.0f, nullptr, 0, &count);
+    if (count == 0)
+        return none;
+    std::vector<DWRITE_HIT_TEST_METRICS> boxes(count);
+    if (FAILED(layout->HitTestTextRange(first, length, 0.0f, 0.0f, boxes.data(), count, &count)) || count == 0)
+        return none;
+    float left = FLT_MAX, top = FLT_MAX, right = -FLT_MAX, bottom = -FLT_MAX;
+    for (UINT32 i = 0; i < count && i < boxes.size(); ++i) {
+        const DWRITE_HIT_TEST_METRICS& box = boxes[i];
+        left = std::min(left, box.left);
+        top = std::min(top, box.top);
+        right = std::max(right, box.left + box.width);
+        bottom = std::max(bottom, box.top + box.height);
     }
-    const std::wstring wide = utf8_to_wstring(text);
-    const auto width_of = [&](std::size_t units) {
-        const std::string part = wstring_to_utf8(std::wstring_view(wide).substr(0, units));
-        const com_ptr<IDWriteTextLayout> prefix = self->make_layout(part, {0, 0}, runs, false, nullptr);
-        DWRITE_TEXT_METRICS metrics{};
-        if (prefix)
-            prefix->GetMetrics(&metrics);
-        return metrics;
-    };
-    // The whole line's box carries the alignment.
-    DWRITE_TEXT_METRICS line{};
-    layout->GetMetrics(&line);
-    const DWRITE_TEXT_METRICS before = width_of(static_cast<std::size_t>(range.x));
-    const DWRITE_TEXT_METRICS through = width_of(static_cast<std::size_t>(range.y));
-    return {static_cast<int>(std::floor(line.left + before.widthIncludingTrailingWhitespace)),
-            static_cast<int>(std::floor(line.top)),
-            static_cast<int>(std::ceil(through.widthIncludingTrailingWhitespace -
-                                       before.widthIncludingTrailingWhitespace)),
-            static_cast<int>(std::ceil(through.height))};
+    return {static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
+            static_cast<int>(std::lround(right - left)), static_cast<int>(std::lround(bottom - top))};
 }
 
 }  // namespace qvsdk::ui

@@ -1,0 +1,219 @@
+// The installer's services from the Win32 layer under Wine: the popup menu
+// picked or dismissed by a user on the X side, the clipboard read back by
+// another program, the folder dialog answered or cancelled, and text
+// hit-testing.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "qvsdk/ui/clipboard.h"
+#include "qvsdk/ui/drawer.h"
+#include "qvsdk/ui/file_browser.h"
+#include "qvsdk/ui/popup_menu.h"
+#include "qvsdk/ui/window.h"
+#include "qvsdk/ui/windows/windows_platform.h"
+#include "win32_test_support.h"
+
+namespace {
+
+using namespace qvsdk::ui;
+using qvsdk::ivec4;
+
+HWND HandleOf(window& w)
+{
+    return w.get_native_window().get_platform().handle();
+}
+
+// What runs once while a modal system loop (a menu, a dialog) is open: a
+// thread timer, which that loop dispatches.
+std::function<void()>* pending_action = nullptr;
+
+void CALLBACK RunPendingAction(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    if (pending_action != nullptr && *pending_action)
+        (*pending_action)();
+}
+
+void WhileOpen(std::function<void()>& action, unsigned delay)
+{
+    pending_action = &action;
+    SetTimer(nullptr, 0, delay, RunPendingAction);
+}
+
+// The open popup menu's window.
+HWND OpenMenuWindow()
+{
+    return FindWindowW(L"#32768", nullptr);
+}
+
+class Win32ServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!win32_test::HasDisplay())
+            GTEST_SKIP() << "no X display for Wine windows";
+        w.create("Services", {200, 150, 400, 300}, 0);
+        w.show(true);
+        win32_test::PumpUntil([&] { return IsWindowVisible(HandleOf(w)) != FALSE; });
+    }
+
+    window w;
+};
+
+TEST_F(Win32ServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed)
+{
+    popup_menu menu;
+    menu.add_item(1, "Copy");
+    menu.add_item(0, "Select All");
+
+    struct gesture {
+        const char* name;
+        int item;  // the row clicked; -1 presses Escape
+        int answer;
+    };
+    const gesture cases[] = {
+        {"the first item", 0, 1},
+        {"id 0 on the second row", 1, 0},
+        {"escape", -1, -1},
+    };
+    for (const gesture& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        std::function<void()> act = [&] {
+            const HWND open = OpenMenuWindow();
+            seen = open != nullptr;
+            if (!seen)
+                return;
+            if (c.item == 0) {
+                const win32_test::Image shot = win32_test::CaptureClient(open);
+                win32_test::Keep(shot, "popup_menu");
+                EXPECT_GE(shot.width, 40);
+                EXPECT_GE(shot.height, 2 * 14);
+                // Text pixels on both rows, against the menu's own background.
+                const std::uint32_t back = shot.At(2, shot.height / 2);
+                EXPECT_GT(win32_test::PixelsUnlike(shot, 0, 0, shot.width, shot.height / 2, back), 20);
+                EXPECT_GT(win32_test::PixelsUnlike(shot, 0, shot.height / 2, shot.width, shot.height, back), 20);
+            }
+            if (c.item < 0) {
+                win32_test::RunOnDisplay("(sleep 0.3; xdotool key Escape) >/dev/null 2>&1 & :");
+                return;
+            }
+            // Rows of equal height, from the menu window's frame.
+            RECT frame{};
+            GetWindowRect(open, &frame);
+            const int row = (frame.bottom - frame.top) / 2;
+            const int x = frame.left + 20;
+            const int y = frame.top + row * c.item + row / 2;
+            win32_test::RunOnDisplay("(sleep 0.3; xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                                     " sleep 0.2 click 1) >/dev/null 2>&1 & :");
+        };
+        WhileOpen(act, 700);
+        // At a screen point over the window's client area.
+        EXPECT_EQ(menu.show(w, {300, 250}, true), c.answer);
+        EXPECT_TRUE(seen);
+        win32_test::PumpPending();
+    }
+}
+
+TEST_F(Win32ServicesTest, AMenuWithoutItemsAnswersMinusOneAtOnce)
+{
+    popup_menu menu;
+    EXPECT_EQ(menu.show(w, {300, 250}, true), -1);
+    EXPECT_EQ(OpenMenuWindow() == nullptr || !IsWindowVisible(OpenMenuWindow()), true);
+}
+
+// Another process reads the clipboard as Unicode text.
+std::wstring ClipboardSeenByAnotherProgram()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring out = std::wstring(temp) + L"qv_clipboard_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    std::wstring line = L"\"" QV_CLIPBOARD_READER L"\" \"" + out + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return L"(reader not started)";
+    WaitForSingleObject(process.hProcess, 20000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    std::wstring text;
+    if (FILE* f = _wfopen(out.c_str(), L"rb")) {
+        wchar_t c;
+        while (std::fread(&c, sizeof c, 1, f) == 1)
+            text.push_back(c);
+        std::fclose(f);
+    }
+    DeleteFileW(out.c_str());
+    return text;
+}
+
+TEST_F(Win32ServicesTest, TextOnTheClipboardIsReadBackByAnotherProgram)
+{
+    clipboard::set("before");
+    // A licence line with accents and a line break, as the licence page copies it.
+    clipboard::set("Licence \xC3\xA9t\xC3\xA9\r\nGr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(ClipboardSeenByAnotherProgram(), L"Licence \x00e9t\x00e9\r\nGr\x00fc\x00df" L"e");
+    clipboard::set("");
+    EXPECT_EQ(ClipboardSeenByAnotherProgram(), L"");
+}
+
+TEST_F(Win32ServicesTest, TheFolderDialogReturnsTheFolderChosenAndNothingWhenCancelled)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring base = std::wstring(temp) + L"qv_folders_" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring target = base + L"\\Plug-ins";
+    CreateDirectoryW(base.c_str(), nullptr);
+    CreateDirectoryW(target.c_str(), nullptr);
+
+    // Cancelled with Escape.
+    std::function<void()> cancel = [&] {
+        const win32_test::Image shot = win32_test::CaptureClient(GetForegroundWindow());
+        win32_test::Keep(shot, "folder_dialog");
+        EXPECT_GT(shot.width, 200);
+        win32_test::RunOnDisplay("(sleep 0.5; xdotool key Escape) >/dev/null 2>&1 & :");
+    };
+    WhileOpen(cancel, 1500);
+    EXPECT_TRUE(qvsdk::file_browser::folder_select_dialog(&w, "Select", qvsdk::file_path(base)).native().empty());
+
+    // The user types the folder's name in the dialog opened on its parent.
+    std::function<void()> choose = [&] {
+        win32_test::RunOnDisplay("(sleep 0.5; xdotool type --delay 50 'Plug-ins'; sleep 0.3; xdotool key Return; "
+                                 "sleep 0.8; xdotool key Return) >/dev/null 2>&1 & :");
+    };
+    WhileOpen(choose, 1500);
+    const qvsdk::file_path chosen = qvsdk::file_browser::folder_select_dialog(nullptr, "Select", qvsdk::file_path(base));
+    EXPECT_EQ(_wcsicmp(chosen.native().c_str(), target.c_str()), 0) << chosen.to_string();
+
+    RemoveDirectoryW(target.c_str());
+    RemoveDirectoryW(base.c_str());
+}
+
+TEST_F(Win32ServicesTest, HitTestingThatTheSystemLacksGivesTheEmptyRectangle)
+{
+    drawer& d = *w.get_drawer();
+    d.set_text_font("Tahoma", 12.0f, font_weight::normal, font_style::normal, false, draw_aliasing::aliased);
+    const ivec4 r = d.get_string_rect("QV Pelorin", {3, 10}, {0, 0});
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (wine) {
+        // Wine 8 answers E_NOTIMPL: nothing is made up in its place.
+        EXPECT_EQ(r.x, 0);
+        EXPECT_EQ(r.y, 0);
+        EXPECT_EQ(r.width, 0);
+        EXPECT_EQ(r.height, 0);
+    } else {
+        EXPECT_GT(r.x, 0);
+        EXPECT_GT(r.width, 0);
+        EXPECT_GT(r.height, 0);
+    }
+    const ivec4 empty = d.get_string_rect("QV Pelorin", {4, 4}, {0, 0});
+    EXPECT_EQ(empty.width + empty.height + empty.x + empty.y, 0);
+}
+
+}  // namespace
