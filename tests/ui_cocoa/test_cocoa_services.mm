@@ -12,6 +12,7 @@
 #include "cocoa_test_support.h"
 #include "headless/png_decoder.h"
 #include "qvsdk/ui/clipboard.h"
+#include "qvsdk/ui/drawer.h"
 #include "qvsdk/ui/native_popup_menu.h"
 #include "qvsdk/ui/popup_menu.h"
 #include "qvsdk/ui/window.h"
@@ -96,6 +97,29 @@ TEST_F(CocoaServicesTest, AnIdAddedTwiceStops)
     EXPECT_DEATH(menu.add_item(5, native_popup_menu::no_parent, "Paste again"), "menu item already exists");
 }
 #endif
+
+}  // namespace
+}  // namespace qvsdk::ui
+
+namespace qvsdk::ui {
+namespace {
+
+TEST(CocoaTextBounds, TahomaLinesAreAsHighAsOnTheWin32Layer)
+{
+    QV_REQUIRE_DISPLAY();
+    window w;
+    w.create("Bounds", {60, 60, 200, 100}, 0);
+    drawer& d = *w.get_drawer();
+    d.set_text_font("Tahoma", 12.0f, font_weight::normal, font_style::normal, false, draw_aliasing::antialiased);
+    // DirectWrite under Wine measures the same text and font 134 by 13 (the
+    // Win32 drawing test keeps these). The line height agrees within a
+    // pixel; the advances do not: GNUstep lays Tahoma out 125 wide.
+    const _vec2<int> size = d.calc_text_size("QV Pelorin v1.0.0 (63)", {0, 0});
+    EXPECT_NEAR(size.y, 13, 1);
+    EXPECT_NEAR(size.x, 134, 134 / 10);
+    // Without a limit one line; a second line doubles the height.
+    EXPECT_NEAR(d.calc_text_size("QV Pelorin\nv1.0.0 (63)", {0, 0}).y, 2 * size.y, 1);
+}
 
 }  // namespace
 }  // namespace qvsdk::ui
