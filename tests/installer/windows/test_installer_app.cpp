@@ -229,10 +229,18 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
     // INSTALL: the installing page, until NEXT reads FINISH (enabled: full
     // green again).
     click(899, 585);
+    // The page is taken once it has stayed the same for half a second: the
+    // summary is drawn after the buttons change.
+    Image previous;
+    ULONGLONG same_since = 0;
     const Image installed = win32_test::CaptureWhen(
         window,
-        [](const Image& i) {
-            return win32_test::Near(i.At(830, 585), green, 10) && bright_pixels(i, 450, 64, 1024, 560) > 400;
+        [&](const Image& i) {
+            if (i.rgba != previous.rgba)
+                same_since = GetTickCount64();
+            previous = i;
+            return win32_test::Near(i.At(830, 585), green, 10) && bright_pixels(i, 450, 64, 1024, 560) > 400 &&
+                   GetTickCount64() - same_since >= 500;
         },
         30000);
     check_page(installed, "installing");
