@@ -9,7 +9,7 @@ constexpr const char* version = "1.0.0";
 constexpr const char* window_title = "QV Pelorin for After Effects Installer";
 constexpr const char* license_link = "Quorvel Software License Agreement";
 
-// Megabytes one target takes on this system.
-constexpr float megabytes_per_target = 2.98841f;
+// Megabytes one target takes on this system: the build gives its system's figure.
+constexpr float megabytes_per_target = QV_INSTALLER_MEGABYTES_PER_TARGET;
 
 }  // namespace installer_texts
