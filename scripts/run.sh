@@ -11,7 +11,7 @@ if [ $# -gt 0 ]; then
   scene=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 fi
 cd "$root"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" native
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$(nproc)" --target QVPelorin qv_headless_host_cli \
   >build/native.build.log 2>&1 || { tail -n 60 build/native.build.log; exit 1; }

@@ -1,5 +1,6 @@
 #include "simd_math.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace qvsdk {
@@ -36,6 +37,9 @@ constexpr int_lanes k_int_127 = splat_int(127);
 constexpr float_lanes k_dp1 = splat(0.78515625f);
 constexpr float_lanes k_dp2 = splat(2.4187564849853515625e-4f);
 constexpr float_lanes k_dp3 = splat(3.77489497744594108e-8f);
+// Beyond this the three-part reduction loses its precision, and from about
+// 1.7e9 the octant no longer fits the integer conversion.
+constexpr float_lanes k_reduction_limit = splat(8192.0f);
 
 constexpr float_lanes k_cos_p0 = splat(2.443315711809948e-5f);
 constexpr float_lanes k_cos_p1 = splat(-1.388731625493765e-3f);
@@ -78,6 +82,24 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b)
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
+// Lanes past the reduction limit are rare (no caller passes such angles on
+// purpose); they are reduced exactly in double precision, one by one.
+void sincos_large_lanes(__m128 angles, int lanes, __m128& sines, __m128& cosines)
+{
+    alignas(16) float in[4], s[4], c[4];
+    _mm_store_ps(in, angles);
+    _mm_store_ps(s, sines);
+    _mm_store_ps(c, cosines);
+    for (int k = 0; k < 4; ++k) {
+        if (lanes & (1 << k)) {
+            s[k] = static_cast<float>(std::sin(static_cast<double>(in[k])));
+            c[k] = static_cast<float>(std::cos(static_cast<double>(in[k])));
+        }
+    }
+    sines = _mm_load_ps(s);
+    cosines = _mm_load_ps(c);
+}
+
 }  // namespace
 
 void sincos4(__m128 angles, __m128& sines, __m128& cosines)
@@ -117,6 +139,10 @@ void sincos4(__m128 angles, __m128& sines, __m128& cosines)
 
     sines = _mm_xor_ps(select(use_sine_poly, s, c), sine_sign);
     cosines = _mm_xor_ps(select(use_sine_poly, c, s), cosine_sign);
+
+    const int large = _mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign_mask, angles), load(k_reduction_limit)));
+    if (large != 0)
+        sincos_large_lanes(angles, large, sines, cosines);
 }
 
 __m128 sin4(__m128 angles)

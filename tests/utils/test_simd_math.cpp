@@ -118,6 +118,42 @@ TEST(SinCos4, LanesAreIndependent)
     }
 }
 
+// Past the reach of the float reduction (and of the integer octant, about
+// 1.7e9) the results still match the exact ones, and stay finite.
+TEST(SinCos4, LargeAnglesStayExact)
+{
+    const float angles[] = {8192.5f, -1.0e5f, 1.0e7f, 1.7e9f, 3.0e9f, -3.0e9f, 1.0e20f, FLT_MAX};
+    for (float a : angles) {
+        // Beside a small angle, which keeps its own result.
+        const vec4 in{a, 0.5f, a, -a};
+        __m128 s, c;
+        qvsdk::sincos4(load(in), s, c);
+        const vec4 sines = store(s), cosines = store(c);
+        for (int k : {0, 2, 3}) {
+            const double x = lane(in, k);
+            ASSERT_TRUE(std::isfinite(lane(sines, k)) && std::isfinite(lane(cosines, k))) << x;
+            EXPECT_NEAR(lane(sines, k), std::sin(x), trig_tolerance) << x;
+            EXPECT_NEAR(lane(cosines, k), std::cos(x), trig_tolerance) << x;
+        }
+        EXPECT_NEAR(sines.y, std::sin(0.5), trig_tolerance);
+        EXPECT_NEAR(cosines.y, std::cos(0.5), trig_tolerance);
+    }
+}
+
+TEST(SinCos4, NonFiniteAnglesGiveNaN)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const vec4 in{inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1.0f};
+    __m128 s, c;
+    qvsdk::sincos4(load(in), s, c);
+    const vec4 sines = store(s), cosines = store(c);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(std::isnan(lane(sines, k))) << k;
+        EXPECT_TRUE(std::isnan(lane(cosines, k))) << k;
+    }
+    EXPECT_NEAR(sines.w, std::sin(1.0), trig_tolerance);
+}
+
 // Measured worst relative error 8e-8 (0.7 float epsilon).
 constexpr double exp_log_relative_tolerance = 2.0 * FLT_EPSILON;
 
