@@ -15,12 +15,13 @@ native=(
   libx11-dev libjpeg-dev imagemagick
 )
 # The other presets and the window tests: fuzzing, the cross toolchain and
-# Wine, a private X display with input and clipboard.
+# Wine, a private X display with input and clipboard, a PNG checker.
 tests=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools binutils-mingw-w64-x86-64
   wine64 wine dpkg-dev
   xvfb fonts-wine xdotool xclip
+  pngcheck
 )
 
 packages=("${native[@]}")
