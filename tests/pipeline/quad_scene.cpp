@@ -29,6 +29,12 @@ Quad::Quad(double x0, double y0, double x1, double y1)
     normals.fill({0.0, 0.0, 1.0});
 }
 
+void Quad::SetDepths(const std::array<double, 4>& depths)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        corners[i].z = depths[i];
+}
+
 std::vector<model_vertex> Quad::Vertices() const
 {
     std::vector<model_vertex> vertices(4);

@@ -6,9 +6,10 @@
 
 #include "src/renderer/renderer.h"
 
-// Test scenes are flat quads at z = 0 under an identity camera, so model
-// space, world space and clip space coincide, and every vertex output the
-// shading program sees is a plain linear blend that the test can compute.
+// Test scenes are quads (flat at z = 0 unless given depths) under an identity
+// camera, so model space, world space and clip space coincide, and every
+// vertex output the shading program sees is a plain linear blend that the test
+// can compute.
 
 struct vec3d {
     double x, y, z;
@@ -23,6 +24,8 @@ public:
     Quad(double x0, double y0, double x1, double y1);
 
     void SetNormals(const std::array<vec3d, 4>& cornerNormals) { normals = cornerNormals; }
+    // Each corner's z, in the corner order above; within (-1, 1) to stay unclipped.
+    void SetDepths(const std::array<double, 4>& depths);
 
     std::vector<model_vertex> Vertices() const;
     std::vector<unsigned> Indices() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "src/renderer/sample_points.h"
@@ -64,6 +65,78 @@ TEST(SamplePoints, PlainRowsAreUnitVectorsAndRescaledRowsSpanZeroToOne)
         }
         EXPECT_EQ(smallest, 0.0f) << "row " << row;
         EXPECT_LE(largest, 1.0f) << "row " << row;
+    }
+}
+
+// One texel worked out from the GGX importance-sampling formula with the
+// Hammersley point of its sample, bit by bit and in double precision.
+struct ggx_row {
+    int samples;
+    double exponent;
+    bool rescaled;
+};
+
+ggx_row RowOf(int row)
+{
+    const ggx_row blocks[4] = {{512, 2.8, false}, {128, 2.8, false}, {196, 3.0, true}, {512, 3.0, true}};
+    return blocks[row / 6];
+}
+
+double BitReversedFraction(unsigned i)
+{
+    double u = 0.0;
+    double weight = 0.5;
+    for (int bit = 0; bit < 32; ++bit, weight *= 0.5) {
+        if (i & (1u << bit))
+            u += weight;
+    }
+    return u;
+}
+
+double CosTheta(int row, int i)
+{
+    const ggx_row r = RowOf(row);
+    const double a = std::pow((row % 6 + 1) / 6.0, r.exponent);
+    const double u = BitReversedFraction(static_cast<unsigned>(i));
+    return std::sqrt((1.0 - u) / (1.0 + (a * a - 1.0) * u));
+}
+
+std::array<double, 4> ExpectedTexel(int row, int i)
+{
+    const ggx_row r = RowOf(row);
+    const double pi = 3.14159265358979323846;
+    const double p = 2.0 * pi * i / r.samples;
+    const double cosT = CosTheta(row, i);
+    const double sinT = std::sqrt(1.0 - cosT * cosT);
+    double z = cosT;
+    if (r.rescaled) {
+        double smallest = 1.0;
+        for (int k = 0; k < r.samples; ++k)
+            smallest = std::min(smallest, CosTheta(row, k));
+        z = (cosT - smallest) / (1.0 - smallest);
+    }
+    return {sinT * std::cos(p), sinT * std::sin(p), z, 0.0};
+}
+
+TEST(SamplePoints, TexelsFollowTheGgxFormula)
+{
+    // A few texels of every block: first, middle and last samples, even and
+    // odd indices (whose bit reversals land in opposite halves).
+    const struct {
+        int row;
+        int i;
+    } texels[] = {{0, 1},  {0, 2},   {2, 37},  {5, 511}, {6, 5},   {9, 64},   {11, 127},
+                  {12, 1}, {14, 100}, {17, 195}, {18, 3}, {20, 300}, {23, 511}};
+    const auto table = ImportanceSamplePoints();
+    // The table is single precision, and rescaling a row whose smallest z is
+    // near 1 magnifies its rounding.
+    const double tolerance = 2e-5;
+    for (const auto& t : texels) {
+        const std::array<double, 4> expected = ExpectedTexel(t.row, t.i);
+        const float* actual = Texel(table, t.row, t.i);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(actual[c], expected[static_cast<std::size_t>(c)], tolerance)
+                << "row " << t.row << ", texel " << t.i << ", component " << c;
     }
 }
 
