@@ -82,9 +82,50 @@ struct native_window::platform {
     bool script_ran_out = false;
 };
 
+namespace headless {
+
+// One drawing or measuring call with the state the drawer held for it: the
+// colours, pen and font a system would have used for that call.
+struct draw_call {
+    // The operation's name: "draw_rect", "draw_line", "draw_text", "calc_text_size", ...
+    std::string op;
+    // The widget being drawn (the innermost start_draw); null outside a paint.
+    const widget* target = nullptr;
+    // The call's position as given: a rectangle's x, y, width, height; a
+    // line's two points; a point; an image's source follows its place.
+    std::vector<int> at;
+    // Text calls: the text, the maximum size (measuring) or the rectangle's
+    // size (drawing), and the lines the text broke into within it.
+    std::string text;
+    _vec2<int> limit{0, 0};
+    std::vector<std::string> lines;
+    // Image calls: the image's logical size.
+    _vec2<int> image_size{0, 0};
+
+    vec4 brush{};
+    vec4 pen_color{};
+    float pen_width = 0.0f;
+    pen_style pen = pen_style::solid;
+    draw_aliasing pen_aliasing = draw_aliasing::aliased;
+    vec4 text_color{};
+    std::string family;
+    float size = 0.0f;
+    font_weight weight = font_weight::normal;
+    font_style style = font_style::normal;
+    bool underline = false;
+    text_align align = text_align::left;
+    text_valign valign = text_valign::top;
+};
+
+}  // namespace headless
+
 struct native_drawer::platform {
     // One line per call, in order: "start_draw <widget name>", "draw_rect x y w h", ...
     std::vector<std::string> log;
+    // Every drawing and measuring call, in order, with its own state.
+    std::vector<headless::draw_call> calls;
+    // Appends a call with the drawer's present state.
+    headless::draw_call& record(std::string op, std::vector<int> at);
     // The runs of the last text call, as the core handed them on.
     std::vector<text_full_format> last_runs;
     _vec2<int> last_range{0, 0};
@@ -102,6 +143,7 @@ struct native_drawer::platform {
     vec4 pen_color{};
     float pen_width = 0.0f;
     pen_style pen = pen_style::solid;
+    draw_aliasing pen_aliasing = draw_aliasing::aliased;
     text_align align = text_align::left;
     text_valign valign = text_valign::top;
 };
@@ -208,7 +250,8 @@ native_drawer::platform& drawer_of(window& target);
 void paint(window& target);
 
 // Measuring rule: each UTF-16 unit is half the font size wide; each line is
-// the font size plus 2 high; lines wrap at the maximum width (text_layout.h).
+// the font size plus 2 high; lines wrap at the maximum width and stop at the
+// maximum height (text_layout.h).
 float char_advance(float font_size);
 float line_height(float font_size);
 

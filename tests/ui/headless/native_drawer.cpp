@@ -56,7 +56,87 @@ std::string colour_text(const vec4& c)
            number_text(c.alpha) + ")";
 }
 
+std::vector<int> rect_at(const ivec4& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+
+std::vector<int> points_at(const std::vector<_vec2<int>>& points)
+{
+    std::vector<int> at;
+    for (const _vec2<int>& p : points) {
+        at.push_back(p.x);
+        at.push_back(p.y);
+    }
+    return at;
+}
+
+std::vector<int> segments_at(const std::vector<bezier_segment>& segments)
+{
+    std::vector<int> at;
+    for (const bezier_segment& s : segments) {
+        for (const _vec2<int>& p : {s.start, s.control1, s.control2, s.end}) {
+            at.push_back(p.x);
+            at.push_back(p.y);
+        }
+    }
+    return at;
+}
+
+std::vector<int> joined(std::vector<int> first, const std::vector<int>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The byte where the text's UTF-16 unit sits (the end past the last).
+std::int32_t byte_of_unit(std::string_view text, std::int32_t unit)
+{
+    std::int32_t byte = 0;
+    const auto size = static_cast<std::int32_t>(text.size());
+    while (byte < size && utf16_position(text, byte + 1) <= unit)
+        ++byte;
+    return byte;
+}
+
+// The lines of a text as the test layout breaks it within the limit, each as
+// the text's own characters.
+std::vector<std::string> lines_of(std::string_view text, const _vec2<int>& limit, float font_size)
+{
+    std::vector<std::string> lines;
+    const headless::text_layout layout(text, limit, font_size);
+    for (const headless::text_layout::line& l : layout.lines()) {
+        const std::int32_t first = byte_of_unit(text, l.first);
+        const std::int32_t end = byte_of_unit(text, l.end);
+        lines.emplace_back(text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first)));
+    }
+    return lines;
+}
+
 }  // namespace
+
+headless::draw_call& native_drawer::platform::record(std::string op, std::vector<int> at)
+{
+    headless::draw_call call;
+    call.op = std::move(op);
+    call.target = stack.empty() ? nullptr : stack.back();
+    call.at = std::move(at);
+    call.brush = brush;
+    call.pen_color = pen_color;
+    call.pen_width = pen_width;
+    call.pen = pen;
+    call.pen_aliasing = pen_aliasing;
+    call.text_color = text_color;
+    call.family = family;
+    call.size = size;
+    call.weight = weight;
+    call.style = style;
+    call.underline = underline;
+    call.align = align;
+    call.valign = valign;
+    calls.push_back(std::move(call));
+    return calls.back();
+}
 
 native_drawer::native_drawer(const native_window&) : self(std::make_unique<platform>()) {}
 
@@ -106,9 +186,10 @@ void native_drawer::set_pen_color(const vec4& color, float width)
     self->pen_width = width;
 }
 
-void native_drawer::set_pen_style(pen_style style, draw_aliasing)
+void native_drawer::set_pen_style(pen_style style, draw_aliasing aliasing)
 {
     self->pen = style;
+    self->pen_aliasing = aliasing;
 }
 
 void native_drawer::set_text_color(const vec4& color)
@@ -134,108 +215,137 @@ void native_drawer::set_text_format(text_align align, text_valign valign)
 
 void native_drawer::set_image_extend(image_extend, image_extend) {}
 
-void native_drawer::clear(const vec4&)
+void native_drawer::clear(const vec4& color)
 {
     self->log.push_back("clear");
+    self->record("clear", {}).brush = color;
 }
 
 void native_drawer::draw_rect(const ivec4& rect)
 {
     self->log.push_back("draw_rect " + rect_text(rect));
+    self->record("draw_rect", rect_at(rect));
 }
 
-void native_drawer::draw_rect(const ivec4& rect, native_bitmap&)
+void native_drawer::draw_rect(const ivec4& rect, native_bitmap& image)
 {
     self->log.push_back("draw_rect_image " + rect_text(rect));
+    self->record("draw_rect_image", rect_at(rect)).image_size = image.get_size();
 }
 
 void native_drawer::draw_rect_gradient(const ivec4& rect, const vec4& first, const vec4& second, orientation direction)
 {
     self->log.push_back("draw_rect_gradient " + rect_text(rect) + " " + colour_text(first) + " " +
                         colour_text(second) + " " + std::to_string(static_cast<int>(direction)));
+    self->record("draw_rect_gradient", rect_at(rect));
 }
 
 void native_drawer::draw_rect_border(const ivec4& rect)
 {
     self->log.push_back("draw_rect_border " + rect_text(rect));
+    self->record("draw_rect_border", rect_at(rect));
 }
 
 void native_drawer::draw_line(const _vec2<int>& from, const _vec2<int>& to)
 {
     self->log.push_back("draw_line " + point_text(from) + " " + point_text(to));
+    self->record("draw_line", {from.x, from.y, to.x, to.y});
 }
 
 void native_drawer::draw_bezier(const std::vector<bezier_segment>& segments)
 {
     self->log.push_back("draw_bezier " + std::to_string(segments.size()));
+    self->record("draw_bezier", segments_at(segments));
 }
 
 void native_drawer::draw_bezier_gradient(const std::vector<bezier_segment>& segments, const vec4&, const vec4&)
 {
     self->log.push_back("draw_bezier_gradient " + std::to_string(segments.size()));
+    self->record("draw_bezier_gradient", segments_at(segments));
 }
 
 void native_drawer::draw_geometry(const std::vector<_vec2<int>>& points)
 {
     self->log.push_back("draw_geometry " + std::to_string(points.size()));
+    self->record("draw_geometry", points_at(points));
 }
 
 void native_drawer::draw_geometry_border(const std::vector<_vec2<int>>& points, bool)
 {
     self->log.push_back("draw_geometry_border " + std::to_string(points.size()));
+    self->record("draw_geometry_border", points_at(points));
 }
 
-void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<_vec2<int>>&, const vec4&,
+void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<_vec2<int>>& points, const vec4&,
                                            const vec4&, orientation)
 {
     self->log.push_back("draw_geometry_gradient " + rect_text(rect));
+    self->record("draw_geometry_gradient", joined(rect_at(rect), points_at(points)));
 }
 
-void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<bezier_segment>&, const vec4&,
-                                           const vec4&, orientation)
+void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<bezier_segment>& segments,
+                                           const vec4&, const vec4&, orientation)
 {
     self->log.push_back("draw_geometry_gradient " + rect_text(rect));
+    self->record("draw_geometry_gradient", joined(rect_at(rect), segments_at(segments)));
 }
 
 void native_drawer::draw_circle(const _vec2<int>& center, float radius)
 {
     self->log.push_back("draw_circle " + point_text(center) + " r " + number_text(radius));
+    self->record("draw_circle", {center.x, center.y}).limit = {static_cast<int>(radius), static_cast<int>(radius)};
 }
 
-void native_drawer::draw_circle_border(const _vec2<int>& center, float)
+void native_drawer::draw_circle_border(const _vec2<int>& center, float radius)
 {
     self->log.push_back("draw_circle_border " + point_text(center));
+    self->record("draw_circle_border", {center.x, center.y}).limit = {static_cast<int>(radius),
+                                                                      static_cast<int>(radius)};
 }
 
-void native_drawer::draw_image(const _vec2<int>& point, native_bitmap&)
+void native_drawer::draw_image(const _vec2<int>& point, native_bitmap& image)
 {
     self->log.push_back("draw_image " + point_text(point));
+    self->record("draw_image", {point.x, point.y}).image_size = image.get_size();
 }
 
-void native_drawer::draw_image(const _vec2<int>& point, native_bitmap&, const ivec4& source)
+void native_drawer::draw_image(const _vec2<int>& point, native_bitmap& image, const ivec4& source)
 {
     self->log.push_back("draw_image " + point_text(point) + " from " + rect_text(source));
+    self->record("draw_image", joined({point.x, point.y}, rect_at(source))).image_size = image.get_size();
 }
 
-void native_drawer::draw_image(const ivec4& rect, native_bitmap&, bool)
+void native_drawer::draw_image(const ivec4& rect, native_bitmap& image, bool)
 {
     self->log.push_back("draw_image " + rect_text(rect));
+    self->record("draw_image", rect_at(rect)).image_size = image.get_size();
 }
 
-void native_drawer::draw_image(const ivec4& rect, native_bitmap&, const ivec4& source, bool)
+void native_drawer::draw_image(const ivec4& rect, native_bitmap& image, const ivec4& source, bool)
 {
     self->log.push_back("draw_image " + rect_text(rect) + " from " + rect_text(source));
+    self->record("draw_image", joined(rect_at(rect), rect_at(source))).image_size = image.get_size();
 }
 
 void native_drawer::draw_text(const ivec4& rect, std::string_view text, const std::vector<text_full_format>& runs)
 {
     self->last_runs = runs;
     self->log.push_back("draw_text " + rect_text(rect) + " " + std::string(text));
+    // Laid out in the rectangle's width; what passes its height is left to
+    // the widget's clip, as on the systems.
+    headless::draw_call& call = self->record("draw_text", rect_at(rect));
+    call.text.assign(text);
+    call.limit = {rect.width, rect.height};
+    call.lines = lines_of(text, {rect.width, 0}, self->size);
 }
 
-void native_drawer::draw_clipped_text(const ivec4& rect, const ivec4&, std::string_view text)
+void native_drawer::draw_clipped_text(const ivec4& rect, const ivec4& clip, std::string_view text)
 {
     self->log.push_back("draw_clipped_text " + rect_text(rect) + " " + std::string(text));
+    headless::draw_call& call = self->record("draw_clipped_text", joined(rect_at(rect), rect_at(clip)));
+    call.text.assign(text);
+    call.limit = {rect.width, rect.height};
+    call.lines = {std::string(text)};
 }
 
 _vec2<int> native_drawer::calc_text_size(std::string_view text, const _vec2<int>& max_size,
@@ -243,6 +353,10 @@ _vec2<int> native_drawer::calc_text_size(std::string_view text, const _vec2<int>
 {
     self->last_runs = runs;
     self->last_max_size = max_size;
+    headless::draw_call& call = self->record("calc_text_size", {});
+    call.text.assign(text);
+    call.limit = max_size;
+    call.lines = lines_of(text, max_size, self->size);
     return headless::text_layout(text, max_size, self->size).size();
 }
 
@@ -258,6 +372,10 @@ ivec4 native_drawer::get_string_rect(std::string_view text, const _vec2<int>& ra
     self->last_runs = runs;
     self->last_range = range;
     self->last_max_size = max_size;
+    headless::draw_call& call = self->record("get_string_rect", {range.x, range.y});
+    call.text.assign(text);
+    call.limit = max_size;
+    call.lines = lines_of(text, max_size, self->size);
     return headless::text_layout(text, max_size, self->size).range_rect(range.x, range.y);
 }
 
