@@ -9,6 +9,7 @@ namespace {
 
 using strings = std::vector<std::string>;
 using testing::fired;
+using testing::rect_of;
 
 class ButtonTest : public testing::widgets_test {
 protected:
@@ -201,6 +202,75 @@ TEST_F(ButtonTest, HoverWinsOverFocusWithOneSolidBorder)
     EXPECT_EQ(only(paint(button), "draw_text"), strings{"draw_text 0 0 100 30 Go"});
     EXPECT_EQ(pen().weight, font_weight::bold);
     EXPECT_EQ(pen().align, text_align::center);
+}
+
+TEST_F(ButtonTest, EachStateFillsOutlinesAndWritesInItsOwnColours)
+{
+    // A colour of its own for every key, so that each state shows which key
+    // it drew with.
+    const struct {
+        style_key key;
+        vec4 colour;
+    } keys[] = {
+        {"button_color_normal", {0.1f, 0, 0, 1}},        {"button_color_hover", {0.2f, 0, 0, 1}},
+        {"button_color_toggle", {0.3f, 0, 0, 1}},        {"button_color_pressed", {0.4f, 0, 0, 1}},
+        {"button_font_color", {0, 0.1f, 0, 1}},          {"button_font_color_hover", {0, 0.2f, 0, 1}},
+        {"button_font_color_pressed", {0, 0.3f, 0, 1}},  {"button_border_color_normal", {0, 0, 0.1f, 1}},
+        {"button_border_color_hover", {0, 0, 0.2f, 1}},  {"button_border_color_focus", {0, 0, 0.3f, 1}},
+    };
+    struct case_ {
+        const char* name;
+        bool toggled, focused, hovered, pressed, disabled;
+        float fill, text, border;
+        pen_style line;
+        float alpha;
+    };
+    const case_ cases[] = {
+        {"normal", false, false, false, false, false, 0.1f, 0.1f, 0.1f, pen_style::solid, 1},
+        {"hovered", false, false, true, false, false, 0.2f, 0.2f, 0.2f, pen_style::solid, 1},
+        {"pressed", false, false, false, true, false, 0.4f, 0.3f, 0.1f, pen_style::solid, 1},
+        {"pressed and hovered", false, false, true, true, false, 0.4f, 0.3f, 0.2f, pen_style::solid, 1},
+        {"toggled", true, false, false, false, false, 0.3f, 0.1f, 0.1f, pen_style::solid, 1},
+        {"toggled and hovered", true, false, true, false, false, 0.3f, 0.2f, 0.2f, pen_style::solid, 1},
+        {"toggled and pressed", true, false, false, true, false, 0.4f, 0.3f, 0.1f, pen_style::solid, 1},
+        {"focused", false, true, false, false, false, 0.1f, 0.1f, 0.3f, pen_style::dotted, 1},
+        {"focused and hovered", false, true, true, false, false, 0.2f, 0.2f, 0.2f, pen_style::solid, 1},
+        {"disabled", false, false, false, false, true, 0.1f, 0.1f, 0.1f, pen_style::solid, 0.5f},
+        {"disabled and toggled", true, false, false, false, true, 0.3f, 0.1f, 0.1f, pen_style::solid, 0.5f},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        generic_button button(false);
+        for (const auto& k : keys)
+            button.get_theme().set_style_value(k.key, k.colour);
+        make(button);
+        button.set_toggled(c.toggled);
+        if (c.focused)
+            button.focus();
+        if (c.hovered)
+            button.force_hover(true);
+        if (c.pressed)
+            event_manager::instance().fire_event(&button, event_type::mouse_down, 0);
+        if (c.disabled)
+            button.enable(false);
+
+        const std::vector<headless::draw_call> calls = paint_calls(button);
+        const auto fills = calls_of(calls, "draw_rect", &button);
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_EQ(rect_of({fills[0].at[0], fills[0].at[1], fills[0].at[2], fills[0].at[3]}),
+                  (std::vector<int>{0, 0, 100, 30}));
+        EXPECT_EQ(testing::colour_of(fills[0].brush), (std::vector<float>{c.fill, 0, 0, c.alpha}));
+
+        const auto borders = calls_of(calls, "draw_rect_border", &button);
+        ASSERT_EQ(borders.size(), 1u);
+        EXPECT_EQ(testing::colour_of(borders[0].pen_color), (std::vector<float>{0, 0, c.border, c.alpha}));
+        EXPECT_EQ(borders[0].pen, c.line);
+        EXPECT_FLOAT_EQ(borders[0].pen_width, 1.0f);
+
+        const auto texts = calls_of(calls, "draw_text", &button);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(testing::colour_of(texts[0].text_color), (std::vector<float>{0, c.text, 0, c.alpha}));
+    }
 }
 
 TEST_F(ButtonTest, AThemeChangeOfTheImageDecodesItAgain)

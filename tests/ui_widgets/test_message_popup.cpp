@@ -90,6 +90,66 @@ TEST_F(PopupTest, OnlyAMessageWiderThanItsRoomWidensThePopup)
     EXPECT_EQ(lines.get_root_widget().get_rect().height, 40 + 20 + 39 + 30);
 }
 
+TEST_F(PopupTest, TheMessageIsMeasuredAndDrawnWithinTheRoomBesideTheImage)
+{
+    // Thirty one-letter words: 59 characters, two a word on a line.
+    std::string message = "a";
+    for (int i = 1; i < 30; ++i)
+        message += " a";
+    const auto words = [](int n) {
+        std::string line = "a";
+        for (int i = 1; i < n; ++i)
+            line += " a";
+        return line;
+    };
+    struct case_ {
+        const char* name;
+        bool image;
+        int width;
+        int room;
+        strings lines;
+    };
+    const case_ cases[] = {
+        // 360 - (28 + 20) - 2 * 20 = 272 units hold 49 characters.
+        {"beside the image", true, 360, 272, {words(25), words(5)}},
+        // Without an image the room is the width less both margins: 58.
+        {"without an image", false, 360, 320, {words(29), words(1)}},
+        {"a wider popup", true, 420, 332, {words(30)}},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.image)
+            theme::plugin_map.insert_or_assign("message_popup_image", theme_style::from_value(image_stream{}));
+        message_popup popup({c.width, 200});
+        popup.create(nullptr, "T", message, msg_button_type::ok);
+        theme::plugin_map.clear();
+
+        std::vector<headless::draw_call>& calls = headless::drawer_of(popup).calls;
+        const auto measure = std::find_if(calls.rbegin(), calls.rend(), [&](const headless::draw_call& call) {
+            return call.op == "calc_text_size" && call.text == message;
+        });
+        ASSERT_NE(measure, calls.rend());
+        EXPECT_EQ(measure->limit.x, c.room);
+        EXPECT_EQ(measure->limit.y, 1000);
+        EXPECT_EQ(measure->lines, c.lines);
+        EXPECT_EQ(popup.get_root_widget().get_rect().width, c.width);
+        EXPECT_EQ(rect_of(popup.get_text_rect()),
+                  (std::vector<int>{c.width - 20 - c.room, 20, c.room, 13 * static_cast<int>(c.lines.size())}));
+
+        calls.clear();
+        headless::paint(popup);
+        const auto drawn = std::find_if(calls.begin(), calls.end(),
+                                        [](const headless::draw_call& call) { return call.op == "draw_text"; });
+        ASSERT_NE(drawn, calls.end());
+        EXPECT_EQ(drawn->at, rect_of(popup.get_text_rect()));
+        EXPECT_EQ(drawn->lines, c.lines);
+        EXPECT_EQ(drawn->valign, text_valign::top);
+        EXPECT_EQ(drawn->align, text_align::center);
+        EXPECT_FLOAT_EQ(drawn->size, 11.0f);
+        EXPECT_EQ(testing::colour_of(drawn->text_color), (std::vector<float>{1, 1, 1, 1}));
+    }
+}
+
 TEST_F(PopupTest, EscapeReturnsZeroAndOkReturnsOne)
 {
     message_popup escaped({360, 200});

@@ -67,6 +67,76 @@ TEST_F(LabelTest, AutoSizeTakesTheMeasuredSizeOnTheChosenAxes)
     EXPECT_EQ(rect_of(label.get_rect()), (std::vector<int>{10, 20, 55, 24}));
 }
 
+TEST_F(LabelTest, MeasuringIsLimitedOnTheAxesTheLabelKeeps)
+{
+    // At size 10 the test layer gives 5 units a character and 12 a line: the
+    // 200-unit label holds 40 characters, eight of the ten words.
+    label.get_theme().set_style_value("label_font_size", 10.0f);
+    label.get_theme().set_style_value("label_font_weight", font_weight::bold);
+    const std::string words = "abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd";
+    const std::string eight = words.substr(0, 39);
+    struct case_ {
+        const char* name;
+        bool auto_width, auto_height;
+        std::vector<int> limit;
+        strings lines;
+        std::vector<int> rect;
+    };
+    const case_ cases[] = {
+        {"width: unlimited across, the height kept", true, false, {0, 30}, {words}, {10, 20, 245, 30}},
+        {"height: wrapped at the kept width", false, true, {200, 0}, {eight, "abcd abcd"}, {10, 20, 200, 24}},
+        {"both: one unlimited line", true, true, {0, 0}, {words}, {10, 20, 245, 12}},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        label.set_rect({10, 20, 200, 30});
+        pen().calls.clear();
+        label.set_text(words, c.auto_width, c.auto_height);
+        const auto measures = calls_of(pen().calls, "calc_text_size");
+        ASSERT_EQ(measures.size(), 1u);
+        EXPECT_EQ((std::vector<int>{measures[0].limit.x, measures[0].limit.y}), c.limit);
+        EXPECT_EQ(measures[0].lines, c.lines);
+        EXPECT_FLOAT_EQ(measures[0].size, 10.0f);
+        EXPECT_EQ(measures[0].weight, font_weight::bold);
+        EXPECT_EQ(rect_of(label.get_rect()), c.rect);
+    }
+
+    pen().calls.clear();
+    label.set_rect({10, 20, 200, 30});
+    label.set_text(words, false, false);
+    EXPECT_TRUE(calls_of(pen().calls, "calc_text_size").empty());
+}
+
+TEST_F(LabelTest, LinkRectanglesAreFoundWithinTheMeasuringLimits)
+{
+    // The link wraps to the third line at the label's width, but stays on the
+    // second when the width is the label's to choose.
+    label.get_theme().set_style_value("label_font_size", 10.0f);
+    const std::string markup = "<p>abcd abcd abcd abcd abcd abcd abcd abcd <a href=\"x\">link</a></p>";
+    struct case_ {
+        const char* name;
+        bool auto_width, auto_height;
+        std::vector<int> limit;
+        std::vector<int> link;
+    };
+    const case_ cases[] = {
+        {"auto height", false, true, {200, 0}, {0, 24, 20, 12}},
+        {"neither", false, false, {200, 30}, {0, 24, 20, 12}},
+        {"auto width", true, false, {0, 30}, {200, 12, 20, 12}},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        label.set_rect({10, 20, 200, 30});
+        pen().calls.clear();
+        label.set_html_text(markup, c.auto_width, c.auto_height);
+        const auto asked = calls_of(pen().calls, "get_string_rect");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ((std::vector<int>{asked[0].limit.x, asked[0].limit.y}), c.limit);
+        ASSERT_EQ(label.get_links().size(), 1u);
+        EXPECT_EQ(rect_of(label.get_links()[0].rect), c.link);
+    }
+}
+
 TEST_F(LabelTest, ALinkHasOneHotRectangleThatOpensItsTarget)
 {
     // "Ünï " is four UTF-16 units of 5.5 in the test layer, "ça" two more.

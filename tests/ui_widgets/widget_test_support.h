@@ -24,6 +24,12 @@ private:
     std::deque<std::vector<std::uint8_t>> files;
 };
 
+// A colour as a list, which the test output prints.
+inline std::vector<float> colour_of(const vec4& c)
+{
+    return {c.red, c.green, c.blue, c.alpha};
+}
+
 // A rectangle as a list, which the test output prints.
 inline std::vector<int> rect_of(const ivec4& r)
 {
@@ -98,6 +104,28 @@ protected:
         log.clear();
         win.process_draw(&target, {-100000, -100000, 100000, 100000});
         return log;
+    }
+
+    // The calls drawing the widget (and its children) made, each with the
+    // colours, pen and font it was made with.
+    std::vector<headless::draw_call> paint_calls(widget& target)
+    {
+        std::vector<headless::draw_call>& calls = headless::drawer_of(win).calls;
+        calls.clear();
+        win.process_draw(&target, {-100000, -100000, 100000, 100000});
+        return calls;
+    }
+
+    // The calls of one operation, made while drawing the widget (null: any).
+    static std::vector<headless::draw_call> calls_of(const std::vector<headless::draw_call>& calls,
+                                                     const std::string& op, const widget* drawn = nullptr)
+    {
+        std::vector<headless::draw_call> kept;
+        for (const headless::draw_call& call : calls) {
+            if (call.op == op && (drawn == nullptr || call.target == drawn))
+                kept.push_back(call);
+        }
+        return kept;
     }
 
     // Calls whose line starts with the prefix.
