@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -51,6 +54,54 @@ TEST(ImageFiles, RoundTrips)
         ASSERT_EQ(read.height, written.height);
         for (std::size_t i = 0; i < written.argb.size(); ++i)
             EXPECT_NEAR(read.argb[i], std::fmin(written.argb[i], 1.0f), c.tolerance) << i;
+    }
+}
+
+// A frame's worth of row width with what renders hold: smooth shading, noise
+// that defeats compression (so the file takes several data chunks), values
+// past either end of the range and NaN.
+headless::HostImage FrameLike()
+{
+    headless::HostImage image = headless::HostImage::Filled(1920, 120, 1, 0, 0, 0);
+    std::uint32_t seed = 12345;
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            float* pixel = image.Pixel(x, y);
+            for (int c = 0; c < 4; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                pixel[c] = y < 20 ? (x + c * 97) / 1919.0f : static_cast<float>(seed >> 8) / 16777215.0f;
+            }
+        }
+    }
+    const float specials[] = {-0.5f, 1.5f, std::nanf(""), 0.5f / 255, 0.5f / 65535, 1.0f, 0.0f};
+    for (std::size_t i = 0; i < std::size(specials); ++i)
+        image.Pixel(static_cast<std::int32_t>(i), 0)[1] = specials[i];
+    return image;
+}
+
+TEST(ImageFiles, PngHoldsEverySampleAsRounded)
+{
+    const headless::HostImage written = FrameLike();
+    const bool pngcheck = std::system("command -v pngcheck >/dev/null 2>&1") == 0;
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        const std::string path = TestFile("frame" + std::to_string(bits) + ".png");
+        headless::WriteImage(written, path, bits);
+        const headless::HostImage read = headless::ReadImage(path);
+        ASSERT_EQ(read.width, written.width);
+        ASSERT_EQ(read.height, written.height);
+        const float full = bits == 16 ? 65535.0f : 255.0f;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < written.argb.size(); ++i) {
+            const float v = written.argb[i];
+            const long expected = std::isnan(v) ? 0 : std::lround(std::clamp(v, 0.0f, 1.0f) * full);
+            if (std::lround(read.argb[i] * full) != expected && ++wrong < 5)
+                ADD_FAILURE() << "sample " << i << " of " << v << " read " << read.argb[i] * full;
+        }
+        EXPECT_EQ(wrong, 0u);
+        if (pngcheck) {
+            EXPECT_EQ(std::system(("pngcheck -q " + path + " >/dev/null").c_str()), 0) << path;
+        }
     }
 }
 

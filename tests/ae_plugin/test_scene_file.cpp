@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -206,6 +207,33 @@ TEST_F(SceneRunTest, Progress)
         EXPECT_EQ(text.find("] 2/2 frames") != std::string::npos, terminal) << text;
         EXPECT_TRUE(std::filesystem::exists(folder + "/p5.pam"));
     }
+}
+
+// On request, the time of the setup and of each stage of every frame, in
+// place of the progress bar.
+TEST_F(SceneRunTest, Timings)
+{
+    const std::string folder = Folder("timings");
+    const headless::Scene scene = Parse("size 32 18\nframes 4 5\noutput " + folder + "/t#.png\n");
+    std::ostringstream timings;
+    headless::SceneRunner runner(*host, scene, &timings);
+    runner.Setup();
+    std::ostringstream out;
+    runner.RenderAll(out, true);
+    const std::string ms = " ([0-9]+\\.[0-9]) ms";
+    const std::regex lines("setup" + ms + " \\(global setup" + ms + "\\)\n" +
+                           "frame 4: conversion" + ms + ", render" + ms + ", read-back" + ms + ", encode" + ms +
+                           ", write" + ms + ", frame" + ms + "\n" + "frame 5: .*\n");
+    const std::string text = timings.str();
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, lines)) << text;
+    // The stages of a frame are within its time, the global setup within the setup.
+    EXPECT_LE(std::stod(match[2]), std::stod(match[1]));
+    double stages = 0;
+    for (int i = 3; i <= 7; ++i)
+        stages += std::stod(match[i]);
+    EXPECT_LE(stages, std::stod(match[8]) + 0.3);
+    EXPECT_EQ(out.str().find('['), std::string::npos) << out.str();
 }
 
 TEST_F(SceneRunTest, UnknownParametersAndLayers)

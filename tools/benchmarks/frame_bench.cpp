@@ -1,10 +1,10 @@
-// Whole frames of the plug-in through the headless host at 1920x1080: 8 and
-// 32 bits per channel, one sample and eight motion-blur samples, with a
-// diffuse and an environment map already cached; and global setup with the
-// OpenCL kernel cache cold (the first setup of the process, over an empty
-// cache) and warm. Times are wall-clock and include the host's own work: it
-// converts the input layer into the render's bit depth and reads the output
-// back every frame.
+// Whole frames of the plug-in through the headless host at 1920x1080 (the
+// textured sphere with two lights of bench_scene.h): 8 and 32 bits per
+// channel, one sample and eight motion-blur samples, with a diffuse and an
+// environment map already cached; and global setup with the OpenCL kernel
+// cache cold (the first setup of the process, over an empty cache) and warm.
+// Times are wall-clock and include the host's own work: it reads the output
+// back every frame (read_back_ms) and keeps its layer conversions.
 //   tools/benchmarks/frame_bench [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "bench_scene.h"
 #include "headless_host.h"
-#include "procedural_images.h"
+#include "scene_file.h"
+#include "scene_runner.h"
 #include "src/ae_plugin/ae_param_ids.h"
 
 namespace {
@@ -55,45 +58,37 @@ void GlobalSetupWarm(benchmark::State& state)
     }
 }
 
-// range(0): bits per channel; range(1): samples a frame; range(2): the
-// Multisampling choice (4, the default, asks for 8 samples a pixel).
+// The benchmarks' frame. range(0): bits per channel; range(1): samples a
+// frame; range(2): the Multisampling choice (4, the default, asks for 8
+// samples a pixel).
 void Frame(benchmark::State& state)
 {
     auto host = NewHost();
-    headless::Composition& comp = host->Comp();
-    comp.width = 1920;
-    comp.height = 1080;
-    comp.layers.at(comp.effectLayer).image = headless::HostImage::Filled(1920, 1080, 1, 0, 0, 0);
-    const float blue[3] = {0.1f, 0.3f, 0.8f};
-    const float white[3] = {0.95f, 0.95f, 0.9f};
-    headless::HostLayer& squares = comp.AddLayer(AEGP_ObjectType_AV, "Squares");
-    squares.image = headless::CheckerImage(1024, 512, 16, 8, blue, white);
-    headless::HostLayer& sky = comp.AddLayer(AEGP_ObjectType_AV, "Sky");
-    sky.image = headless::SkyImage(1024, 512);
-
-    Require(host->GlobalSetup(), "global setup");
-    Require(host->ParamsSetup(), "parameter setup");
-    Require(host->SequenceSetup(host->AddInstance()), "sequence setup");
-    host->SetParam(ParamRadius, headless::ParamValue::Number(400));
-    host->SetParam(ParamDiffuseLayer, headless::ParamValue::Layer(squares.id));
-    host->SetParam(ParamEnvironmentLayer, headless::ParamValue::Layer(sky.id));
+    std::istringstream text(benchFrameScene);
+    const headless::Scene scene = headless::ParseScene(text, "");
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
     const auto samples = state.range(1);
     host->SetParam(ParamMotionBlur, headless::ParamValue::Number(samples > 1 ? MotionBlurOn : MotionBlurOff));
     host->SetParam(ParamMotionBlurSamples, headless::ParamValue::Number(static_cast<double>(samples)));
     host->SetParam(ParamMultisampling, headless::ParamValue::Number(static_cast<double>(state.range(2))));
-    host->AddKeyframe(ParamRotationY, 0.0, headless::ParamValue::Number(0));
-    host->AddKeyframe(ParamRotationY, 10.0, headless::ParamValue::Number(3600));
 
     headless::RenderRequest request;
     request.bitDepth = static_cast<std::int16_t>(state.range(0));
     // The maps' first upload and conversion is not a frame's work.
     Require(host->Render(request).renderError, "smart render");
+    headless::RenderTimes spent;
     for (auto _ : state) {
         request.seconds += 1.0 / 30.0;
         const headless::RenderResult result = host->Render(request);
         Require(result.renderError, "smart render");
         benchmark::DoNotOptimize(result.output.argb.data());
+        spent.conversion += result.times.conversion;
+        spent.readBack += result.times.readBack;
     }
+    const auto average = benchmark::Counter::kAvgIterations;
+    state.counters["conversion_ms"] = benchmark::Counter(spent.conversion * 1000.0, average);
+    state.counters["read_back_ms"] = benchmark::Counter(spent.readBack * 1000.0, average);
     state.SetLabel(std::to_string(state.range(0)) + " bits, " + std::to_string(samples) +
                    " samples, multisampling choice " + std::to_string(state.range(2)));
 }

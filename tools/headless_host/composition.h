@@ -42,7 +42,8 @@ struct HostLayer {
     // Row vectors, translation in the last row.
     Track<A_Matrix4> toWorld;
     HostImage image;  // AV layers
-    // Counts changes of the pixels, so the host's parameter state follows them.
+    // Counts changes of the pixels, so the host's parameter state and its
+    // converted pixels follow them: raise it when editing pixels in place.
     std::uint32_t revision = 0;
 
     std::int32_t lightType = AEGP_LightType_PARALLEL;

@@ -4,8 +4,11 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
+#include <ImfIO.h>
 #include <ImfOutputFile.h>
 
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -18,9 +21,32 @@ namespace {
 
 const char* const channelNames[4] = {"R", "G", "B", "A"};
 
+// The file's bytes in memory; the library seeks back to fill in its offsets.
+class MemoryStream : public Imf::OStream {
+public:
+    explicit MemoryStream(const std::string& path) : Imf::OStream(path.c_str()) {}
+
+    void write(const char c[], int n) override
+    {
+        if (n <= 0)
+            return;
+        if (position + static_cast<std::size_t>(n) > bytes.size())
+            bytes.resize(position + static_cast<std::size_t>(n));
+        std::memcpy(bytes.data() + position, c, static_cast<std::size_t>(n));
+        position += static_cast<std::size_t>(n);
+    }
+    std::uint64_t tellp() override { return position; }
+    void seekp(std::uint64_t to) override { position = static_cast<std::size_t>(to); }
+
+    std::vector<std::uint8_t> bytes;
+
+private:
+    std::size_t position = 0;
+};
+
 }  // namespace
 
-void WriteExr(const HostImage& image, const std::string& path)
+std::vector<std::uint8_t> EncodeExr(const HostImage& image, const std::string& path)
 {
     if (image.width <= 0 || image.height <= 0)
         throw std::runtime_error("no image to write to " + path);
@@ -44,9 +70,13 @@ void WriteExr(const HostImage& image, const std::string& path)
                          Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(planes[c].data()), sizeof(float),
                                     sizeof(float) * static_cast<std::size_t>(image.width)));
         }
-        Imf::OutputFile file(path.c_str(), header);
-        file.setFrameBuffer(frame);
-        file.writePixels(image.height);
+        MemoryStream stream(path);
+        {
+            Imf::OutputFile file(stream, header);
+            file.setFrameBuffer(frame);
+            file.writePixels(image.height);
+        }
+        return std::move(stream.bytes);
     } catch (const std::exception& failure) {
         throw std::runtime_error("cannot write " + path + ": " + failure.what());
     }

@@ -11,7 +11,7 @@ HostImage ReadExr(const std::string& path)
     throw std::runtime_error("cannot read " + path + ": this build has no OpenEXR support");
 }
 
-void WriteExr(const HostImage&, const std::string& path)
+std::vector<std::uint8_t> EncodeExr(const HostImage&, const std::string& path)
 {
     throw std::runtime_error("cannot write " + path + ": this build has no OpenEXR support");
 }

@@ -339,4 +339,9 @@ std::int32_t HeadlessHost::OpenParamCheckouts() const
     return state->openParamCheckouts;
 }
 
+std::size_t HeadlessHost::LayerConversions() const
+{
+    return state->convertedLayers.Count();
+}
+
 }  // namespace headless

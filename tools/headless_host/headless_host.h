@@ -125,6 +125,10 @@ public:
     std::size_t OpenEffectRefs() const;
     std::int32_t OpenStreamValues() const;
     std::int32_t OpenParamCheckouts() const;
+    // How often the host converted a layer's pixels into a render's bit
+    // depth; it keeps each conversion until the layer's pixels (its revision
+    // or image), the depth, the downsample factors or the row padding change.
+    std::size_t LayerConversions() const;
 
 private:
     std::unique_ptr<HostState> state;

@@ -15,9 +15,11 @@
 #include "ae_smart_render.h"
 #include "ae_suites.h"
 #include "composition.h"
+#include "converted_layers.h"
 #include "host_handles.h"
 #include "host_main_window.h"
 #include "host_records.h"
+#include "lent_worlds.h"
 #include "plugin_module.h"
 #include "track.h"
 
@@ -53,26 +55,6 @@ struct EffectInstance {
     std::vector<Track<ParamValue>> values;
     std::vector<bool> hidden;
 };
-
-// Pixel buffers lent to the plug-in during one smart render.
-struct LentWorlds {
-    struct World {
-        PF_EffectWorld world{};
-        std::vector<std::uint8_t> bytes;
-    };
-    std::vector<std::unique_ptr<World>> worlds;
-    World* output = nullptr;
-};
-
-// Converts between the host's float pixels and a lent buffer of the render's
-// bit depth: 8 bits 0 to 255, 16 bits 0 to 32768, 32 bits float; alpha, red,
-// green, blue.
-std::unique_ptr<LentWorlds::World> MakeWorld(const HostImage& image, std::int32_t downsampleX,
-                                             std::int32_t downsampleY, std::int16_t bitDepth,
-                                             std::int32_t rowPadding);
-std::unique_ptr<LentWorlds::World> MakeEmptyWorld(std::int32_t width, std::int32_t height,
-                                                  std::int16_t bitDepth, std::int32_t rowPadding);
-HostImage ReadWorld(const PF_EffectWorld& world, std::int16_t bitDepth);
 
 // What the host keeps of a plug-in for as long as it stays loaded: a host
 // sends parameter setup once per load and keeps what was registered.
@@ -152,6 +134,7 @@ struct HostState {
     bool failPixelCheckouts = false;
     bool stateCoversPixels = true;
     std::int32_t rowPadding = 0;
+    ConvertedLayers convertedLayers;
 
     // During one render: its instance, request, records and lent buffers.
     EffectInstance* renderInstance = nullptr;

@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "host_bridge.h"
+#include "sample_rounding.h"
 
 namespace headless {
 
@@ -13,31 +13,29 @@ std::int32_t PixelBytes(std::int16_t bitDepth)
     return bitDepth == 32 ? 16 : bitDepth == 16 ? 8 : 4;
 }
 
-void StoreChannel(std::uint8_t* at, std::int16_t bitDepth, float value)
+// One row of floats into the render's depth, every `step`-th pixel. Padded
+// rows may leave samples unaligned, hence the copies.
+template <typename Sample>
+void StoreRow(const float* source, std::int32_t width, std::int32_t step, float full, std::uint8_t* target)
 {
-    if (bitDepth == 32) {
-        std::memcpy(at, &value, sizeof value);
-    } else if (bitDepth == 16) {
-        const auto v = static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 32768.0f));
-        std::memcpy(at, &v, sizeof v);
-    } else {
-        *at = static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    for (std::int32_t x = 0; x < width; ++x, source += 4 * step) {
+        for (int c = 0; c < 4; ++c) {
+            const auto sample = static_cast<Sample>(RoundedSample(source[c], full));
+            std::memcpy(target + (x * 4 + c) * sizeof(Sample), &sample, sizeof sample);
+        }
     }
 }
 
-float LoadChannel(const std::uint8_t* at, std::int16_t bitDepth)
+// One row of 8 or 16-bit samples into floats; 32-bit rows are simply
+// copied.
+template <typename Sample>
+void LoadRow(const std::uint8_t* source, std::int32_t width, float full, float* target)
 {
-    if (bitDepth == 32) {
-        float v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
+    for (std::int32_t i = 0; i < width * 4; ++i) {
+        Sample sample;
+        std::memcpy(&sample, source + i * sizeof(Sample), sizeof sample);
+        target[i] = static_cast<float>(sample) / full;
     }
-    if (bitDepth == 16) {
-        std::uint16_t v;
-        std::memcpy(&v, at, sizeof v);
-        return v / 32768.0f;
-    }
-    return *at / 255.0f;
 }
 
 }  // namespace
@@ -62,13 +60,16 @@ std::unique_ptr<LentWorlds::World> MakeWorld(const HostImage& image, std::int32_
     const std::int32_t width = (image.width + downsampleX - 1) / downsampleX;
     const std::int32_t height = (image.height + downsampleY - 1) / downsampleY;
     auto world = MakeEmptyWorld(width, height, bitDepth, rowPadding);
-    const std::int32_t channelBytes = PixelBytes(bitDepth) / 4;
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* row = world->bytes.data() + static_cast<std::size_t>(y) * world->world.rowbytes;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const float* source = image.Pixel(x * downsampleX, y * downsampleY);
-            for (int c = 0; c < 4; ++c)
-                StoreChannel(row + (x * 4 + c) * channelBytes, bitDepth, source[c]);
+        const float* source = image.Pixel(0, y * downsampleY);
+        if (bitDepth == 32) {
+            for (std::int32_t x = 0; x < width; ++x)
+                std::memcpy(row + x * 16, source + std::size_t(x) * downsampleX * 4, 16);
+        } else if (bitDepth == 16) {
+            StoreRow<std::uint16_t>(source, width, downsampleX, 32768.0f, row);
+        } else {
+            StoreRow<std::uint8_t>(source, width, downsampleX, 255.0f, row);
         }
     }
     return world;
@@ -82,15 +83,16 @@ HostImage ReadWorld(const PF_EffectWorld& world, std::int16_t bitDepth)
     image.width = world.width;
     image.height = world.height;
     image.argb.resize(static_cast<std::size_t>(world.width) * world.height * 4);
-    const std::int32_t channelBytes = PixelBytes(bitDepth) / 4;
     for (std::int32_t y = 0; y < world.height; ++y) {
         const auto* row = static_cast<const std::uint8_t*>(world.data) +
                           static_cast<std::size_t>(y) * world.rowbytes;
-        for (std::int32_t x = 0; x < world.width; ++x) {
-            float* target = image.Pixel(x, y);
-            for (int c = 0; c < 4; ++c)
-                target[c] = LoadChannel(row + (x * 4 + c) * channelBytes, bitDepth);
-        }
+        float* target = image.Pixel(0, y);
+        if (bitDepth == 32)
+            std::memcpy(target, row, static_cast<std::size_t>(world.width) * 16);
+        else if (bitDepth == 16)
+            LoadRow<std::uint16_t>(row, world.width, 32768.0f, target);
+        else
+            LoadRow<std::uint8_t>(row, world.width, 255.0f, target);
     }
     return image;
 }

@@ -88,7 +88,15 @@ struct RenderRequest {
     std::int16_t bitDepth = 8;  // bits per channel: 8, 16 or 32
 };
 
+// Where a render's wall-clock time went, in seconds.
+struct RenderTimes {
+    double conversion = 0.0;  // the host converting layers' pixels at checkouts
+    double plugin = 0.0;      // pre-render and render, less those conversions
+    double readBack = 0.0;    // the host reading the output buffer
+};
+
 struct RenderResult {
+    RenderTimes times;
     PF_Err preRenderError = PF_Err_NONE;
     PF_Err renderError = PF_Err_NONE;
     PF_LRect resultRect{};

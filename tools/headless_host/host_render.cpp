@@ -1,5 +1,6 @@
 // Smart pre-render and smart render of one frame, and the custom-UI context.
 
+#include <chrono>
 #include <cstring>
 
 #include "host_bridge.h"
@@ -118,8 +119,8 @@ PF_Err HostState::PixelCheckout(std::int32_t checkoutId, PF_EffectWorld** pixels
     if (!layer || layer->image.width <= 0 || layer->image.height <= 0)
         return PF_Err_NONE;
 
-    auto world = MakeWorld(layer->image, renderRequest.downsampleX, renderRequest.downsampleY,
-                           renderRequest.bitDepth, rowPadding);
+    auto world = convertedLayers.Get(*layer, renderRequest.downsampleX, renderRequest.downsampleY,
+                                     renderRequest.bitDepth, rowPadding);
     *pixels = &world->world;
     lentWorlds->worlds.push_back(std::move(world));
     return PF_Err_NONE;
@@ -160,6 +161,8 @@ RenderResult HostState::Render(const RenderRequest& request, EffectInstance& tar
     renderResult = &result;
     renderRequest = request;
     const std::int32_t time = Ticks(request.seconds);
+    const auto start = std::chrono::steady_clock::now();
+    const double convertedBefore = convertedLayers.Seconds();
 
     PF_PreRenderInput preInput{outputRequest, request.bitDepth};
     // The result starts as what the host asks for; the plug-in adds to it.
@@ -174,9 +177,13 @@ RenderResult HostState::Render(const RenderRequest& request, EffectInstance& tar
         PF_SmartRenderInput input{outputRequest, request.bitDepth};
         PF_SmartRenderExtra extra{&input, &HostBridge::smartRenderCallbacks};
         result.renderError = Dispatch(PF_Cmd_SMART_RENDER, &target, &extra, time);
-        if (worlds.output)
-            result.output = ReadWorld(worlds.output->world, request.bitDepth);
     }
+    const auto rendered = std::chrono::steady_clock::now();
+    if (worlds.output)
+        result.output = ReadWorld(worlds.output->world, request.bitDepth);
+    result.times.conversion = convertedLayers.Seconds() - convertedBefore;
+    result.times.plugin = std::chrono::duration<double>(rendered - start).count() - result.times.conversion;
+    result.times.readBack = std::chrono::duration<double>(std::chrono::steady_clock::now() - rendered).count();
 
     lentWorlds = nullptr;
     renderResult = nullptr;

@@ -1,41 +1,62 @@
 #include "image_file.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "image_codecs.h"
+#include "sample_rounding.h"
 
 namespace headless {
 
-bool WriteImageFile(const HostImage& image, const std::string& path)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file)
-        return false;
-    std::fprintf(file.get(), "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
-                 image.width, image.height);
+namespace {
 
-    // Big-endian samples, red, green, blue, alpha.
-    std::vector<unsigned char> row(static_cast<std::size_t>(image.width) * 8);
+// A portable arbitrary map of 16-bit RGBA, big-endian samples.
+std::vector<std::uint8_t> EncodePam(const HostImage& image)
+{
+    const std::string header = "P7\nWIDTH " + std::to_string(image.width) + "\nHEIGHT " +
+                               std::to_string(image.height) +
+                               "\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    std::vector<std::uint8_t> bytes(header.begin(), header.end());
+    bytes.resize(header.size() + static_cast<std::size_t>(std::max(image.width, 0)) *
+                                     std::max(image.height, 0) * 8);
+    std::uint8_t* at = bytes.data() + header.size();
     for (std::int32_t y = 0; y < image.height; ++y) {
         for (std::int32_t x = 0; x < image.width; ++x) {
             const float* argb = image.Pixel(x, y);
             const float rgba[4] = {argb[1], argb[2], argb[3], argb[0]};
             for (int c = 0; c < 4; ++c) {
-                const long v = std::lround(std::clamp(rgba[c], 0.0f, 1.0f) * 65535.0f);
-                row[static_cast<std::size_t>(x) * 8 + c * 2] = static_cast<unsigned char>(v >> 8);
-                row[static_cast<std::size_t>(x) * 8 + c * 2 + 1] = static_cast<unsigned char>(v & 0xFF);
+                const std::uint32_t v = RoundedSample(rgba[c], 65535.0f);
+                *at++ = static_cast<std::uint8_t>(v >> 8);
+                *at++ = static_cast<std::uint8_t>(v & 0xFF);
             }
         }
-        if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size())
-            return false;
     }
-    return std::fflush(file.get()) == 0;
+    return bytes;
+}
+
+}  // namespace
+
+bool WriteImageFile(const HostImage& image, const std::string& path)
+{
+    try {
+        WriteFileBytes(EncodePam(image), path);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fflush(file.get()) != 0)
+        throw std::runtime_error("cannot write " + path);
 }
 
 bool HasExtension(const std::string& path, const std::string& extension)
@@ -59,20 +80,23 @@ HostImage ReadImage(const std::string& path)
     throw std::runtime_error("cannot read " + path + ": images are read from .png and .exr files");
 }
 
-void WriteImage(const HostImage& image, const std::string& path, int bitsPerChannel)
+std::vector<std::uint8_t> EncodeImage(const HostImage& image, const std::string& path, int bitsPerChannel)
 {
     if (HasExtension(path, ".png")) {
         if (bitsPerChannel == 32)
             throw std::runtime_error("cannot write " + path + ": 32-bit images go to .exr files");
-        WritePng(image, path, bitsPerChannel);
-    } else if (HasExtension(path, ".exr")) {
-        WriteExr(image, path);
-    } else if (HasExtension(path, ".pam")) {
-        if (!WriteImageFile(image, path))
-            throw std::runtime_error("cannot write " + path);
-    } else {
-        throw std::runtime_error("cannot write " + path + ": images are written to .png, .exr or .pam files");
+        return EncodePng(image, path, bitsPerChannel);
     }
+    if (HasExtension(path, ".exr"))
+        return EncodeExr(image, path);
+    if (HasExtension(path, ".pam"))
+        return EncodePam(image);
+    throw std::runtime_error("cannot write " + path + ": images are written to .png, .exr or .pam files");
+}
+
+void WriteImage(const HostImage& image, const std::string& path, int bitsPerChannel)
+{
+    WriteFileBytes(EncodeImage(image, path, bitsPerChannel), path);
 }
 
 }  // namespace headless

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "composition.h"
 
@@ -15,6 +17,9 @@ bool WriteImageFile(const HostImage& image, const std::string& path);
 // naming the file when it cannot be read or written.
 HostImage ReadImage(const std::string& path);
 void WriteImage(const HostImage& image, const std::string& path, int bitsPerChannel);
+// WriteImage in two steps: the file's bytes, then the file.
+std::vector<std::uint8_t> EncodeImage(const HostImage& image, const std::string& path, int bitsPerChannel);
+void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path);
 
 // Whether a path ends in the extension, ignoring case.
 bool HasExtension(const std::string& path, const std::string& extension);

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "headless_host.h"
 #include "host_application.h"
@@ -20,8 +21,8 @@ namespace {
 int Usage(const char* program)
 {
     std::cerr << "usage: " << program << " <plug-in module> [script]\n"
-              << "       " << program << " <plug-in module> --scene <scene file>\n"
-              << "       " << program << " <plug-in module> --default-scene <image file>\n";
+              << "       " << program << " <plug-in module> [--timings] --scene <scene file>\n"
+              << "       " << program << " <plug-in module> [--timings] --default-scene <image file>\n";
     return 2;
 }
 
@@ -32,10 +33,10 @@ int Faults(const headless::HeadlessHost& host)
     return host.Faults().empty() ? 0 : 1;
 }
 
-int RenderScene(const std::string& pluginPath, const headless::Scene& scene)
+int RenderScene(const std::string& pluginPath, const headless::Scene& scene, bool timings)
 {
     headless::HeadlessHost host(pluginPath);
-    headless::SceneRunner runner(host, scene);
+    headless::SceneRunner runner(host, scene, timings ? &std::cout : nullptr);
     runner.Setup();
     runner.RenderAll(std::cout, headless::StandardOutputIsTerminal());
     return Faults(host);
@@ -53,30 +54,36 @@ int RunScript(const std::string& pluginPath, std::istream& script)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 4)
+    // --timings, after the plug-in: the time of each stage of a scene's setup
+    // and frames.
+    std::vector<std::string> args(argv, argv + argc);
+    const bool timings = args.size() > 2 && args[2] == "--timings";
+    if (timings)
+        args.erase(args.begin() + 2);
+    if (args.size() < 2 || args.size() > 4)
         return Usage(argv[0]);
-    const std::string option = argc > 2 ? argv[2] : "";
+    const std::string option = args.size() > 2 ? args[2] : "";
     headless::StartHostApplication();
     try {
-        if (option == "--scene" && argc == 4)
-            return RenderScene(argv[1], headless::LoadScene(argv[3]));
-        if (option == "--default-scene" && argc == 4) {
+        if (option == "--scene" && args.size() == 4)
+            return RenderScene(args[1], headless::LoadScene(args[3]), timings);
+        if (option == "--default-scene" && args.size() == 4) {
             std::istringstream text(headless::defaultSceneText);
             headless::Scene scene = headless::ParseScene(text, "");
-            scene.output = argv[3];
-            return RenderScene(argv[1], scene);
+            scene.output = args[3];
+            return RenderScene(args[1], scene, timings);
         }
-        if (argc == 4 || option.rfind("--", 0) == 0)
+        if (timings || args.size() == 4 || option.rfind("--", 0) == 0)
             return Usage(argv[0]);
-        if (argc == 3) {
-            std::ifstream script(argv[2]);
+        if (args.size() == 3) {
+            std::ifstream script(args[2]);
             if (!script) {
-                std::cerr << "cannot read " << argv[2] << "\n";
+                std::cerr << "cannot read " << args[2] << "\n";
                 return 2;
             }
-            return RunScript(argv[1], script);
+            return RunScript(args[1], script);
         }
-        return RunScript(argv[1], std::cin);
+        return RunScript(args[1], std::cin);
     } catch (const std::exception& failure) {
         std::cerr << "headless host: " << failure.what() << "\n";
         return 1;

@@ -4,15 +4,16 @@
 
 #include <png.h>
 
-#include <algorithm>
-#include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "image_codecs.h"
+#include "sample_rounding.h"
 
 namespace headless {
 
@@ -49,16 +50,64 @@ struct PngRead {
     ~PngRead() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
-bool WriteRows(PngWrite& w, std::FILE* file, png_uint_32 width, png_uint_32 height, int bits,
-               png_bytepp rows)
+// Where libpng's output goes: the file's bytes, and whether they could grow.
+struct Encoded {
+    std::vector<std::uint8_t> bytes;
+    bool full = false;
+};
+
+void Append(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* encoded = static_cast<Encoded*>(png_get_io_ptr(png));
+    try {
+        encoded->bytes.insert(encoded->bytes.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        encoded->full = true;
+    }
+    // Outside the handler: the error leaves through libpng's jump buffer.
+    if (encoded->full)
+        png_error(png, "out of memory");
+}
+
+void Flush(png_structp) {}
+
+// One row of the image as big-endian samples, red, green, blue, alpha.
+void PackRow(const HostImage& image, std::int32_t y, int bits, png_bytep row)
+{
+    const float* argb = image.Pixel(0, y);
+    if (bits == 16) {
+        for (std::int32_t i = 0; i < image.width * 4; ++i) {
+            const std::uint32_t v = RoundedSample(argb[(i & ~3) + ((i + 1) & 3)], 65535.0f);
+            row[i * 2] = static_cast<png_byte>(v >> 8);
+            row[i * 2 + 1] = static_cast<png_byte>(v);
+        }
+    } else {
+        for (std::int32_t i = 0; i < image.width * 4; ++i)
+            row[i] = static_cast<png_byte>(RoundedSample(argb[(i & ~3) + ((i + 1) & 3)], 255.0f));
+    }
+}
+
+// Frames are written at every render, so speed comes first: zlib's fastest
+// level with the Up filter alone encodes a rendered 1080p frame in a fifth of
+// the default settings' time for a file under twice their size; adaptive
+// filtering would double the time again.
+bool EncodeRows(PngWrite& w, Encoded& encoded, const HostImage& image, int bits, png_bytep row)
 {
     if (setjmp(png_jmpbuf(w.png)))
         return false;
-    png_init_io(w.png, file);
-    png_set_IHDR(w.png, w.info, width, height, bits, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(w.png, &encoded, Append, Flush);
+    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 bits, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(w.png, 1);
+    png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    // Large IDAT chunks: fewer chunk headers and checksums.
+    png_set_compression_buffer_size(w.png, 1 << 20);
     png_write_info(w.png, w.info);
-    png_write_image(w.png, rows);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        PackRow(image, y, bits, row);
+        png_write_row(w.png, row);
+    }
     png_write_end(w.png, nullptr);
     return true;
 }
@@ -96,7 +145,7 @@ bool ReadRows(PngRead& r, png_bytepp rows)
 
 }  // namespace
 
-void WritePng(const HostImage& image, const std::string& path, int bitsPerChannel)
+std::vector<std::uint8_t> EncodePng(const HostImage& image, const std::string& path, int bitsPerChannel)
 {
     if (bitsPerChannel != 8 && bitsPerChannel != 16)
         throw std::runtime_error("PNG files hold 8 or 16 bits per channel, not " +
@@ -104,39 +153,16 @@ void WritePng(const HostImage& image, const std::string& path, int bitsPerChanne
     if (image.width <= 0 || image.height <= 0)
         throw std::runtime_error("no image to write to " + path);
 
-    // Big-endian samples, red, green, blue, alpha.
-    const std::size_t sampleBytes = bitsPerChannel / 8;
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4 * sampleBytes;
-    const float full = bitsPerChannel == 16 ? 65535.0f : 255.0f;
-    std::vector<png_byte> bytes(rowBytes * image.height);
-    std::vector<png_bytep> rows(image.height);
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        png_bytep row = bytes.data() + rowBytes * y;
-        rows[y] = row;
-        for (std::int32_t x = 0; x < image.width; ++x) {
-            const float* argb = image.Pixel(x, y);
-            const float rgba[4] = {argb[1], argb[2], argb[3], argb[0]};
-            for (int c = 0; c < 4; ++c) {
-                const long v = std::lround(std::clamp(rgba[c], 0.0f, 1.0f) * full);
-                png_bytep at = row + (static_cast<std::size_t>(x) * 4 + c) * sampleBytes;
-                if (sampleBytes == 2) {
-                    at[0] = static_cast<png_byte>(v >> 8);
-                    at[1] = static_cast<png_byte>(v & 0xFF);
-                } else {
-                    at[0] = static_cast<png_byte>(v);
-                }
-            }
-        }
-    }
-
-    File file = Open(path, "wb");
+    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 4 * (bitsPerChannel / 8));
+    Encoded encoded;
+    // Room for what a rendered frame usually compresses to.
+    encoded.bytes.reserve(row.size() * image.height / 8);
     PngWrite w;
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     w.info = w.png ? png_create_info_struct(w.png) : nullptr;
-    if (!w.info || !WriteRows(w, file.get(), static_cast<png_uint_32>(image.width),
-                              static_cast<png_uint_32>(image.height), bitsPerChannel, rows.data()) ||
-        std::fflush(file.get()) != 0)
-        throw std::runtime_error("cannot write " + path);
+    if (!w.info || !EncodeRows(w, encoded, image, bitsPerChannel, row.data()))
+        throw std::runtime_error("cannot encode " + path);
+    return std::move(encoded.bytes);
 }
 
 HostImage ReadPng(const std::string& path)

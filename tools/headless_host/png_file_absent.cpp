@@ -11,7 +11,7 @@ HostImage ReadPng(const std::string& path)
     throw std::runtime_error("cannot read " + path + ": this build has no PNG support");
 }
 
-void WritePng(const HostImage&, const std::string& path, int)
+std::vector<std::uint8_t> EncodePng(const HostImage&, const std::string& path, int)
 {
     throw std::runtime_error("cannot write " + path + ": this build has no PNG support");
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -66,6 +67,20 @@ void SetPoses(Track<A_Matrix4>& track, std::vector<ScenePose> poses, double step
     track.AddKey(poses.back().seconds, LookAtMatrix(poses.back().position, poses.back().target));
 }
 
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string Milliseconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000.0);
+    return text;
+}
+
 void SetStream(HostLayer& layer, std::int32_t which, double a, double b = 0, double c = 0, double d = 0)
 {
     StreamNumbers numbers;
@@ -78,10 +93,14 @@ void SetStream(HostLayer& layer, std::int32_t which, double a, double b = 0, dou
 
 }  // namespace
 
-SceneRunner::SceneRunner(HeadlessHost& host, const Scene& scene) : host(host), scene(scene) {}
+SceneRunner::SceneRunner(HeadlessHost& host, const Scene& scene, std::ostream* timings)
+    : host(host), scene(scene), timings(timings)
+{
+}
 
 void SceneRunner::Setup()
 {
+    const auto start = Clock::now();
     Composition& comp = host.Comp();
     comp.width = scene.width;
     comp.height = scene.height;
@@ -118,11 +137,16 @@ void SceneRunner::Setup()
         SetStream(light, AEGP_LayerStream_CASTS_SHADOWS, source.castsShadows ? 1.0 : 0.0);
     }
 
+    const auto global = Clock::now();
     Require(host.GlobalSetup(), "global setup", host);
+    const double globalSeconds = SecondsSince(global);
     Require(host.ParamsSetup(), "parameter setup", host);
     Require(host.SequenceSetup(host.AddInstance()), "sequence setup", host);
     for (const SceneParam& param : scene.params)
         SetParam(param);
+    if (timings)
+        *timings << "setup " << Milliseconds(SecondsSince(start)) << " (global setup "
+                 << Milliseconds(globalSeconds) << ")\n";
 }
 
 void SceneRunner::SetParam(const SceneParam& param)
@@ -184,6 +208,7 @@ void SceneRunner::SetParam(const SceneParam& param)
 
 std::string SceneRunner::RenderFrame(std::int32_t frame)
 {
+    const auto start = Clock::now();
     RenderRequest request;
     request.seconds = static_cast<double>(frame) * host.Comp().frameTicks / host.Comp().timeScale;
     request.bitDepth = static_cast<std::int16_t>(scene.bitsPerChannel);
@@ -198,7 +223,18 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
     std::error_code ignored;
     if (!folder.empty())
         std::filesystem::create_directories(folder, ignored);
-    WriteImage(result.output, path, scene.bitsPerChannel);
+    const auto encoding = Clock::now();
+    const std::vector<std::uint8_t> bytes = EncodeImage(result.output, path, scene.bitsPerChannel);
+    const double encodeSeconds = SecondsSince(encoding);
+    const auto writing = Clock::now();
+    WriteFileBytes(bytes, path);
+    if (timings) {
+        const RenderTimes& times = result.times;
+        *timings << "frame " << frame << ": conversion " << Milliseconds(times.conversion) << ", render "
+                 << Milliseconds(times.plugin) << ", read-back " << Milliseconds(times.readBack) << ", encode "
+                 << Milliseconds(encodeSeconds) << ", write " << Milliseconds(SecondsSince(writing))
+                 << ", frame " << Milliseconds(SecondsSince(start)) << "\n";
+    }
     return path;
 }
 
@@ -213,7 +249,7 @@ void SceneRunner::RenderAll(std::ostream& out, bool terminal)
         last = RenderFrame(scene.firstFrame + i);
         if (i == 0)
             first = last;
-        if (terminal) {
+        if (terminal && !timings) {
             const int done = static_cast<int>(std::int64_t{barWidth} * (i + 1) / count);
             const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
             out << "\r[" << std::string(done, '#') << std::string(barWidth - done, '-') << "] " << (i + 1)
@@ -222,7 +258,7 @@ void SceneRunner::RenderAll(std::ostream& out, bool terminal)
             out << spent.count() / (i + 1) << " s a frame" << std::flush;
         }
     }
-    if (terminal)
+    if (terminal && !timings)
         out << "\n";
     const auto where = [](const std::string& path) { return std::filesystem::absolute(path).string(); };
     if (count == 1)

@@ -14,7 +14,9 @@ namespace headless {
 // logged), a parameter is unknown or a file cannot be written.
 class SceneRunner {
 public:
-    SceneRunner(HeadlessHost& host, const Scene& scene);
+    // With `timings`, a line there gives the time of the setup and one the
+    // time of each stage of every frame, and no progress bar runs.
+    SceneRunner(HeadlessHost& host, const Scene& scene, std::ostream* timings = nullptr);
 
     // The composition with its layers, camera and lights; global, parameter
     // and sequence setup; then the parameter values and keyframes.
@@ -30,6 +32,7 @@ private:
 
     HeadlessHost& host;
     const Scene& scene;
+    std::ostream* timings;
 };
 
 // Whether the standard output is a terminal.

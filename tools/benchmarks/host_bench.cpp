@@ -1,0 +1,121 @@
+// The headless host's own work on a 1920x1080 frame: encoding PNG files of 8
+// and 16 bits per channel, and converting a float layer into a render's bit
+// depth at a pixel checkout (the first checkout of new pixels; later ones
+// take the kept conversion). The PNG benchmarks encode a frame the plug-in
+// rendered (a textured sphere lit by two lights, over a transparent
+// background) and a sky that fills the frame.
+//   tools/benchmarks/host_bench [--benchmark_filter=...]
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "bench_scene.h"
+#include "converted_layers.h"
+#include "headless_host.h"
+#include "image_file.h"
+#include "procedural_images.h"
+#include "scene_file.h"
+#include "scene_runner.h"
+
+namespace {
+
+// The benchmarks' frame at 16 bits per channel, rendered once: at 8 bits
+// the encoder rounds the same floats.
+const headless::HostImage& RenderedFrame()
+{
+    static const headless::HostImage frame = [] {
+        headless::HeadlessHost host(QV_PLUGIN_PATH);
+        std::istringstream text(benchFrameScene);
+        const headless::Scene scene = headless::ParseScene(text, "");
+        headless::SceneRunner runner(host, scene);
+        runner.Setup();
+        headless::RenderRequest request;
+        request.bitDepth = 16;
+        headless::RenderResult result = host.Render(request);
+        if (result.renderError != PF_Err_NONE || result.output.width != 1920)
+            throw std::runtime_error("the frame did not render: " + host.LastCommand().log);
+        return std::move(result.output);
+    }();
+    return frame;
+}
+
+const headless::HostImage& Sky()
+{
+    static const headless::HostImage sky = headless::SkyImage(1920, 1080);
+    return sky;
+}
+
+// range(0): bits per channel; range(1): 0 the rendered frame, 1 the sky.
+void EncodePng(benchmark::State& state)
+{
+    const headless::HostImage& image = state.range(1) == 0 ? RenderedFrame() : Sky();
+    const int bits = static_cast<int>(state.range(0));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> bytes = headless::EncodeImage(image, "frame.png", bits);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    state.SetLabel(std::string(state.range(1) == 0 ? "rendered frame" : "sky") + ", " + std::to_string(bits) +
+                   " bits");
+}
+
+// range(0): bits per channel; range(1): 1 new pixels at every checkout, 0 the
+// same pixels again.
+void LayerConversion(benchmark::State& state)
+{
+    headless::HostLayer layer;
+    layer.id = 1;
+    layer.image = Sky();
+    headless::ConvertedLayers converted;
+    const auto bits = static_cast<std::int16_t>(state.range(0));
+    for (auto _ : state) {
+        if (state.range(1))
+            ++layer.revision;
+        benchmark::DoNotOptimize(converted.Get(layer, 1, 1, bits, 0));
+    }
+    state.counters["conversions"] = static_cast<double>(converted.Count());
+    state.SetLabel(std::to_string(bits) + " bits, " + (state.range(1) ? "new pixels" : "kept conversion"));
+}
+
+}  // namespace
+
+BENCHMARK(EncodePng)
+    ->ArgNames({"bits", "sky"})
+    ->Args({8, 0})
+    ->Args({16, 0})
+    ->Args({8, 1})
+    ->Args({16, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LayerConversion)
+    ->ArgNames({"bits", "new"})
+    ->Args({8, 1})
+    ->Args({16, 1})
+    ->Args({32, 1})
+    ->Args({8, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    // The plug-in builds its kernels into a cache of this run's own.
+    const std::filesystem::path cache =
+        std::filesystem::temp_directory_path() / ("host_bench_pocl_" + std::to_string(std::rand()));
+    std::filesystem::create_directories(cache);
+    setenv("POCL_CACHE_DIR", cache.c_str(), 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(cache);
+    return 0;
+}
