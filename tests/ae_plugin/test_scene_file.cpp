@@ -214,7 +214,7 @@ TEST_F(SceneRunTest, Progress)
 TEST_F(SceneRunTest, Timings)
 {
     const std::string folder = Folder("timings");
-    const headless::Scene scene = Parse("size 32 18\nframes 4 5\noutput " + folder + "/t#.png\n");
+    const headless::Scene scene = Parse("size 32 18\nframes 4 5\noutput " + folder + "/t#.pam\n");
     std::ostringstream timings;
     headless::SceneRunner runner(*host, scene, &timings);
     runner.Setup();
