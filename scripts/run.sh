@@ -2,10 +2,16 @@
 # The main job: builds the native plug-in and the headless host, then renders,
 # with no display, the built-in scene (a lit, textured sphere before a sky) into
 # build/sphere.png, or the scene file given as the argument into the files it
-# names, relative to build/ (format: tools/headless_host/README.md).
-#   scripts/run.sh [scene file]
+# names, relative to build/ (format: tools/headless_host/README.md). With
+# --timings the host prints the time of each stage of the setup and frames.
+#   scripts/run.sh [--timings] [scene file]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+options=()
+if [ "${1:-}" = "--timings" ]; then
+  options+=(--timings)
+  shift
+fi
 scene=""
 if [ $# -gt 0 ]; then
   scene=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -23,7 +29,7 @@ host="$root/build/native/tools/headless_host/headless_host"
 plugin="$root/build/native/src/ae_plugin/QVPelorin.so"
 if [ -n "$scene" ]; then
   cd "$root/build"
-  "$host" "$plugin" --scene "$scene"
+  "$host" "$plugin" "${options[@]}" --scene "$scene"
 else
-  "$host" "$plugin" --default-scene "$root/build/sphere.png"
+  "$host" "$plugin" "${options[@]}" --default-scene "$root/build/sphere.png"
 fi
