@@ -74,16 +74,21 @@ void Flush(png_structp) {}
 // One row of the image as big-endian samples, red, green, blue, alpha.
 void PackRow(const HostImage& image, std::int32_t y, int bits, png_bytep row)
 {
-    const float* argb = image.Pixel(0, y);
-    if (bits == 16) {
-        for (std::int32_t i = 0; i < image.width * 4; ++i) {
-            const std::uint32_t v = RoundedSample(argb[(i & ~3) + ((i + 1) & 3)], 65535.0f);
-            row[i * 2] = static_cast<png_byte>(v >> 8);
-            row[i * 2 + 1] = static_cast<png_byte>(v);
+    const float full = bits == 16 ? 65535.0f : 255.0f;
+    const int sampleBytes = bits / 8;
+    for (std::int32_t x = 0; x < image.width; ++x) {
+        const float* argb = image.Pixel(x, y);
+        const float rgba[4] = {argb[1], argb[2], argb[3], argb[0]};
+        png_bytep at = row + static_cast<std::size_t>(x) * 4 * sampleBytes;
+        for (int c = 0; c < 4; ++c) {
+            const std::uint32_t v = RoundedSample(rgba[c], full);
+            if (sampleBytes == 2) {
+                at[c * 2] = static_cast<png_byte>(v >> 8);
+                at[c * 2 + 1] = static_cast<png_byte>(v);
+            } else {
+                at[c] = static_cast<png_byte>(v);
+            }
         }
-    } else {
-        for (std::int32_t i = 0; i < image.width * 4; ++i)
-            row[i] = static_cast<png_byte>(RoundedSample(argb[(i & ~3) + ((i + 1) & 3)], 255.0f));
     }
 }
 
