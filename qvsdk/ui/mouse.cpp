@@ -30,4 +30,25 @@ widget* mouse::get_captured_widget()
     return capturedWidget;
 }
 
+_vec2<int> mouse::get_position(const widget* relative_to)
+{
+    static const bool measured = [] {
+        screenDpi = get_dpi();
+        return true;
+    }();
+    (void)measured;
+
+    const window* owner = relative_to != nullptr ? relative_to->get_window() : nullptr;
+    _vec2<int> p = get_pointer_position(owner);
+    if (owner == nullptr)
+        return p;
+    // The root widget fills the client area; every widget below it sits in
+    // its parent.
+    for (const widget* w = relative_to; w != nullptr && w != &owner->get_root_widget(); w = w->get_parent()) {
+        p.x -= w->get_rect().x;
+        p.y -= w->get_rect().y;
+    }
+    return p;
+}
+
 }  // namespace qvsdk::ui

@@ -8,6 +8,7 @@
 namespace qvsdk::ui {
 
 class widget;
+class window;
 
 // Pointer state and the mouse capture. The capture is the core's; the pointer
 // queries and the cursor have one body per system, in the native layer.
@@ -16,7 +17,8 @@ public:
     enum button : std::int32_t { left = 0, middle = 1, right = 2 };
 
     // With a widget: the pointer relative to its top-left corner. Without: the
-    // pointer on the screen, top-left origin. Native layer.
+    // pointer on the screen, top-left origin. The first call measures the
+    // screen's dots per inch.
     static _vec2<int> get_position(const widget* relative_to);
     // Native layer.
     static void set_cursor(cursor shape);
@@ -37,5 +39,9 @@ public:
 
 // The screen's dots per inch. Native layer.
 _vec2<int> get_dpi();
+
+// The pointer in toolkit units: relative to the window's client area, or on
+// the screen (top-left origin) without a window. Native layer.
+_vec2<int> get_pointer_position(const window* client_area_of);
 
 }  // namespace qvsdk::ui

@@ -191,6 +191,14 @@ TEST_F(FacadeTest, ABlankImageBecomesDrawableWhenUnlocked)
     bitmap blank;
     blank.create({4, 3}, image_alpha::straight);
     EXPECT_FALSE(blank.is_loaded());
+    // Until its pixels are given the drawer leaves it out, in every form.
+    pen().draw_image({1, 2}, blank);
+    pen().draw_image({0, 0, 8, 6}, blank, true);
+    pen().draw_image({0, 0, 8, 6}, blank, {0, 0, 2, 2}, false);
+    pen().draw_image({1, 2}, blank, {0, 0, 2, 2});
+    pen().draw_rect({0, 0, 8, 6}, blank);
+    EXPECT_TRUE(drawn().empty());
+
     bitmap_data pixels = blank.lock();
     EXPECT_GE(pixels.pitch, 16);
     EXPECT_EQ(pixels.byte_size, static_cast<std::uint32_t>(pixels.pitch) * 3u);
@@ -198,6 +206,13 @@ TEST_F(FacadeTest, ABlankImageBecomesDrawableWhenUnlocked)
     EXPECT_EQ(pixels.size.x, 4);
     blank.unlock(pixels);
     EXPECT_TRUE(blank.is_loaded());
+    pen().draw_image({1, 2}, blank);
+    pen().draw_image({0, 0, 8, 6}, blank, true);
+    pen().draw_image({0, 0, 8, 6}, blank, {0, 0, 2, 2}, false);
+    pen().draw_image({1, 2}, blank, {0, 0, 2, 2});
+    pen().draw_rect({0, 0, 8, 6}, blank);
+    EXPECT_EQ(drawn(), (strings{"draw_image 1 2", "draw_image 0 0 8 6", "draw_image 0 0 8 6 from 0 0 2 2",
+                                "draw_image 1 2 from 0 0 2 2", "draw_rect_image 0 0 8 6"}));
 }
 
 TEST_F(FacadeTest, AKeyPressIsReportedOnceWhileHeld)
@@ -218,15 +233,33 @@ TEST_F(FacadeTest, AKeyPressIsReportedOnceWhileHeld)
 
 TEST_F(FacadeTest, PointerPositionsAreRelativeToTheWidget)
 {
+    // The test layer gives only the pointer on the screen and in the client
+    // area (at 100, 100); the widget's own offsets are the facade's.
     widget outer;
     widget inner;
+    widget innermost;
+    widget loose;
     outer.create(win.get_root_widget(), {10, 20, 100, 100});
     inner.create(outer, {5, 5, 20, 20});
+    innermost.create(inner, {3, 4, 10, 10});
     headless::set_pointer({140, 160});
-    const _vec2<int> p = mouse::get_position(&inner);
-    EXPECT_EQ(p.x, 140 - 100 - 10 - 5);
-    EXPECT_EQ(p.y, 160 - 100 - 20 - 5);
-    EXPECT_EQ(mouse::get_position(nullptr).x, 140);
+    struct case_ {
+        const char* name;
+        const widget* relative_to;
+        int x, y;
+    };
+    const case_ cases[] = {
+        {"the screen", nullptr, 140, 160},
+        {"a widget outside any window", &loose, 140, 160},
+        {"the root widget", &win.get_root_widget(), 40, 60},
+        {"a child of the root", &outer, 30, 40},
+        {"a grandchild", &inner, 25, 35},
+        {"three levels down", &innermost, 22, 31},
+    };
+    for (const case_& c : cases) {
+        const _vec2<int> p = mouse::get_position(c.relative_to);
+        EXPECT_EQ((std::vector<int>{p.x, p.y}), (std::vector<int>{c.x, c.y})) << c.name;
+    }
     EXPECT_EQ(mouse::screenDpi.x, 72);
     const _vec2<int> screen = inner.get_screen_pos();
     EXPECT_EQ(screen.x, 115);

@@ -238,6 +238,40 @@ TEST_F(CocoaDrawing, ACreatedImageBecomesDrawableWhenUnlocked)
     EXPECT_TRUE(image.is_loaded());
 }
 
+TEST_F(CocoaDrawing, ABlankImageDrawsThePixelsWrittenThroughItsLock)
+{
+    // A blank image is not drawable until its pixels are given; then it
+    // shows them.
+    bitmap blank;
+    blank.create({4, 4}, image_alpha::straight);
+    EXPECT_FALSE(blank.is_loaded());
+    native_drawer offscreen({8, 8});
+    offscreen.clear({1, 1, 1, 1});
+    const bitmap_data data = blank.lock();
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            std::uint8_t* p = data.pixels + y * data.pitch + x * 4;
+            p[0] = 0;  // opaque green, red first
+            p[1] = 255;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    }
+    blank.unlock(data);
+    ASSERT_TRUE(blank.is_loaded());
+    offscreen.draw_image(_vec2<int>{2, 2}, blank.get_native());
+    const std::vector<std::uint8_t> pixels = offscreen.get_buffer();
+    ASSERT_EQ(pixels.size(), 8u * 8 * 4);
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * 8 + x) * 4];
+        return std::vector<int>(p, p + 4);
+    };
+    EXPECT_EQ(at(1, 1), (std::vector<int>{255, 255, 255, 255}));  // white outside the image
+    EXPECT_EQ(at(2, 2), (std::vector<int>{255, 0, 255, 0}));  // alpha first: green
+    EXPECT_EQ(at(5, 5), (std::vector<int>{255, 0, 255, 0}));
+    EXPECT_EQ(at(6, 6), (std::vector<int>{255, 255, 255, 255}));
+}
+
 TEST_F(CocoaDrawing, AnOffscreenDrawerStaysClearUntilClearedAndDrawsImages)
 {
     const std::vector<std::uint8_t> png = small_png();

@@ -75,27 +75,14 @@ _vec2<int> get_dpi()
     return screen_dpi();
 }
 
-_vec2<int> mouse::get_position(const widget* relative_to)
+// In units of the resolution mouse::get_position measured first.
+_vec2<int> get_pointer_position(const window* client_area_of)
 {
-    static const bool measured = [] {
-        screenDpi = screen_dpi();
-        return true;
-    }();
-    (void)measured;
-
     POINT p{};
     GetCursorPos(&p);
-    const window* owner = relative_to != nullptr ? relative_to->get_window() : nullptr;
-    if (owner != nullptr)
-        ScreenToClient(owner->get_native_window().get_platform().handle(), &p);
-    _vec2<int> units{static_cast<int>(p.x) * 96 / screenDpi.x, static_cast<int>(p.y) * 96 / screenDpi.y};
-    if (owner != nullptr) {
-        for (const widget* w = relative_to; w != nullptr && w != &owner->get_root_widget(); w = w->get_parent()) {
-            units.x -= w->get_rect().x;
-            units.y -= w->get_rect().y;
-        }
-    }
-    return units;
+    if (client_area_of != nullptr)
+        ScreenToClient(client_area_of->get_native_window().get_platform().handle(), &p);
+    return {static_cast<int>(p.x) * 96 / mouse::screenDpi.x, static_cast<int>(p.y) * 96 / mouse::screenDpi.y};
 }
 
 void mouse::set_cursor(cursor shape)

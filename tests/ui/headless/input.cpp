@@ -13,20 +13,13 @@ _vec2<int> get_dpi()
     return headless::the_desktop().dpi;
 }
 
-_vec2<int> mouse::get_position(const widget* relative_to)
+_vec2<int> get_pointer_position(const window* client_area_of)
 {
-    static const bool measured = [] {
-        screenDpi = get_dpi();
-        return true;
-    }();
-    (void)measured;
-
     _vec2<int> p = headless::the_desktop().pointer;
-    if (relative_to != nullptr && relative_to->get_window() != nullptr) {
-        const ivec4 client = relative_to->get_window()->get_client_rect();
-        const _vec2<int> origin = relative_to->calc_absolute_pos();
-        p.x -= client.x + origin.x;
-        p.y -= client.y + origin.y;
+    if (client_area_of != nullptr) {
+        const ivec4 client = client_area_of->get_client_rect();
+        p.x -= client.x;
+        p.y -= client.y;
     }
     return p;
 }

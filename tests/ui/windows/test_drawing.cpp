@@ -169,6 +169,45 @@ TEST_F(Win32DrawingTest, ImagesArePremultipliedAndEachWindowKeepsItsOwnCopy)
     EXPECT_EQ(copies.cache.count(&second.get_drawer()->get_native()), 1u);
 }
 
+TEST_F(Win32DrawingTest, ABlankImageDrawsThePixelsWrittenThroughItsLock)
+{
+    bitmap blank;
+    blank.create({20, 20}, image_alpha::premultiplied);
+    EXPECT_FALSE(blank.is_loaded());
+    const bitmap_data data = blank.lock();
+    ASSERT_NE(data.pixels, nullptr);
+    EXPECT_GE(data.pitch, 20 * 4);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            std::uint8_t* p = data.pixels + y * data.pitch + x * 4;
+            p[0] = 200;  // opaque blue, blue first
+            p[1] = 0;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    }
+    blank.unlock(data);
+    ASSERT_TRUE(blank.is_loaded());
+
+    window w;
+    w.create("Blank", {150, 150, 200, 150}, 0);
+    On(w.get_root_widget(), event_type::draw, [&](const event_info&) {
+        w.get_drawer()->set_brush_color({1, 1, 1, 1});
+        w.get_drawer()->draw_rect({0, 0, 200, 150});
+        w.get_drawer()->draw_image(qvsdk::_vec2<int>{30, 40}, blank);
+    });
+    w.show(true);
+    const auto drawn = [](const win32_test::Image& i) {
+        return Near(i.At(39, 49), Rgb(0.0f, 0.0f, 200.0f / 255)) && Near(i.At(20, 20), Rgb(1.0f, 1.0f, 1.0f));
+    };
+    const win32_test::Image shot = win32_test::CaptureWhen(HandleOf(w), drawn);
+    win32_test::Keep(shot, "win32_blank_image");
+    EXPECT_TRUE(drawn(shot));
+    EXPECT_TRUE(Near(shot.At(30, 40), Rgb(0.0f, 0.0f, 200.0f / 255)));
+    EXPECT_TRUE(Near(shot.At(49, 59), Rgb(0.0f, 0.0f, 200.0f / 255)));
+    EXPECT_TRUE(Near(shot.At(51, 61), Rgb(1.0f, 1.0f, 1.0f)));
+}
+
 // A lost device (D2DERR_RECREATE_TARGET at the end of a paint) cannot be
 // caused under Wine; the drawer is told so as the system would tell it.
 TEST_F(Win32DrawingTest, ALostRenderTargetIsMadeAgainWithItsImagesOnTheNextPaint)

@@ -12,12 +12,15 @@
 
 #include "qvsdk/ui/event_info.h"
 #include "qvsdk/ui/event_manager.h"
+#include "qvsdk/ui/ime.h"
 #include "qvsdk/ui/widgets/generic_button.h"
 #include "qvsdk/ui/widgets/generic_panel.h"
 #include "qvsdk/ui/tooltip.h"
 #include "qvsdk/ui/window.h"
 #include "qvsdk/ui/windows/windows_platform.h"
 #include "win32_test_support.h"
+
+#include <imm.h>
 
 namespace {
 
@@ -229,6 +232,46 @@ TEST_F(Win32WindowTest, KeysAndClicksFromTheDisplayReachTheHandlers)
 // The host's main window, made by someone else: the toolkit window that
 // stands for it owns dialogs, which disable it while they run, and never
 // destroys it.
+// A toolkit window has no input-method context of its own; with one
+// associated, the system's composition reaches the window's input-method
+// facade through the composition messages.
+TEST_F(Win32WindowTest, TheInputMethodFacadeReadsTheSystemsComposition)
+{
+    window w;
+    w.create("Composition", {200, 200, 240, 120}, 0);
+    w.show(true);
+    const HWND handle = HandleOf(w);
+    EXPECT_EQ(ImmGetContext(handle), nullptr);
+    std::vector<std::uint64_t> heard;
+    On(w.get_root_widget(), event_type::ime_composition,
+       [&](const event_info& info) { heard.push_back(info.value); });
+
+    const HIMC context = ImmCreateContext();
+    ASSERT_NE(context, nullptr);
+    ImmAssociateContext(handle, context);
+    ime& input = *w.get_ime();
+    input.enable({10, 20, 2, 16});
+
+    const std::wstring composed = L"\u304B\u3093";
+    ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(composed.c_str()),
+                                         static_cast<DWORD>(composed.size() * sizeof(wchar_t)), nullptr, 0));
+    EXPECT_TRUE(PumpUntil([&] { return input.is_composing() && input.get_string() == composed; }));
+    EXPECT_EQ(input.get_cursor_position(), static_cast<std::int32_t>(composed.size()));
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0], 0u);
+    EXPECT_EQ(heard[1], 1u);
+
+    // Completed by the system: the result string ends the composition.
+    heard.clear();
+    ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !input.is_composing(); }));
+    EXPECT_EQ(input.get_string(), composed);
+    EXPECT_EQ(heard.back(), 2u);
+
+    ImmAssociateContext(handle, nullptr);
+    ImmDestroyContext(context);
+}
+
 TEST_F(Win32WindowTest, AWrappedWindowOwnsDialogsAndOutlivesItsWrapper)
 {
     const HWND host = CreateWindowExW(0, L"STATIC", L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 600, 400,
