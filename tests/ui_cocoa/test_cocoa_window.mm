@@ -12,6 +12,7 @@
 #include "qvsdk/ui/event_manager.h"
 #include "qvsdk/ui/ime.h"
 #include "qvsdk/ui/keyboard.h"
+#include "qvsdk/ui/mouse.h"
 #include "qvsdk/ui/native_ime.h"
 #include "qvsdk/ui/cocoa/cocoa_platform.h"
 #include "qvsdk/ui/tooltip.h"
@@ -310,6 +311,35 @@ TEST_F(CocoaWindow, ModifierKeysReportTheirMacKeyCodesAndAreHeldWhileDown)
     const std::vector<std::pair<event_type, std::uint64_t>> control_events{
         {event_type::key_down, 59}, {event_type::key_down_raw, both_halves(59)}, {event_type::key_up, 59}};
     EXPECT_EQ(heard.events, control_events);
+}
+
+TEST_F(CocoaWindow, ThePointerIsReadRelativeToTheScreenAndToEachWidget)
+{
+    window w;
+    w.create("Pointer", {250, 250, 240, 120}, 0);
+    generic_panel outer;
+    outer.create(w.get_root_widget(), {10, 20, 200, 90});
+    generic_panel inner;
+    inner.create(outer, {30, 15, 100, 50});
+    w.show(true);
+    ASSERT_TRUE(pump_until([&] { return w.has_focus(); }, 2000));
+    const ivec4 client = w.get_client_rect();
+    const _vec2<int> screen{client.x + 10 + 30 + 7, client.y + 20 + 15 + 9};
+    background_command move("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));
+    move.wait();
+    ASSERT_TRUE(pump_until(
+        [&] {
+            const _vec2<int> p = mouse::get_position(nullptr);
+            return p.x == screen.x && p.y == screen.y;
+        },
+        2000))
+        << mouse::get_position(nullptr).x << " " << mouse::get_position(nullptr).y;
+    const _vec2<int> in_root = mouse::get_position(&w.get_root_widget());
+    EXPECT_EQ((std::vector<int>{in_root.x, in_root.y}), (std::vector<int>{47, 44}));
+    const _vec2<int> in_outer = mouse::get_position(&outer);
+    EXPECT_EQ((std::vector<int>{in_outer.x, in_outer.y}), (std::vector<int>{37, 24}));
+    const _vec2<int> in_inner = mouse::get_position(&inner);
+    EXPECT_EQ((std::vector<int>{in_inner.x, in_inner.y}), (std::vector<int>{7, 9}));
 }
 
 TEST_F(CocoaWindow, MouseButtonsAndTheWheelCarryTheirValues)
