@@ -7,8 +7,8 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
