@@ -75,6 +75,29 @@ TEST_F(TextBoundsTest, TheRectangleOfARangeSpansTheLinesItCovers)
     }
 }
 
+TEST_F(TextBoundsTest, RunsMeasureTheirCharactersAtTheirOwnSize)
+{
+    // "ab cd ef": "cd" at size 20 (10 a character, 22 a line), the rest at 10.
+    const std::string text = "ab cd ef";
+    text_full_format big;
+    big.size = 20.0f;
+    big.first = 3;
+    big.end = 5;
+    text_full_format unsized;  // size 0: the font's
+    unsized.first = 0;
+    unsized.end = 2;
+    const std::vector<text_full_format> runs{unsized, big};
+
+    EXPECT_EQ(as_list(pen().calc_text_size(text, {0, 0}, runs)), (std::vector<int>{50, 22}));
+    // 30 units hold "ab " and not "cd": the big word wraps, and each line is
+    // as high as its largest characters.
+    EXPECT_EQ(as_list(pen().calc_text_size(text, {30, 0}, runs)), (std::vector<int>{20, 12 + 22 + 12}));
+    EXPECT_EQ(as_list(pen().get_string_rect(text, {3, 5}, {0, 0}, runs)), (std::vector<int>{15, 0, 20, 22}));
+    EXPECT_EQ(as_list(pen().get_string_rect(text, {6, 8}, {30, 0}, runs)), (std::vector<int>{0, 34, 10, 12}));
+    // Without the runs the same text is measured in one size.
+    EXPECT_EQ(as_list(pen().calc_text_size(text, {0, 0})), (std::vector<int>{40, 12}));
+}
+
 TEST_F(TextBoundsTest, AFontOfSizeZeroMeasuresNothingWide)
 {
     pen().set_text_font("Tahoma", 0.0f, font_weight::normal, font_style::normal, false, draw_aliasing::aliased);

@@ -137,6 +137,15 @@ TEST_F(LabelTest, LinkRectanglesAreFoundWithinTheMeasuringLimits)
     }
 }
 
+TEST_F(LabelTest, MarkupIsMeasuredWithTheSizesOfItsRuns)
+{
+    // "Big" at size 20 (10 units a character, 22 a line) and a link at 11.
+    label.set_html_text("<font size=\"5\">Big</font><a href=\"x\">go</a>", true, true);
+    EXPECT_EQ(rect_of(label.get_rect()), (std::vector<int>{10, 20, 41, 22}));
+    ASSERT_EQ(label.get_links().size(), 1u);
+    EXPECT_EQ(rect_of(label.get_links()[0].rect), (std::vector<int>{30, 0, 11, 22}));
+}
+
 TEST_F(LabelTest, ALinkHasOneHotRectangleThatOpensItsTarget)
 {
     // "Ünï " is four UTF-16 units of 5.5 in the test layer, "ça" two more.

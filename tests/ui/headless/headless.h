@@ -249,9 +249,10 @@ native_drawer::platform& drawer_of(window& target);
 // Paints what the window asked to repaint since the last paint, as one area.
 void paint(window& target);
 
-// Measuring rule: each UTF-16 unit is half the font size wide; each line is
-// the font size plus 2 high; lines wrap at the maximum width and stop at the
-// maximum height (text_layout.h).
+// Measuring rule: each UTF-16 unit is half its font size wide (the size of
+// the run over it, else the drawer's font); each line is its largest font
+// size plus 2 high; lines wrap at the maximum width; the height is never cut
+// (text_layout.h).
 float char_advance(float font_size);
 float line_height(float font_size);
 

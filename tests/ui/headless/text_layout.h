@@ -4,14 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "qvsdk/ui/draw_types.h"
 #include "qvsdk/utils/vector_math.h"
 
 namespace qvsdk::ui::headless {
 
-// The test layer's text layout: every UTF-16 unit is one column, lines break
-// at line feeds and, when the maximum width is not 0, before the first word
-// that would pass it (a word longer than a line is cut). A maximum of 0 means
-// no limit; the height is never cut.
+// The test layer's text layout: every UTF-16 unit is half its font size wide
+// and a line is as high as its largest font size plus 2 (headless.h); lines
+// break at line feeds and, when the maximum width is not 0, before the first
+// word that would pass it (a word longer than a line is cut). A maximum of 0
+// means no limit; the height is never cut.
 class text_layout {
 public:
     struct line {
@@ -19,7 +21,10 @@ public:
         std::int32_t end;
     };
 
-    text_layout(std::string_view text, const _vec2<int>& max_size, float font_size);
+    // Runs (positions in UTF-16 units) give their characters their own size;
+    // a run of size 0 keeps the font's.
+    text_layout(std::string_view text, const _vec2<int>& max_size, float font_size,
+                const std::vector<text_full_format>& runs = {});
 
     const std::vector<line>& lines() const { return laid_out; }
     _vec2<int> size() const;
@@ -28,8 +33,11 @@ public:
     ivec4 range_rect(std::int32_t first, std::int32_t end) const;
 
 private:
-    float advance;
-    float height;
+    float span_width(std::int32_t first, std::int32_t end) const;
+    float height_of(const line& l) const;
+
+    float base_height;
+    std::vector<float> sizes;  // per unit
     std::vector<line> laid_out;
 };
 
