@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <iterator>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "image_file.h"
+#include "lent_worlds.h"
 
 namespace {
 
@@ -102,6 +104,35 @@ TEST(ImageFiles, PngHoldsEverySampleAsRounded)
         if (pngcheck) {
             EXPECT_EQ(std::system(("pngcheck -q " + path + " >/dev/null").c_str()), 0) << path;
         }
+    }
+}
+
+// A render's output encoded from its own bytes gives the file that reading it
+// into floats first gives: every sample value, in padded rows.
+TEST(ImageFiles, PngFromTheOutputsBytes)
+{
+    for (const std::int16_t bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        headless::RenderedPixels pixels;
+        pixels.width = 128;
+        pixels.height = 130;
+        pixels.bitDepth = bits;
+        pixels.rowBytes = pixels.width * bits / 2 + 6;
+        pixels.bytes.resize(static_cast<std::size_t>(pixels.rowBytes) * pixels.height);
+        std::uint32_t value = 0;
+        for (std::int32_t y = 0; y < pixels.height; ++y) {
+            std::uint8_t* row = pixels.bytes.data() + static_cast<std::size_t>(y) * pixels.rowBytes;
+            for (std::int32_t i = 0; i < pixels.width * 4; ++i, ++value) {
+                if (bits == 8) {
+                    row[i] = static_cast<std::uint8_t>(value);
+                } else {
+                    const auto sample = static_cast<std::uint16_t>(value);
+                    std::memcpy(row + i * 2, &sample, sizeof sample);
+                }
+            }
+        }
+        const std::string path = TestFile("output" + std::to_string(bits) + ".png");
+        EXPECT_EQ(headless::EncodeImage(pixels, path), headless::EncodeImage(headless::ReadPixels(pixels), path, bits));
     }
 }
 

@@ -3,7 +3,7 @@
 // depth at a pixel checkout (the first checkout of new pixels; later ones
 // take the kept conversion). The PNG benchmarks encode a frame the plug-in
 // rendered (a textured sphere lit by two lights, over a transparent
-// background) and a sky that fills the frame.
+// background; bench_scene.h) and a sky that fills the frame.
 //   tools/benchmarks/host_bench [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
@@ -19,30 +19,34 @@
 #include "converted_layers.h"
 #include "headless_host.h"
 #include "image_file.h"
+#include "lent_worlds.h"
 #include "procedural_images.h"
 #include "scene_file.h"
 #include "scene_runner.h"
 
 namespace {
 
-// The benchmarks' frame at 16 bits per channel, rendered once: at 8 bits
-// the encoder rounds the same floats.
-const headless::HostImage& RenderedFrame()
+// The benchmarks' frame, rendered once at each depth: its output's bytes, as
+// the scene runs encode them, and read into floats.
+const headless::RenderResult& RenderedFrame(std::int16_t bits)
 {
-    static const headless::HostImage frame = [] {
-        headless::HeadlessHost host(QV_PLUGIN_PATH);
-        std::istringstream text(benchFrameScene);
-        const headless::Scene scene = headless::ParseScene(text, "");
-        headless::SceneRunner runner(host, scene);
-        runner.Setup();
-        headless::RenderRequest request;
-        request.bitDepth = 16;
-        headless::RenderResult result = host.Render(request);
-        if (result.renderError != PF_Err_NONE || result.output.width != 1920)
-            throw std::runtime_error("the frame did not render: " + host.LastCommand().log);
-        return std::move(result.output);
-    }();
-    return frame;
+    static std::map<std::int16_t, headless::RenderResult> frames;
+    auto found = frames.find(bits);
+    if (found != frames.end())
+        return found->second;
+    headless::HeadlessHost host(QV_PLUGIN_PATH);
+    std::istringstream text(benchFrameScene);
+    const headless::Scene scene = headless::ParseScene(text, "");
+    headless::SceneRunner runner(host, scene);
+    runner.Setup();
+    headless::RenderRequest request;
+    request.bitDepth = bits;
+    request.keepPixels = true;
+    headless::RenderResult result = host.Render(request);
+    if (result.renderError != PF_Err_NONE || result.pixels.width != 1920)
+        throw std::runtime_error("the frame did not render: " + host.LastCommand().log);
+    result.output = headless::ReadPixels(result.pixels);
+    return frames.emplace(bits, std::move(result)).first->second;
 }
 
 const headless::HostImage& Sky()
@@ -51,20 +55,24 @@ const headless::HostImage& Sky()
     return sky;
 }
 
-// range(0): bits per channel; range(1): 0 the rendered frame, 1 the sky.
+// range(0): bits per channel; range(1): 0 the rendered frame's bytes, 1 the
+// rendered frame in floats, 2 a sky that fills the frame, in floats.
 void EncodePng(benchmark::State& state)
 {
-    const headless::HostImage& image = state.range(1) == 0 ? RenderedFrame() : Sky();
-    const int bits = static_cast<int>(state.range(0));
+    const auto bits = static_cast<std::int16_t>(state.range(0));
+    const headless::RenderResult& frame = RenderedFrame(bits);
+    const headless::HostImage& image = state.range(1) == 1 ? frame.output : Sky();
     std::size_t size = 0;
     for (auto _ : state) {
-        const std::vector<std::uint8_t> bytes = headless::EncodeImage(image, "frame.png", bits);
+        const std::vector<std::uint8_t> bytes = state.range(1) == 0
+                                                    ? headless::EncodeImage(frame.pixels, "frame.png")
+                                                    : headless::EncodeImage(image, "frame.png", bits);
         size = bytes.size();
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
-    state.SetLabel(std::string(state.range(1) == 0 ? "rendered frame" : "sky") + ", " + std::to_string(bits) +
-                   " bits");
+    const char* const sources[] = {"rendered frame's bytes", "rendered frame in floats", "sky in floats"};
+    state.SetLabel(std::string(sources[state.range(1)]) + ", " + std::to_string(bits) + " bits");
 }
 
 // range(0): bits per channel; range(1): 1 new pixels at every checkout, 0 the
@@ -88,11 +96,8 @@ void LayerConversion(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(EncodePng)
-    ->ArgNames({"bits", "sky"})
-    ->Args({8, 0})
-    ->Args({16, 0})
-    ->Args({8, 1})
-    ->Args({16, 1})
+    ->ArgNames({"bits", "source"})
+    ->ArgsProduct({{8, 16}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(LayerConversion)

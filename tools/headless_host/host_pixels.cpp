@@ -97,4 +97,26 @@ HostImage ReadWorld(const PF_EffectWorld& world, std::int16_t bitDepth)
     return image;
 }
 
+RenderedPixels TakePixels(LentWorlds::World& world, std::int16_t bitDepth)
+{
+    RenderedPixels pixels;
+    pixels.width = world.world.width;
+    pixels.height = world.world.height;
+    pixels.rowBytes = world.world.rowbytes;
+    pixels.bitDepth = bitDepth;
+    pixels.bytes = std::move(world.bytes);
+    world.world.data = nullptr;
+    return pixels;
+}
+
+HostImage ReadPixels(const RenderedPixels& pixels)
+{
+    PF_EffectWorld world{};
+    world.width = pixels.width;
+    world.height = pixels.height;
+    world.rowbytes = pixels.rowBytes;
+    world.data = pixels.bytes.empty() ? nullptr : const_cast<std::uint8_t*>(pixels.bytes.data());
+    return ReadWorld(world, pixels.bitDepth);
+}
+
 }  // namespace headless

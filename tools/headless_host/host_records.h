@@ -86,6 +86,19 @@ struct RenderRequest {
     std::int32_t downsampleX = 1;  // 2: half resolution
     std::int32_t downsampleY = 1;
     std::int16_t bitDepth = 8;  // bits per channel: 8, 16 or 32
+    // The output's bytes go to RenderResult::pixels as the plug-in left them,
+    // not read into floats in RenderResult::output.
+    bool keepPixels = false;
+};
+
+// An output buffer as the plug-in left it: rows of alpha, red, green, blue in
+// the render's bit depth (8 bits 0 to 255, 16 bits 0 to 32768, 32-bit floats).
+struct RenderedPixels {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t rowBytes = 0;
+    std::int16_t bitDepth = 8;
+    std::vector<std::uint8_t> bytes;
 };
 
 // Where a render's wall-clock time went, in seconds.
@@ -97,6 +110,7 @@ struct RenderTimes {
 
 struct RenderResult {
     RenderTimes times;
+    RenderedPixels pixels;  // with RenderRequest::keepPixels
     PF_Err preRenderError = PF_Err_NONE;
     PF_Err renderError = PF_Err_NONE;
     PF_LRect resultRect{};

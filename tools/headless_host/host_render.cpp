@@ -179,7 +179,9 @@ RenderResult HostState::Render(const RenderRequest& request, EffectInstance& tar
         result.renderError = Dispatch(PF_Cmd_SMART_RENDER, &target, &extra, time);
     }
     const auto rendered = std::chrono::steady_clock::now();
-    if (worlds.output)
+    if (worlds.output && request.keepPixels)
+        result.pixels = TakePixels(*worlds.output, request.bitDepth);
+    else if (worlds.output)
         result.output = ReadWorld(worlds.output->world, request.bitDepth);
     result.times.conversion = convertedLayers.Seconds() - convertedBefore;
     result.times.plugin = std::chrono::duration<double>(rendered - start).count() - result.times.conversion;

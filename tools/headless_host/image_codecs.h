@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "composition.h"
+#include "host_records.h"
 
 namespace headless {
 
@@ -17,6 +18,9 @@ namespace headless {
 // which becomes red, green, blue and alpha.
 HostImage ReadPng(const std::string& path);
 std::vector<std::uint8_t> EncodePng(const HostImage& image, const std::string& path, int bitsPerChannel);
+// A render's output of 8 or 16 bits as it is, in a PNG file of that depth:
+// the same file as from the output read into floats, without them.
+std::vector<std::uint8_t> EncodePng(const RenderedPixels& pixels, const std::string& path);
 
 // OpenEXR of 32-bit float red, green, blue and alpha. The file holds colour
 // premultiplied by alpha, as its readers expect; the host's images are

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image_codecs.h"
+#include "lent_worlds.h"
 #include "sample_rounding.h"
 
 namespace headless {
@@ -92,6 +93,13 @@ std::vector<std::uint8_t> EncodeImage(const HostImage& image, const std::string&
     if (HasExtension(path, ".pam"))
         return EncodePam(image);
     throw std::runtime_error("cannot write " + path + ": images are written to .png, .exr or .pam files");
+}
+
+std::vector<std::uint8_t> EncodeImage(const RenderedPixels& pixels, const std::string& path)
+{
+    if (HasExtension(path, ".png") && pixels.bitDepth != 32)
+        return EncodePng(pixels, path);
+    return EncodeImage(ReadPixels(pixels), path, pixels.bitDepth);
 }
 
 void WriteImage(const HostImage& image, const std::string& path, int bitsPerChannel)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "composition.h"
+#include "host_records.h"
 
 namespace headless {
 
@@ -20,6 +21,8 @@ void WriteImage(const HostImage& image, const std::string& path, int bitsPerChan
 // WriteImage in two steps: the file's bytes, then the file.
 std::vector<std::uint8_t> EncodeImage(const HostImage& image, const std::string& path, int bitsPerChannel);
 void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path);
+// A render's output, at its bit depth; PNG files take its bytes as they are.
+std::vector<std::uint8_t> EncodeImage(const RenderedPixels& pixels, const std::string& path);
 
 // Whether a path ends in the extension, ignoring case.
 bool HasExtension(const std::string& path, const std::string& extension);

@@ -6,6 +6,7 @@
 
 #include "ae_records.h"
 #include "composition.h"
+#include "host_records.h"
 
 namespace headless {
 
@@ -29,5 +30,8 @@ std::unique_ptr<LentWorlds::World> MakeWorld(const HostImage& image, std::int32_
 std::unique_ptr<LentWorlds::World> MakeEmptyWorld(std::int32_t width, std::int32_t height,
                                                   std::int16_t bitDepth, std::int32_t rowPadding);
 HostImage ReadWorld(const PF_EffectWorld& world, std::int16_t bitDepth);
+// The output's bytes, taken from its buffer, and read into floats.
+RenderedPixels TakePixels(LentWorlds::World& world, std::int16_t bitDepth);
+HostImage ReadPixels(const RenderedPixels& pixels);
 
 }  // namespace headless

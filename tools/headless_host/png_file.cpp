@@ -4,9 +4,11 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -71,7 +73,7 @@ void Append(png_structp png, png_bytep data, std::size_t length)
 
 void Flush(png_structp) {}
 
-// One row of the image as big-endian samples, red, green, blue, alpha.
+// Rows as big-endian samples, red, green, blue, alpha, from the host's floats.
 void PackRow(const HostImage& image, std::int32_t y, int bits, png_bytep row)
 {
     const float full = bits == 16 ? 65535.0f : 255.0f;
@@ -92,29 +94,73 @@ void PackRow(const HostImage& image, std::int32_t y, int bits, png_bytep row)
     }
 }
 
+// From a render's output of 8 or 16 bits, with the samples that reading it
+// into floats and packing those would give: 8 bits as they are, 16 bits
+// scaled from 0 to 32768 to 0 to 65535.
+void PackRow(const RenderedPixels& pixels, std::int32_t y, png_bytep row)
+{
+    const std::uint8_t* argb = pixels.bytes.data() + static_cast<std::size_t>(y) * pixels.rowBytes;
+    for (std::int32_t x = 0; x < pixels.width; ++x, argb += pixels.bitDepth / 2) {
+        if (pixels.bitDepth == 8) {
+            for (int c = 0; c < 4; ++c)
+                row[x * 4 + c] = argb[(c + 1) % 4];
+            continue;
+        }
+        for (int c = 0; c < 4; ++c) {
+            std::uint16_t sample;
+            std::memcpy(&sample, argb + (c + 1) % 4 * 2, sizeof sample);
+            const std::uint32_t v = RoundedSample(static_cast<float>(sample) / 32768.0f, 65535.0f);
+            row[x * 8 + c * 2] = static_cast<png_byte>(v >> 8);
+            row[x * 8 + c * 2 + 1] = static_cast<png_byte>(v);
+        }
+    }
+}
+
 // Frames are written at every render, so speed comes first: zlib's fastest
 // level with the Up filter alone encodes a rendered 1080p frame in a fifth of
 // the default settings' time for a file under twice their size; adaptive
-// filtering would double the time again.
-bool EncodeRows(PngWrite& w, Encoded& encoded, const HostImage& image, int bits, png_bytep row)
+// filtering would double the time again. `pack` fills in row y.
+template <typename Pack>
+bool EncodeRows(PngWrite& w, Encoded& encoded, std::int32_t width, std::int32_t height, int bits,
+                png_bytep row, const Pack& pack)
 {
     if (setjmp(png_jmpbuf(w.png)))
         return false;
     png_set_write_fn(w.png, &encoded, Append, Flush);
-    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                 bits, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bits,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(w.png, 1);
     png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     // Large IDAT chunks: fewer chunk headers and checksums.
     png_set_compression_buffer_size(w.png, 1 << 20);
     png_write_info(w.png, w.info);
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        PackRow(image, y, bits, row);
+    for (std::int32_t y = 0; y < height; ++y) {
+        pack(y, row);
         png_write_row(w.png, row);
     }
     png_write_end(w.png, nullptr);
     return true;
+}
+
+template <typename Pack>
+std::vector<std::uint8_t> Encode(std::int32_t width, std::int32_t height, int bits, const std::string& path,
+                                 const Pack& pack)
+{
+    if (bits != 8 && bits != 16)
+        throw std::runtime_error("PNG files hold 8 or 16 bits per channel, not " + std::to_string(bits));
+    if (width <= 0 || height <= 0)
+        throw std::runtime_error("no image to write to " + path);
+
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4 * (bits / 8));
+    Encoded encoded;
+    // Room for what a rendered frame usually compresses to.
+    encoded.bytes.reserve(row.size() * height / 8);
+    PngWrite w;
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    w.info = w.png ? png_create_info_struct(w.png) : nullptr;
+    if (!w.info || !EncodeRows(w, encoded, width, height, bits, row.data(), pack))
+        throw std::runtime_error("cannot encode " + path);
+    return std::move(encoded.bytes);
 }
 
 // Reads the header and sets the transformations to 8 or 16-bit RGBA.
@@ -152,22 +198,17 @@ bool ReadRows(PngRead& r, png_bytepp rows)
 
 std::vector<std::uint8_t> EncodePng(const HostImage& image, const std::string& path, int bitsPerChannel)
 {
-    if (bitsPerChannel != 8 && bitsPerChannel != 16)
-        throw std::runtime_error("PNG files hold 8 or 16 bits per channel, not " +
-                                 std::to_string(bitsPerChannel));
-    if (image.width <= 0 || image.height <= 0)
-        throw std::runtime_error("no image to write to " + path);
+    return Encode(image.width, image.height, bitsPerChannel, path,
+                  [&](std::int32_t y, png_bytep row) { PackRow(image, y, bitsPerChannel, row); });
+}
 
-    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 4 * (bitsPerChannel / 8));
-    Encoded encoded;
-    // Room for what a rendered frame usually compresses to.
-    encoded.bytes.reserve(row.size() * image.height / 8);
-    PngWrite w;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    w.info = w.png ? png_create_info_struct(w.png) : nullptr;
-    if (!w.info || !EncodeRows(w, encoded, image, bitsPerChannel, row.data()))
-        throw std::runtime_error("cannot encode " + path);
-    return std::move(encoded.bytes);
+std::vector<std::uint8_t> EncodePng(const RenderedPixels& pixels, const std::string& path)
+{
+    if (pixels.bytes.size() < static_cast<std::size_t>(std::max(pixels.rowBytes, 0)) * std::max(pixels.height, 0) ||
+        pixels.rowBytes < pixels.width * pixels.bitDepth / 2)
+        throw std::runtime_error("no image to write to " + path);
+    return Encode(pixels.width, pixels.height, pixels.bitDepth, path,
+                  [&](std::int32_t y, png_bytep row) { PackRow(pixels, y, row); });
 }
 
 HostImage ReadPng(const std::string& path)

@@ -16,4 +16,9 @@ std::vector<std::uint8_t> EncodePng(const HostImage&, const std::string& path, i
     throw std::runtime_error("cannot write " + path + ": this build has no PNG support");
 }
 
+std::vector<std::uint8_t> EncodePng(const RenderedPixels&, const std::string& path)
+{
+    throw std::runtime_error("cannot write " + path + ": this build has no PNG support");
+}
+
 }  // namespace headless

@@ -212,10 +212,12 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
     RenderRequest request;
     request.seconds = static_cast<double>(frame) * host.Comp().frameTicks / host.Comp().timeScale;
     request.bitDepth = static_cast<std::int16_t>(scene.bitsPerChannel);
+    // Files are made from the output's own bytes.
+    request.keepPixels = true;
     const RenderResult result = host.Render(request);
     Require(result.preRenderError, "smart pre-render", host);
     Require(result.renderError, "smart render", host);
-    if (result.output.width <= 0)
+    if (result.pixels.width <= 0 || result.pixels.height <= 0)
         throw std::runtime_error("frame " + std::to_string(frame) + " rendered no image");
 
     const std::string path = scene.FramePath(frame);
@@ -224,7 +226,7 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
     if (!folder.empty())
         std::filesystem::create_directories(folder, ignored);
     const auto encoding = Clock::now();
-    const std::vector<std::uint8_t> bytes = EncodeImage(result.output, path, scene.bitsPerChannel);
+    const std::vector<std::uint8_t> bytes = EncodeImage(result.pixels, path);
     const double encodeSeconds = SecondsSince(encoding);
     const auto writing = Clock::now();
     WriteFileBytes(bytes, path);
