@@ -3,8 +3,9 @@
 // channel, one sample and eight motion-blur samples, with a diffuse and an
 // environment map already cached; and global setup with the OpenCL kernel
 // cache cold (the first setup of the process, over an empty cache) and warm.
-// Times are wall-clock and include the host's own work: it reads the output
-// back every frame (read_back_ms) and keeps its layer conversions.
+// Times are wall-clock and include the host's own work as a scene run does
+// it: it keeps its layer conversions (conversion_ms, 0 after the first frame)
+// and takes the output's bytes as they are.
 //   tools/benchmarks/frame_bench [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
@@ -75,20 +76,18 @@ void Frame(benchmark::State& state)
 
     headless::RenderRequest request;
     request.bitDepth = static_cast<std::int16_t>(state.range(0));
+    request.keepPixels = true;
     // The maps' first upload and conversion is not a frame's work.
     Require(host->Render(request).renderError, "smart render");
-    headless::RenderTimes spent;
+    double conversion = 0.0;
     for (auto _ : state) {
         request.seconds += 1.0 / 30.0;
         const headless::RenderResult result = host->Render(request);
         Require(result.renderError, "smart render");
-        benchmark::DoNotOptimize(result.output.argb.data());
-        spent.conversion += result.times.conversion;
-        spent.readBack += result.times.readBack;
+        benchmark::DoNotOptimize(result.pixels.bytes.data());
+        conversion += result.times.conversion;
     }
-    const auto average = benchmark::Counter::kAvgIterations;
-    state.counters["conversion_ms"] = benchmark::Counter(spent.conversion * 1000.0, average);
-    state.counters["read_back_ms"] = benchmark::Counter(spent.readBack * 1000.0, average);
+    state.counters["conversion_ms"] = benchmark::Counter(conversion * 1000.0, benchmark::Counter::kAvgIterations);
     state.SetLabel(std::to_string(state.range(0)) + " bits, " + std::to_string(samples) +
                    " samples, multisampling choice " + std::to_string(state.range(2)));
 }
