@@ -22,6 +22,10 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$(nproc)" --target QVPelorin qv_headless_host_cli \
   >build/native.build.log 2>&1 || { tail -n 60 build/native.build.log; exit 1; }
 
+# Frame-sized buffers in huge pages where the kernel gives them on request:
+# first touches of fresh memory are a fair part of a one-frame run's time.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
+
 # PoCL needs a kernel cache it can write.
 export POCL_CACHE_DIR="$root/build/pocl-cache"
 mkdir -p "$POCL_CACHE_DIR"
