@@ -172,31 +172,39 @@ render_properties AePlugin::GetCamera(AeData* data, float nearPlane, float farPl
         cameraSuite.get_camera_type(cameraLayer, &cameraType);
     }
 
+    // World x is in square pixels (positions are scaled by the pixel aspect);
+    // the host's camera lives in composition pixels.
     const float compAspect = CompPixelAspect(suites, comp);
     camera.viewMatrix = qvsdk::inverse(ToMat4(cameraMatrix));
     for (int row = 0; row < 4; ++row)
         camera.viewMatrix[row] *= 1.0f / compAspect;
     NegateZRow(camera.viewMatrix);
 
-    camera.viewWidth = planeWidth * Ratio(in->pixel_aspect_ratio.num, in->pixel_aspect_ratio.den);
-    if (!cameraLayer)
-        camera.viewWidth /= compAspect;
+    // The host gives the image plane in composition pixels whether or not a
+    // camera layer is there, and the view matrix has brought world x back to
+    // those pixels: scaling a camera layer's plane by the pixel aspect would
+    // put the centre of the view off the centre of the frame.
+    camera.viewWidth =
+        planeWidth * Ratio(in->pixel_aspect_ratio.num, in->pixel_aspect_ratio.den) / compAspect;
     camera.viewHeight = planeHeight;
     camera.orthographic = cameraType == AEGP_CameraType_ORTHOGRAPHIC;
 
-    // The output rectangle in composition pixels; the horizontal downsample
-    // factor serves the vertical edges too.
-    const float s = static_cast<float>(in->downsample_x.den) / static_cast<float>(in->downsample_x.num);
+    // The output rectangle in composition pixels, each axis by its own
+    // downsample factor.
+    const float sx = frameData.scaleX;
+    const float sy = frameData.scaleY;
     const float w = camera.viewWidth;
     const float h = camera.viewHeight;
-    const float left = frameData.originX * s - w / 2.0f;
-    const float right = (frameData.output.width + frameData.originX) * s - w / 2.0f;
-    const float bottom = frameData.originY * s - h / 2.0f;
-    const float top = (frameData.output.height + frameData.originY) * s - h / 2.0f;
+    const float left = frameData.originX * sx - w / 2.0f;
+    const float right = (frameData.output.width + frameData.originX) * sx - w / 2.0f;
+    const float bottom = frameData.originY * sy - h / 2.0f;
+    const float top = (frameData.output.height + frameData.originY) * sy - h / 2.0f;
     camera.projectionMatrix = Projection(camera.orthographic, left, right, bottom, top, nearPlane,
                                          farPlane, camera.imagePlaneDistance);
 
-    camera.eyePosition = {{{static_cast<float>(cameraMatrix.mat[3][0]),
+    // Where the view matrix puts the camera in the world: its x in square
+    // pixels, as the shading's surface points are.
+    camera.eyePosition = {{{static_cast<float>(cameraMatrix.mat[3][0] * compAspect),
                             static_cast<float>(cameraMatrix.mat[3][1]),
                             static_cast<float>(cameraMatrix.mat[3][2]), 0.0f}}};
 

@@ -191,13 +191,14 @@ sphere_properties AePluginConnection::ReadProperties(AeData* data, ae_instance_p
 
     p.rotation = EulerQuaternion(params.ReadAngle(ParamRotationX), params.ReadAngle(ParamRotationY),
                                  params.ReadAngle(ParamRotationZ));
-    // The horizontal downsample factor serves all three axes.
+    // The point arrives in downsampled layer pixels, each axis by its own
+    // factor (depth like x); world x is in square pixels.
     const float pixelAspect = static_cast<float>(in->pixel_aspect_ratio.num) /
                               static_cast<float>(in->pixel_aspect_ratio.den);
-    const float scale =
-        static_cast<float>(in->downsample_x.den) / static_cast<float>(in->downsample_x.num);
+    const float scaleX = frameData.scaleX;
+    const float scaleY = frameData.scaleY;
     const qvsdk::vec4 position = params.ReadPoint3D(ParamPosition);
-    p.position = {{{position.x * pixelAspect * scale, position.y * scale, position.z * scale, 0.0f}}};
+    p.position = {{{position.x * pixelAspect * scaleX, position.y * scaleY, position.z * scaleX, 0.0f}}};
     p.radius = params.ReadFloat(ParamRadius);
     p.inverseGamma = 1.0f / params.ReadFloat(ParamGamma);
     return p;

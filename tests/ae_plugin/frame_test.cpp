@@ -12,7 +12,12 @@ void FrameTest::StartScene(std::int32_t width, std::int32_t height)
 headless::RenderResult FrameTest::RenderFrame(double seconds, std::int32_t downsample,
                                               std::int16_t bitDepth)
 {
-    headless::RenderResult result = host->Render({seconds, downsample, downsample, bitDepth});
+    return RenderFrame({seconds, downsample, downsample, bitDepth});
+}
+
+headless::RenderResult FrameTest::RenderFrame(const headless::RenderRequest& request)
+{
+    headless::RenderResult result = host->Render(request);
     EXPECT_EQ(result.preRenderError, PF_Err_NONE) << host->LastCommand().log;
     EXPECT_EQ(result.renderError, PF_Err_NONE) << host->LastCommand().log;
     return result;
@@ -35,6 +40,16 @@ headless::HostLayer& FrameTest::AddImageLayer(std::int32_t width, std::int32_t h
     headless::HostLayer& layer = host->Comp().AddLayer(AEGP_ObjectType_AV, "Image");
     layer.image = headless::HostImage::Filled(width, height, 1, red, green, blue);
     return layer;
+}
+
+headless::HostLayer& FrameTest::AddCamera(const double position[3], const double target[3], double zoom)
+{
+    headless::HostLayer& camera = host->Comp().AddLayer(AEGP_ObjectType_CAMERA, "Camera");
+    camera.toWorld.Set(headless::LookAtMatrix(position, target));
+    headless::StreamNumbers value;
+    value.v[0] = zoom;
+    camera.streams[AEGP_LayerStream_ZOOM].Set(value);
+    return camera;
 }
 
 headless::HostLayer& FrameTest::AddLight(std::int32_t type, const double position[3],
@@ -64,4 +79,28 @@ void FrameTest::SetParam(std::uint32_t id, double value)
 void FrameTest::SetLayerParam(std::uint32_t id, const headless::HostLayer* layer)
 {
     host->SetParam(id, headless::ParamValue::Layer(layer ? layer->id : 0));
+}
+
+Silhouette Silhouette::Of(const headless::HostImage& image)
+{
+    Silhouette s;
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            const float alpha = image.Pixel(x, y)[0];
+            s.area += alpha;
+            s.x += alpha * (x + 0.5);
+            s.y += alpha * (y + 0.5);
+        }
+    }
+    if (s.area == 0)
+        return s;
+    s.x /= s.area;
+    s.y /= s.area;
+    const auto row = static_cast<std::int32_t>(s.y);
+    const auto column = static_cast<std::int32_t>(s.x);
+    for (std::int32_t x = 0; x < image.width; ++x)
+        s.width += image.Pixel(x, row)[0];
+    for (std::int32_t y = 0; y < image.height; ++y)
+        s.height += image.Pixel(column, y)[0];
+    return s;
 }

@@ -53,16 +53,6 @@ protected:
         return report.samples.at(0).sample;
     }
 
-    headless::HostLayer& AddCamera(const double position[3], const double target[3], double zoom)
-    {
-        headless::HostLayer& camera = host->Comp().AddLayer(AEGP_ObjectType_CAMERA, "Camera");
-        camera.toWorld.Set(headless::LookAtMatrix(position, target));
-        headless::StreamNumbers value;
-        value.v[0] = zoom;
-        camera.streams[AEGP_LayerStream_ZOOM].Set(value);
-        return camera;
-    }
-
     static void SetStream(headless::HostLayer& layer, std::int32_t which, double value)
     {
         headless::StreamNumbers n;
@@ -98,17 +88,32 @@ TEST_F(CameraLightTest, DefaultCamera)
     }
 }
 
-// Non-square composition pixels: the view is narrowed by the pixel aspect.
-TEST_F(CameraLightTest, DefaultCameraWithWidePixels)
+// Non-square composition pixels: world x is in square pixels, which the view
+// narrows back to composition pixels, the unit of the host's image plane with
+// or without a camera layer. The eye is where the view has the camera.
+TEST_F(CameraLightTest, WidePixels)
 {
     host->Comp().pixelAspect = {2, 1};
     StartScene(160, 90);
-    const ReportLine sample = OnlySample(Render(0.0));
-    // Input aspect 2 over composition aspect 2.
-    ExpectClose(sample["view-size"], {160, 90}, 0, "view size");
-    const std::vector<double>& view = sample["view"];
-    EXPECT_NEAR(view[0], 0.5, 1e-7);
-    EXPECT_NEAR(view[5], 1, 1e-7);
+    const double d = 160 * 50.0 / 36.0;
+    for (bool cameraLayer : {false, true}) {
+        SCOPED_TRACE(cameraLayer ? "camera layer" : "default camera");
+        if (cameraLayer) {
+            const double position[3] = {30, 20, -300};
+            const double target[3] = {30, 20, 0};
+            AddCamera(position, target, 300);
+        }
+        const ReportLine sample = OnlySample(Render(0.0));
+        // Input aspect 2 over composition aspect 2.
+        ExpectClose(sample["view-size"], {160, 90}, 0, "view size");
+        const std::vector<double>& view = sample["view"];
+        EXPECT_NEAR(view[0], 0.5, 1e-7);
+        EXPECT_NEAR(view[5], 1, 1e-7);
+        const std::vector<double> eye = cameraLayer ? std::vector<double>{60, 20, -300, 0}
+                                                    : std::vector<double>{160, 45, -d, 0};
+        ExpectClose(sample["eye"], eye, 1e-6, "eye");
+        ExpectClose(Transform(view, eye[0], eye[1], eye[2]), {0, 0, 0, 1}, 1e-5, "eye in view");
+    }
 }
 
 TEST_F(CameraLightTest, CameraLayerLensAndFilm)

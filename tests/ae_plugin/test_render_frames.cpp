@@ -28,28 +28,6 @@ protected:
     }
 };
 
-struct Coverage {
-    double area = 0;  // sum of alpha
-    double x = 0;     // alpha-weighted centre
-    double y = 0;
-};
-
-Coverage CoverageOf(const headless::HostImage& image)
-{
-    Coverage c;
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        for (std::int32_t x = 0; x < image.width; ++x) {
-            const float alpha = image.Pixel(x, y)[0];
-            c.area += alpha;
-            c.x += alpha * (x + 0.5);
-            c.y += alpha * (y + 0.5);
-        }
-    }
-    c.x /= c.area;
-    c.y /= c.area;
-    return c;
-}
-
 float Luminance(const float* argb)
 {
     return 0.2126f * argb[1] + 0.7152f * argb[2] + 0.0722f * argb[3];
@@ -130,7 +108,7 @@ TEST_F(RenderFrameTest, SilhouetteLightAndBackground)
 
         // Where the sphere is, and how large: the disc of the radius, within
         // the little that perspective and the edge pixels add.
-        const Coverage coverage = CoverageOf(image);
+        const Silhouette coverage = Silhouette::Of(image);
         EXPECT_NEAR(coverage.x, cx, 1.0);
         EXPECT_NEAR(coverage.y, cy, 1.0);
         EXPECT_NEAR(coverage.area, pi * r * r, 0.06 * pi * r * r);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "frame_test.h"
 #include "image_file.h"
@@ -41,6 +42,8 @@ TEST(SceneFile, Statements)
         "fps 25\n"
         "frames 3 12\n"
         "bits 16\n"
+        "downsample 2 1\n"
+        "region 10 20 110 90\n"
         "output renders/ball ####.png\n"
         "motion-blur 90 -45\n"
         "checker Squares 8 4 4 2 1 0 0 0 0 1\n"
@@ -60,6 +63,13 @@ TEST(SceneFile, Statements)
     EXPECT_EQ(scene.firstFrame, 3);
     EXPECT_EQ(scene.lastFrame, 12);
     EXPECT_EQ(scene.bitsPerChannel, 16);
+    EXPECT_EQ(scene.downsampleX, 2);
+    EXPECT_EQ(scene.downsampleY, 1);
+    EXPECT_EQ(std::vector<std::int32_t>({scene.region.left, scene.region.top, scene.region.right,
+                                         scene.region.bottom}),
+              std::vector<std::int32_t>({10, 20, 110, 90}));
+    // One factor serves both axes.
+    EXPECT_EQ(Parse("downsample 3\n").downsampleY, 3);
     EXPECT_TRUE(scene.motionBlur);
     EXPECT_EQ(scene.shutterAngle, 90);
     EXPECT_EQ(scene.shutterPhase, -45);
@@ -109,6 +119,10 @@ TEST(SceneFile, Refusals)
         {"size 0 10\n", "scene line 1: an image side is 1 to 16384 pixels"},
         {"\nbits 12\n", "scene line 2: bits per channel are 8, 16 or 32"},
         {"frames 5 4\n", "scene line 1: the last frame comes before the first"},
+        {"downsample 0 1\n", "scene line 1: a downsample factor is 1 to 64"},
+        {"downsample 2 1 1\n", "scene line 1: not understood"},
+        {"region 10 10 5 20\n", "scene line 1: a region is a rectangle within the frame"},
+        {"region 0 0 100 100\nsize 64 64\n", "scene line 1: a region is a rectangle within the frame"},
         {"fps fast\n", "scene line 1: 'fast' is no number"},
         {"size 10.5 10\n", "scene line 1: '10.5' is no whole number"},
         {"light Key laser 0 0 0 0 0 1 100 1 1 1\n", "scene line 1: 'laser' is no light type"},
@@ -183,6 +197,33 @@ TEST_F(SceneRunTest, ParametersCameraAndMaps)
         EXPECT_NE(sample["textures"].at(0), 0);
         EXPECT_NEAR(sample.Number("plane"), 300, 1e-3);
     }
+}
+
+// A part of the frame at a downsample factor per axis: the host asks for the
+// downsampled pixels that cover the region, and the plug-in's projection spans
+// exactly the region (the default camera looks at the frame's middle from d).
+TEST_F(SceneRunTest, RegionAndDownsampleAxes)
+{
+    const std::string folder = Folder("region");
+    const headless::Scene scene =
+        Parse("size 96 64\ndownsample 2 4\nregion 10 8 70 40\noutput " + folder + "/r.pam\n", folder);
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    EXPECT_TRUE(std::filesystem::exists(runner.RenderFrame(0)));
+    const headless::RenderResult& result = host->LastRender();
+    EXPECT_EQ(result.pixels.width, 30);
+    EXPECT_EQ(result.pixels.height, 8);
+    EXPECT_EQ(result.resultRect.left, 5);
+    EXPECT_EQ(result.resultRect.top, 2);
+    const FrameReport report = FrameReport::Parse(host->LastCommand().log);
+    ASSERT_EQ(report.samples.size(), 1u);
+    const std::vector<double>& p = report.samples[0].sample["projection"];
+    const double d = 96 * 50.0 / 36.0;
+    const double left = 10 - 48.0, right = 70 - 48.0, bottom = 8 - 32.0, top = 40 - 32.0;
+    EXPECT_NEAR(p.at(0), 2 * d / (right - left), 1e-4);
+    EXPECT_NEAR(p.at(5), 2 * d / (top - bottom), 1e-4);
+    EXPECT_NEAR(p.at(8), (right + left) / (right - left), 1e-5);
+    EXPECT_NEAR(p.at(9), (top + bottom) / (top - bottom), 1e-5);
 }
 
 // A progress bar only on a terminal; either way the last line says where the

@@ -89,6 +89,9 @@ struct RenderRequest {
     // The output's bytes go to RenderResult::pixels as the plug-in left them,
     // not read into floats in RenderResult::output.
     bool keepPixels = false;
+    // The output the host asks for, in the downsampled layer's pixels; an
+    // empty rectangle asks for the whole layer.
+    PF_LRect region{0, 0, 0, 0};
 };
 
 // An output buffer as the plug-in left it: rows of alpha, red, green, blue in
@@ -113,11 +116,11 @@ struct RenderResult {
     RenderedPixels pixels;  // with RenderRequest::keepPixels
     PF_Err preRenderError = PF_Err_NONE;
     PF_Err renderError = PF_Err_NONE;
-    PF_LRect resultRect{};
+    PF_LRect resultRect{};  // what the output buffer covers, in the downsampled layer's pixels
     PF_LRect maxResultRect{};
     std::vector<LayerCheckout> checkouts;
     std::vector<std::int32_t> pixelCheckouts;  // checkout ids, in the order asked
-    HostImage output;  // what the plug-in left in the output buffer
+    HostImage output;  // what the plug-in left in the output buffer: resultRect's pixels
 };
 
 }  // namespace headless

@@ -1,5 +1,6 @@
 // Smart pre-render and smart render of one frame, and the custom-UI context.
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -14,6 +15,19 @@ PF_ContextRec effectControls{PF_Window_EFFECT_CONTROLS};
 std::int32_t Scaled(std::int32_t size, std::int32_t downsample)
 {
     return (size + downsample - 1) / downsample;
+}
+
+bool Empty(const PF_LRect& rect)
+{
+    return rect.left >= rect.right || rect.top >= rect.bottom;
+}
+
+// What a layer of that size gives of the rectangle asked for.
+PF_LRect Clipped(const PF_LRect& rect, std::int32_t width, std::int32_t height)
+{
+    const PF_LRect clipped{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, width),
+                           std::min(rect.bottom, height)};
+    return Empty(clipped) ? PF_LRect{0, 0, 0, 0} : clipped;
 }
 
 PF_Err CheckoutLayer(PF_EffectRef effect, std::int32_t index, std::int32_t checkoutId,
@@ -89,7 +103,8 @@ PF_Err HostState::PreRenderCheckout(EffectInstance& instance, std::int32_t index
     if (layer) {
         const std::int32_t width = Scaled(layer->image.width, renderRequest.downsampleX);
         const std::int32_t height = Scaled(layer->image.height, renderRequest.downsampleY);
-        result.result_rect = result.max_result_rect = {0, 0, width, height};
+        result.result_rect = Clipped(request.rect, width, height);
+        result.max_result_rect = {0, 0, width, height};
         result.ref_width = layer->image.width;
         result.ref_height = layer->image.height;
     }
@@ -135,10 +150,12 @@ PF_Err HostState::OutputCheckout(PF_EffectWorld** output)
     if (failPixelCheckouts)
         return PF_Err_CANNOT_CHECK_OUT;
     if (!lentWorlds->output) {
-        const HostLayer& layer = composition.layers.at(composition.effectLayer);
-        auto world = MakeEmptyWorld(Scaled(layer.image.width, renderRequest.downsampleX),
-                                    Scaled(layer.image.height, renderRequest.downsampleY),
+        // The output holds the result that pre-render settled on.
+        const PF_LRect& rect = renderResult->resultRect;
+        auto world = MakeEmptyWorld(std::max(rect.right - rect.left, 0), std::max(rect.bottom - rect.top, 0),
                                     renderRequest.bitDepth, rowPadding);
+        world->world.origin_x = rect.left;
+        world->world.origin_y = rect.top;
         lentWorlds->output = world.get();
         lentWorlds->worlds.push_back(std::move(world));
     }
@@ -149,11 +166,9 @@ PF_Err HostState::OutputCheckout(PF_EffectWorld** output)
 RenderResult HostState::Render(const RenderRequest& request, EffectInstance& target)
 {
     const HostLayer& layer = composition.layers.at(composition.effectLayer);
-    const PF_RenderRequest outputRequest{
-        {0, 0, Scaled(layer.image.width, request.downsampleX), Scaled(layer.image.height, request.downsampleY)},
-        0,
-        15,
-        0};
+    const PF_LRect whole{0, 0, Scaled(layer.image.width, request.downsampleX),
+                         Scaled(layer.image.height, request.downsampleY)};
+    const PF_RenderRequest outputRequest{Empty(request.region) ? whole : request.region, 0, 15, 0};
 
     RenderResult result;
     LentWorlds worlds;

@@ -94,6 +94,8 @@ PF_Err GetEffectCameraMatrix(PF_EffectRef effect, const A_Time* compTime, A_Matr
         *distance = comp.DefaultCameraDistance();
         *matrix = TranslationMatrix(comp.width / 2.0, comp.height / 2.0, -*distance);
     }
+    // The image plane is the composition's frame in its own pixels, with a
+    // camera layer or without, whatever shape those pixels have.
     *width = static_cast<std::int16_t>(comp.width);
     *height = static_cast<std::int16_t>(comp.height);
     return PF_Err_NONE;

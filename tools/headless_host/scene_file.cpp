@@ -261,6 +261,15 @@ Scene ParseScene(std::istream& text, const std::string& folder)
             scene.bitsPerChannel = s.Integer(0);
             if (scene.bitsPerChannel != 8 && scene.bitsPerChannel != 16 && scene.bitsPerChannel != 32)
                 Fail(number, "bits per channel are 8, 16 or 32");
+        } else if (command == "downsample" && (s.words.size() == 1 || s.words.size() == 2)) {
+            scene.downsampleX = s.Integer(0);
+            scene.downsampleY = s.words.size() == 2 ? s.Integer(1) : scene.downsampleX;
+            if (scene.downsampleX < 1 || scene.downsampleY < 1 || scene.downsampleX > 64 ||
+                scene.downsampleY > 64)
+                Fail(number, "a downsample factor is 1 to 64");
+        } else if (command == "region" && s.words.size() == 4) {
+            scene.region = {s.Integer(0), s.Integer(1), s.Integer(2), s.Integer(3)};
+            scene.regionLine = number;
         } else if (command == "output") {
             scene.output = Rest(line, 1);
             if (scene.output.empty())
@@ -298,6 +307,12 @@ Scene ParseScene(std::istream& text, const std::string& folder)
             Fail(number, "not understood: " + line);
         }
     }
+
+    const PF_LRect& r = scene.region;
+    if (scene.regionLine != 0 &&
+        (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > scene.width ||
+         r.bottom > scene.height))
+        Fail(scene.regionLine, "a region is a rectangle within the frame: left top right bottom");
 
     // The output's format follows the bit depth; a PAM file of 16 bits takes
     // any, for builds without the libraries.

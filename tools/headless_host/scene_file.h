@@ -59,6 +59,11 @@ struct Scene {
     std::int32_t firstFrame = 0;
     std::int32_t lastFrame = 0;
     std::int32_t bitsPerChannel = 8;
+    std::int32_t downsampleX = 1;  // 2: every second pixel
+    std::int32_t downsampleY = 1;
+    // The part of the frame to render, in composition pixels; empty: all of it.
+    PF_LRect region{0, 0, 0, 0};
+    int regionLine = 0;
     std::string output;  // a pattern: runs of '#' become the frame number
     bool motionBlur = false;
     double shutterAngle = 180.0;

@@ -214,6 +214,13 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
     request.bitDepth = static_cast<std::int16_t>(scene.bitsPerChannel);
     // Files are made from the output's own bytes.
     request.keepPixels = true;
+    request.downsampleX = scene.downsampleX;
+    request.downsampleY = scene.downsampleY;
+    // The downsampled pixels that cover the region.
+    const PF_LRect& r = scene.region;
+    const auto up = [](std::int32_t v, std::int32_t d) { return (v + d - 1) / d; };
+    request.region = {r.left / request.downsampleX, r.top / request.downsampleY, up(r.right, request.downsampleX),
+                      up(r.bottom, request.downsampleY)};
     const RenderResult result = host.Render(request);
     Require(result.preRenderError, "smart pre-render", host);
     Require(result.renderError, "smart render", host);

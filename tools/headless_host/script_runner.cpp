@@ -128,15 +128,31 @@ bool ScriptRunner::RunLine(const std::string& line)
         host.AddKeyframe(static_cast<std::uint32_t>(n[0]), n[1], ValueOf(n, 2));
     } else if (command == "layer-param" && n.size() >= 2) {
         host.SetParam(static_cast<std::uint32_t>(n[0]), ParamValue::Layer(static_cast<std::uint32_t>(n[1])));
-    } else if (command == "render" && n.size() >= 3) {
+    } else if (command == "region" && (n.empty() || n.size() == 4)) {
+        region = n.empty() ? PF_LRect{0, 0, 0, 0}
+                           : PF_LRect{static_cast<std::int32_t>(n[0]), static_cast<std::int32_t>(n[1]),
+                                      static_cast<std::int32_t>(n[2]), static_cast<std::int32_t>(n[3])};
+    } else if (command == "render" && (n.size() == 3 || n.size() == 4)) {
+        // One downsample factor for both axes, or x then y.
+        const bool twoFactors = n.size() == 4;
         RenderRequest request;
         request.seconds = n[0];
-        request.downsampleX = request.downsampleY = static_cast<std::int32_t>(n[1]);
-        request.bitDepth = static_cast<std::int16_t>(n[2]);
+        request.downsampleX = static_cast<std::int32_t>(n[1]);
+        request.downsampleY = static_cast<std::int32_t>(n[twoFactors ? 2 : 1]);
+        request.bitDepth = static_cast<std::int16_t>(n[twoFactors ? 3 : 2]);
+        request.region = region;
+        if (request.downsampleX < 1 || request.downsampleY < 1) {
+            out << "a downsample factor is 1 or more\n";
+            return false;
+        }
         const RenderResult result = host.Render(request);
         Report("smart pre-render", result.preRenderError);
         if (result.preRenderError == PF_Err_NONE)
             Report("smart render", result.renderError);
+        const PF_LRect& rect = result.resultRect;
+        if (result.renderError == PF_Err_NONE && result.output.width > 0)
+            out << "  output: " << result.output.width << "x" << result.output.height << " at " << rect.left
+                << ", " << rect.top << "\n";
         if (!file.empty()) {
             if (!WriteImageFile(result.output, file)) {
                 out << "cannot write " << file << "\n";

@@ -22,7 +22,11 @@ namespace headless {
 //   param <id> <numbers...>           a value for all times
 //   key <id> <seconds> <numbers...>   a keyframe
 //   layer-param <id> <layer id>       a layer parameter's layer (0: none)
-//   render <seconds> <downsample> <bits> [image file]
+//   region <left> <top> <right> <bottom>   the output the later renders ask
+//                                     for, in downsampled layer pixels; no
+//                                     numbers: the whole layer (the default)
+//   render <seconds> <downsample> [<downsample y>] <bits> [image file]
+//                                     reports the output's size and origin
 //   event <type> <parameter id> <x> <y>   a custom-UI event (2 click, 3 drag,
 //                                     4 draw, 9 cursor) at a point of the
 //                                     control, from its top-left corner
@@ -40,6 +44,7 @@ private:
 
     HeadlessHost& host;
     std::ostream& out;
+    PF_LRect region{0, 0, 0, 0};
 };
 
 }  // namespace headless
