@@ -5,7 +5,7 @@ in vec2 textureCoords;
 
 uniform sampler2D textureSampler;
 uniform vec2 pixelSize;
-uniform float scaleFactor;
+uniform vec2 scaleFactor;  // per axis: the two downsample factors differ
 
 layout(location = 0) out vec4 outColor;
 
@@ -30,6 +30,6 @@ void main()
     float gx = (tr + 2.0 * r + br) - (tl + 2.0 * l + bl);
     float gy = (bl + 2.0 * b + br) - (tl + 2.0 * t + tr);
 
-    vec3 n = normalize(vec3(-gx * scaleFactor, -gy * scaleFactor, 0.5));
+    vec3 n = normalize(vec3(-gx * scaleFactor.x, -gy * scaleFactor.y, 0.5));
     outColor = vec4((n + 1.0) * 0.5, 1.0);
 }

@@ -295,7 +295,8 @@ unsigned Renderer::ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>
         glUniform2f(glGetUniformLocation(bumpProgram, "pixelSize"), 1.0f / static_cast<float>(size.x),
                     1.0f / static_cast<float>(size.y));
         // Gradients are per pixel; at a reduced resolution a pixel spans more of the layer.
-        glUniform1f(glGetUniformLocation(bumpProgram, "scaleFactor"), 1.0f / renderData.scaleX);
+        glUniform2f(glGetUniformLocation(bumpProgram, "scaleFactor"), 1.0f / renderData.scaleX,
+                    1.0f / renderData.scaleY);
         glBindVertexArray(quadVertexArray.get());
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glBindVertexArray(0);

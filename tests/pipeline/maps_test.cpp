@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,8 @@ TEST_F(MapConversions, FlatBumpMapGivesStraightUpNormals)
 
 // The normal the bump program makes from 8-bit grey heights, in double, with
 // the texture's half floats and its clamp at the edges.
-std::array<double, 3> SobelNormal(const std::vector<int>& bytes, int width, int height, int x, int y, double scale)
+std::array<double, 3> SobelNormal(const std::vector<int>& bytes, int width, int height, int x, int y, double scaleX,
+                                  double scaleY)
 {
     auto h = [&](int dx, int dy) {
         const int cx = std::min(std::max(x + dx, 0), width - 1);
@@ -114,13 +116,13 @@ std::array<double, 3> SobelNormal(const std::vector<int>& bytes, int width, int 
     };
     const double gx = (h(1, -1) + 2 * h(1, 0) + h(1, 1)) - (h(-1, -1) + 2 * h(-1, 0) + h(-1, 1));
     const double gy = (h(-1, 1) + 2 * h(0, 1) + h(1, 1)) - (h(-1, -1) + 2 * h(0, -1) + h(1, -1));
-    const double nx = -gx * scale;
-    const double ny = -gy * scale;
+    const double nx = -gx * scaleX;
+    const double ny = -gy * scaleY;
     const double length = std::sqrt(nx * nx + ny * ny + 0.25);
     return {nx / length, ny / length, 0.5 / length};
 }
 
-TEST_F(MapConversions, BumpGradientsFollowTheHorizontalDownsampleFactor)
+TEST_F(MapConversions, BumpGradientsFollowTheDownsampleFactorOfEachAxis)
 {
     Renderer& renderer = TheRenderer();
     const int width = 32;
@@ -136,23 +138,24 @@ TEST_F(MapConversions, BumpGradientsFollowTheHorizontalDownsampleFactor)
     }
     LoadedTexture bump(renderer, renderer.LoadLayer(image.View()));
 
-    // The scale factors of the last frame: 1 at full resolution, 2 at half.
+    // The scale factors of the last frame, per axis: 1 at full resolution, 2 at half.
     HostImage frame(4, 4, 1, 0);
-    std::array<std::vector<float>, 2> results;
-    const float scales[2] = {1.0f, 2.0f};
-    for (std::size_t s = 0; s < 2; ++s) {
-        renderer.InputRender(0, FrameData(frame, scales[s]));
+    const float scales[][2] = {{1.0f, 1.0f}, {2.0f, 2.0f}, {2.0f, 1.0f}, {1.0f, 2.0f}};
+    std::array<std::vector<float>, std::size(scales)> results;
+    for (std::size_t s = 0; s < std::size(scales); ++s) {
+        renderer.InputRender(0, FrameData(frame, scales[s][0], scales[s][1]));
         LoadedTexture normals(renderer, renderer.ConvertBumpToNormal(bump.Get(), {width, height}));
         int w = 0;
         int h = 0;
         results[s] = TextureLevel(GL_TEXTURE_2D, GL_TEXTURE_2D, normals.Get(), 0, w, h);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::array<double, 3> n = SobelNormal(bytes, width, height, x, y, 1.0 / scales[s]);
+                const std::array<double, 3> n =
+                    SobelNormal(bytes, width, height, x, y, 1.0 / scales[s][0], 1.0 / scales[s][1]);
                 const float* texel = &results[s][static_cast<std::size_t>(y * width + x) * 4];
                 for (std::size_t c = 0; c < 3; ++c) {
                     ASSERT_NEAR(texel[c], RoundToHalf((n[c] + 1.0) * 0.5), 2e-3)
-                        << "scale " << scales[s] << ", texel (" << x << ", " << y << ") channel " << c;
+                        << "scale " << scales[s][0] << " x " << scales[s][1] << ", texel (" << x << ", " << y << ") channel " << c;
                 }
                 ASSERT_EQ(texel[3], 1.0f);
             }

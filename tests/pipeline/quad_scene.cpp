@@ -126,13 +126,13 @@ material_properties UnlitMaterial(const qvsdk::vec4& color)
     return material;
 }
 
-render_data FrameData(HostImage& output, float scaleX)
+render_data FrameData(HostImage& output, float scaleX, float scaleY)
 {
     render_data data;
     data.output = output.View();
     data.input = data.output;
     data.scaleX = scaleX;
-    data.scaleY = scaleX;
+    data.scaleY = scaleY;
     data.width = output.Width();
     data.height = output.Height();
     data.bytesPerChannel = output.BytesPerChannel();
@@ -142,7 +142,7 @@ render_data FrameData(HostImage& output, float scaleX)
 void RenderFrame(Renderer& renderer, HostImage& output, const frame_settings& settings,
                  const std::function<void(int pass)>& draw)
 {
-    renderer.InputRender(settings.samples, FrameData(output, settings.scaleX));
+    renderer.InputRender(settings.samples, FrameData(output, settings.scaleX, settings.scaleY));
     for (int pass = 1; pass <= settings.passes; ++pass) {
         renderer.UpdateRenderProperties(TestCamera(settings.eye, output.Width(), output.Height()));
         renderer.SetLights(settings.lights);

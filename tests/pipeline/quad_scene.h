@@ -92,6 +92,7 @@ struct frame_settings {
     std::vector<light_properties> lights;
     float exponent = 1.0f;
     float scaleX = 1.0f;
+    float scaleY = 1.0f;
 };
 
 class HostImage;
@@ -102,4 +103,4 @@ class HostImage;
 void RenderFrame(Renderer& renderer, HostImage& output, const frame_settings& settings,
                  const std::function<void(int pass)>& draw);
 
-render_data FrameData(HostImage& output, float scaleX = 1.0f);
+render_data FrameData(HostImage& output, float scaleX = 1.0f, float scaleY = 1.0f);

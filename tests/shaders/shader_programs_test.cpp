@@ -35,7 +35,7 @@ struct program_interface {
 // Every uniform the renderer sets, with the type it sets it as.
 const program_interface programInterfaces[] = {
     {"copyProgram", {{"textureSampler", GL_SAMPLER_2D}}},
-    {"bumpProgram", {{"textureSampler", GL_SAMPLER_2D}, {"pixelSize", GL_FLOAT_VEC2}, {"scaleFactor", GL_FLOAT}}},
+    {"bumpProgram", {{"textureSampler", GL_SAMPLER_2D}, {"pixelSize", GL_FLOAT_VEC2}, {"scaleFactor", GL_FLOAT_VEC2}}},
     {"cubeProgram",
      {{"textureSampler", GL_SAMPLER_2D},
       {"initialCoord", GL_FLOAT_VEC3},
@@ -286,7 +286,7 @@ std::vector<Rgba> Heights(float (*height)(int x, int y))
     return texels;
 }
 
-std::vector<Rgba> RenderBump(GLuint program, const std::vector<Rgba>& heights, float scale, GLuint quad)
+std::vector<Rgba> RenderBump(GLuint program, const std::vector<Rgba>& heights, const float (&scale)[2], GLuint quad)
 {
     GlTextureHandle bump = MakeTexture2D(bumpSize, bumpSize, heights, GL_NEAREST);
     FloatTarget target(bumpSize, bumpSize);
@@ -295,7 +295,7 @@ std::vector<Rgba> RenderBump(GLuint program, const std::vector<Rgba>& heights, f
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "textureSampler"), 0);
     glUniform2f(glGetUniformLocation(program, "pixelSize"), 1.0f / bumpSize, 1.0f / bumpSize);
-    glUniform1f(glGetUniformLocation(program, "scaleFactor"), scale);
+    glUniform2f(glGetUniformLocation(program, "scaleFactor"), scale[0], scale[1]);
     glBindVertexArray(quad);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
@@ -319,7 +319,7 @@ void ExpectNear(const Rgba& actual, const Rgba& expected, float tolerance, const
 
 TEST_F(ShaderPrograms, BumpOfConstantHeightIsFlat)
 {
-    const auto pixels = RenderBump(Program("bumpProgram"), Heights([](int, int) { return 0.4f; }), 1.0f,
+    const auto pixels = RenderBump(Program("bumpProgram"), Heights([](int, int) { return 0.4f; }), {1.0f, 1.0f},
                                    quadArray.get());
     for (std::size_t i = 0; i < pixels.size(); ++i)
         ExpectNear(pixels[i], {0.5f, 0.5f, 1.0f, 1.0f}, 1e-6f, "pixel " + std::to_string(i));
@@ -330,15 +330,20 @@ TEST_F(ShaderPrograms, BumpSlopesTiltTheNormalAwayFromTheRise)
     struct slope_case {
         const char* what;
         float (*height)(int x, int y);
-        float scale;
+        float scale[2];
         Rgba expected;
     };
     // A rise of 1/64 per texel gives Sobel gradients of 4 x 2/64 = 0.125.
     const slope_case cases[] = {
-        {"rising in x", [](int x, int) { return x / 64.0f; }, 1.0f, NormalColour(-0.125f, 0, 0.5f)},
-        {"rising in y", [](int, int y) { return y / 64.0f; }, 1.0f, NormalColour(0, -0.125f, 0.5f)},
-        {"rising in x, scaled by 2", [](int x, int) { return x / 64.0f; }, 2.0f, NormalColour(-0.25f, 0, 0.5f)},
-        {"falling in x", [](int x, int) { return 1.0f - x / 64.0f; }, 1.0f, NormalColour(0.125f, 0, 0.5f)},
+        {"rising in x", [](int x, int) { return x / 64.0f; }, {1, 1}, NormalColour(-0.125f, 0, 0.5f)},
+        {"rising in y", [](int, int y) { return y / 64.0f; }, {1, 1}, NormalColour(0, -0.125f, 0.5f)},
+        {"rising in x, scaled by 2", [](int x, int) { return x / 64.0f; }, {2, 2}, NormalColour(-0.25f, 0, 0.5f)},
+        {"falling in x", [](int x, int) { return 1.0f - x / 64.0f; }, {1, 1}, NormalColour(0.125f, 0, 0.5f)},
+        // Each axis takes its own scale.
+        {"rising in x and y, x scaled by 2", [](int x, int y) { return (x + y) / 64.0f; }, {2, 1},
+         NormalColour(-0.25f, -0.125f, 0.5f)},
+        {"rising in x and y, y scaled by 2", [](int x, int y) { return (x + y) / 64.0f; }, {1, 2},
+         NormalColour(-0.125f, -0.25f, 0.5f)},
     };
     for (const slope_case& c : cases) {
         const auto pixels = RenderBump(Program("bumpProgram"), Heights(c.height), c.scale, quadArray.get());
