@@ -44,8 +44,54 @@ float4 load_pixel(__global const uchar* buffer, size_t offset)
 #endif
 }
 
-// Premultiplied image to straight, gamma-corrected host pixels.
-__kernel void output(__read_only image2d_t image, __global uchar* buffer, uint rowBytes, float exponent)
+#if OUTPUT_BPC != 32
+#if OUTPUT_BPC == 16
+#define LEVEL_COUNT 32768
+#else
+#define LEVEL_COUNT 256
+#endif
+
+// The host level of a straight channel value, from the table the host makes
+// once per exponent (output_levels.h): thresholds, the smallest value reaching
+// each level, and an index of them by the value's bits, so the exact power costs
+// no pow per channel. Threshold 0 is set for an even integer exponent, whose
+// power of a negative value is that of its magnitude; other negative values are
+// level 0.
+uint channel_level(__global const uint* table, float value)
+{
+    __global const float* thresholds = (__global const float*)(table + 4);
+    if (value < 0.0f && thresholds[0] != 0.0f)
+        value = -value;
+    uint level = 0;
+    int buckets = (int)table[2];
+    if (buckets > 0) {
+        // One threshold at most lies in a bucket; the last, infinity, is never passed.
+        int bucket = clamp((as_int(value) >> table[0]) - (int)table[1], 0, buckets - 1);
+        level = table[4 + LEVEL_COUNT + 1 + bucket];
+        level += thresholds[level + 1] <= value ? 1 : 0;
+    } else {
+        for (uint step = LEVEL_COUNT / 2; step > 0; step >>= 1)
+            level += thresholds[level + step] <= value ? step : 0;
+    }
+    return level;
+}
+
+void store_levels(__global uchar* buffer, size_t offset, float alpha, uint3 rgb)
+{
+#if OUTPUT_BPC == 16
+    ushort4 value = (ushort4)(convert_ushort_sat(alpha * 65535.0f) / (ushort)2, convert_ushort3(rgb));
+    vstore8(as_uchar8(value), 0, buffer + offset);
+#else
+    vstore4((uchar4)(convert_uchar_sat(alpha * 255.0f), convert_uchar3(rgb)), 0, buffer + offset);
+#endif
+}
+#endif
+
+// Premultiplied image to straight, gamma-corrected host pixels. At 8 and 16 bits a
+// positive exponent is applied through `levels` (see channel_level); the float
+// depth, and any other exponent, take pow.
+__kernel void output(__read_only image2d_t image, __global uchar* buffer, uint rowBytes, float exponent,
+                     __global const uint* levels)
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
@@ -57,9 +103,17 @@ __kernel void output(__read_only image2d_t image, __global uchar* buffer, uint r
     float3 rgb = texel.xyz;
     if (alpha > 0.0f)
         rgb /= alpha;
+    size_t offset = pixel_offset(x, y, rowBytes);
+#if OUTPUT_BPC != 32
+    if (exponent > 0.0f) {
+        uint3 rgbLevels = (uint3)(channel_level(levels, rgb.x), channel_level(levels, rgb.y),
+                                  channel_level(levels, rgb.z));
+        store_levels(buffer, offset, alpha, rgbLevels);
+        return;
+    }
+#endif
     rgb = pow(rgb, (float3)(exponent));
-
-    store_pixel(buffer, pixel_offset(x, y, rowBytes), (float4)(alpha, rgb));
+    store_pixel(buffer, offset, (float4)(alpha, rgb));
 }
 
 // Host pixels to an RGBA image, unchanged apart from the scale to 0..1.

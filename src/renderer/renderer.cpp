@@ -1,10 +1,13 @@
 #include "src/renderer/renderer.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "qvsdk/utils/scope_guard.h"
+#include "src/renderer/cl_errors.h"
 #include "src/renderer/gl_errors.h"
+#include "src/renderer/output_levels.h"
 #include "src/renderer/sample_points.h"
 
 namespace {
@@ -171,6 +174,16 @@ void Renderer::CreateKernels(const ShaderSources::table& sources)
         kernels[3 + i] = shaderManager->CreateKernel(
             programs[i], std::string(sources[FirstOutputKernelEntry + i]).c_str());
     }
+
+    const std::uint8_t levelDepths[2] = {2, 1};
+    for (std::size_t i = 0; i < 2; ++i) {
+        cl_int status = CL_SUCCESS;
+        outputLevels[i].buffer.reset(clCreateBuffer(device.context.get(), CL_MEM_READ_ONLY,
+                                                    OutputLevelTableWords(levelDepths[i]) * sizeof(std::uint32_t),
+                                                    nullptr, &status));
+        ThrowOnClError(status, "failed to create output levels");
+        outputLevels[i].exponent = std::numeric_limits<float>::quiet_NaN();
+    }
 }
 
 void Renderer::CreateIrradianceSamplePointsTexture()
@@ -196,6 +209,8 @@ void Renderer::Unload()
     samplePointsTexture.reset();
     outputImage.reset();
     outputBuffer.reset();
+    for (output_levels& levels : outputLevels)
+        levels.buffer.reset();
     transformBuffer.reset();
     lightsBuffer.reset();
     quadVertexBuffer.reset();

@@ -77,6 +77,7 @@ private:
     void CreateFullScreenQuad();
     void CreatePrograms(const ShaderSources::table& sources);
     void CreateKernels(const ShaderSources::table& sources);
+    void SetOutputLevels(cl_kernel kernel, std::uint8_t bytesPerChannel, float exponent);
 
     std::unique_ptr<GlContext> glContext;
     std::unique_ptr<ClContext> clContext;
@@ -113,4 +114,11 @@ private:
     ClMemHandle outputImage;
     // "input" for 32, 16 and 8 bits per channel, then "output" for 32, 16 and 8.
     std::array<cl_kernel, 6> kernels{};
+    // The output kernel's level thresholds of the 16 and 8-bit depths
+    // (output_levels.h), each with the exponent it holds them for (NaN: none).
+    struct output_levels {
+        ClMemHandle buffer;
+        float exponent;
+    };
+    std::array<output_levels, 2> outputLevels{};
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include <CL/cl_gl.h>
@@ -15,6 +16,7 @@
 #include "src/renderer/cl_gl_acquire.h"
 #include "src/renderer/gl_errors.h"
 #include "src/renderer/host_pixels.h"
+#include "src/renderer/output_levels.h"
 #include "src/renderer/output_render_timing.h"
 #include "src/renderer/renderer.h"
 
@@ -247,7 +249,9 @@ void Renderer::ResizeBuffers()
     cl_int status = CL_SUCCESS;
     // OpenCL reads the texture as OpenGL left it: nothing may be pending.
     glFinish();
-    outputImage.reset(clCreateFromGLTexture(device.context.get(), CL_MEM_READ_WRITE, GL_TEXTURE_2D, 0,
+    // OpenCL only reads the average: read-only lets a sharing implementation that
+    // copies leave the texture alone when the image is released.
+    outputImage.reset(clCreateFromGLTexture(device.context.get(), CL_MEM_READ_ONLY, GL_TEXTURE_2D, 0,
                                             accumulationColor.id, &status));
     ThrowOnClError(status, "failed to create output image");
     outputBuffer.reset(clCreateBuffer(device.context.get(), CL_MEM_READ_WRITE,
@@ -258,10 +262,10 @@ void Renderer::ResizeBuffers()
     const cl_mem image = outputImage.get();
     const cl_mem buffer = outputBuffer.get();
     const auto rowBytes = static_cast<cl_uint>(output.rowBytes);
+    // The "input" kernels write their image, which a read-only one cannot be;
+    // LoadLayer gives them theirs before each use.
     for (std::size_t depth = 0; depth < 3; ++depth) {
-        cl_kernel input = kernels[depth];
         cl_kernel out = kernels[3 + depth];
-        ThrowOnClError(clSetKernelArg(input, 0, sizeof(cl_mem), &image), "failed to set kernel argument");
         ThrowOnClError(clSetKernelArg(out, 0, sizeof(cl_mem), &image), "failed to set kernel argument");
         ThrowOnClError(clSetKernelArg(out, 1, sizeof(cl_mem), &buffer), "failed to set kernel argument");
         ThrowOnClError(clSetKernelArg(out, 2, sizeof(cl_uint), &rowBytes), "failed to set kernel argument");
@@ -409,6 +413,23 @@ void Renderer::BlendToFrameBuffer(float weight)
     glFinish();
 }
 
+// The 32-bit kernel reads no thresholds; it is given the 8-bit table to fill its argument.
+void Renderer::SetOutputLevels(cl_kernel kernel, std::uint8_t bytesPerChannel, float exponent)
+{
+    output_levels& levels = outputLevels[bytesPerChannel == 2 ? 0 : 1];
+    if (bytesPerChannel != 4 && OutputLevelsServe(exponent) && levels.exponent != exponent) {
+        const std::vector<std::uint32_t> table = OutputLevelTable(bytesPerChannel, exponent);
+        levels.exponent = std::numeric_limits<float>::quiet_NaN();
+        ThrowOnClError(clEnqueueWriteBuffer(clContext->glDevice->queue.get(), levels.buffer.get(), CL_TRUE, 0,
+                                            table.size() * sizeof(std::uint32_t), table.data(), 0, nullptr,
+                                            nullptr),
+                       "failed to write output levels");
+        levels.exponent = exponent;
+    }
+    const cl_mem buffer = levels.buffer.get();
+    ThrowOnClError(clSetKernelArg(kernel, 4, sizeof(cl_mem), &buffer), "failed to set kernel argument");
+}
+
 void Renderer::OutputRender(float inverseGamma)
 {
     const layer& output = renderData.output;
@@ -421,6 +442,7 @@ void Renderer::OutputRender(float inverseGamma)
 
     cl_kernel kernel = kernels[3 + KernelDepthIndex(renderData.bytesPerChannel)];
     cl_command_queue queue = clContext->glDevice->queue.get();
+    SetOutputLevels(kernel, renderData.bytesPerChannel, inverseGamma);
     ClGlAcquire acquired(queue, outputImage.get());
     ThrowOnClError(clSetKernelArg(kernel, 3, sizeof(float), &inverseGamma),
                    "failed to set kernel argument");

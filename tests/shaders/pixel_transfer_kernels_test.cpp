@@ -1,12 +1,16 @@
 #include "resources/shaders/shader_sources.h"
+#include "src/renderer/output_levels.h"
 #include "tests/shaders/cl_test_context.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ios>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +192,22 @@ protected:
         ASSERT_EQ(clFinish(cl->queue()), CL_SUCCESS);
     }
 
+    // Arguments 3 and 4 of "output": the exponent and, as the renderer gives
+    // it, the level table of the depth (any table at 32 bits).
+    static ClMemHandle SetExponent(cl_kernel kernel, int bpc, float exponent)
+    {
+        const auto bytesPerChannel = static_cast<std::uint8_t>(bpc == 16 ? 2 : 1);
+        const std::vector<std::uint32_t> words =
+            OutputLevelTable(bytesPerChannel, OutputLevelsServe(exponent) ? exponent : 1.0f);
+        std::vector<unsigned char> bytes(words.size() * sizeof(std::uint32_t));
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        ClMemHandle table = BufferWith(bytes, CL_MEM_READ_ONLY);
+        const cl_mem tableArgument = table.get();
+        clSetKernelArg(kernel, 3, sizeof(float), &exponent);
+        clSetKernelArg(kernel, 4, sizeof(cl_mem), &tableArgument);
+        return table;
+    }
+
     // Runs "output" over the texels into a buffer first filled with `fill`.
     static std::vector<unsigned char> RunOutput(int bpc, const std::vector<Texel>& texels, int width, int height,
                                                 cl_uint rowBytes, float exponent, cl_channel_type type = CL_FLOAT)
@@ -198,7 +218,7 @@ protected:
         ClMemHandle buffer = BufferWith(bytes, CL_MEM_READ_WRITE);
         ClKernelHandle kernel = Kernel(bpc, true);
         SetImageAndBuffer(kernel.get(), image.get(), buffer.get(), rowBytes);
-        clSetKernelArg(kernel.get(), 3, sizeof(float), &exponent);
+        ClMemHandle table = SetExponent(kernel.get(), bpc, exponent);
         Run(kernel.get(), width, height);
         EXPECT_EQ(clEnqueueReadBuffer(cl->queue(), buffer.get(), CL_TRUE, 0, bytes.size(), bytes.data(), 0, nullptr,
                                       nullptr),
@@ -327,6 +347,79 @@ TEST_F(PixelTransferKernels, OutputFillsPaddedRowsAndLeavesThePaddingAlone)
             }
             for (std::size_t i = width * PixelBytes(bpc); i < rowBytes; ++i)
                 EXPECT_EQ(row[i], fill) << bpc << " bits: padding byte " << i << " of row " << y << " written";
+        }
+    }
+}
+
+// The host value of straight colour x at exponent e in exact arithmetic: what
+// the integer depths must write byte for byte. A negative x has a real power
+// only for an integer exponent; otherwise it is level 0, like NaN.
+double ExactLevel(int bpc, float x, float e)
+{
+    const long double full = bpc == 16 ? 65535.0L : 255.0L;
+    const long double power = std::pow(static_cast<long double>(x), static_cast<long double>(e));
+    if (!(power > 0.0L))
+        return 0.0;
+    const long double value = std::floor(std::min(full * power, full));
+    return static_cast<double>(bpc == 16 ? std::floor(value / 2.0L) : value);
+}
+
+// Colours on both sides of level boundaries: for each level k, the float nearest
+// the exact root and its neighbours one and two ulps away, as one texel's three
+// colour channels and the next, with alpha 1 so no division moves them. Roots
+// below the normal floats are left out: devices may flush those to zero, and no
+// half-float image holds them.
+std::vector<Texel> AcrossLevelBoundaries(int bpc, float e, const std::vector<int>& levels)
+{
+    const long double full = bpc == 16 ? 65535.0L : 255.0L;
+    const long double step = bpc == 16 ? 2.0L : 1.0L;
+    std::vector<Texel> texels;
+    for (int k : levels) {
+        const auto root = static_cast<float>(std::pow(k * step / full, 1.0L / e));
+        if (root < 4.0f * std::numeric_limits<float>::min())
+            continue;
+        const float down = std::nextafter(root, 0.0f);
+        const float up = std::nextafter(root, 2.0f);
+        texels.push_back({std::nextafter(down, 0.0f), down, root, 1.0f});
+        texels.push_back({up, std::nextafter(up, 2.0f), root, 1.0f});
+    }
+    // Beyond the levels: zero, above 1, negative (real powers for integer exponents).
+    texels.push_back({0.0f, 1.5f, -0.5f, 1.0f});
+    texels.push_back({-1.0f, -0.25f, 1.0f, 1.0f});
+    return texels;
+}
+
+TEST_F(PixelTransferKernels, OutputLevelsAreExactAcrossEveryBoundary)
+{
+    std::vector<int> everyLevel8;
+    for (int k = 1; k <= 255; ++k)
+        everyLevel8.push_back(k);
+    std::vector<int> levels16;
+    for (int k = 1; k <= 32767; k += k < 64 || k > 32700 ? 1 : 37)
+        levels16.push_back(k);
+
+    const float exponents[] = {1.0f, 0.5f, 1.0f / 2.2f, 2.0f, 2.2f, 3.0f, 0.1f, 10.0f};
+    for (int bpc : {8, 16}) {
+        for (float e : exponents) {
+            const std::vector<Texel> texels = AcrossLevelBoundaries(bpc, e, bpc == 8 ? everyLevel8 : levels16);
+            const int width = static_cast<int>(texels.size());
+            const auto rowBytes = static_cast<cl_uint>(width * PixelBytes(bpc));
+            const auto bytes = RunOutput(bpc, texels, width, 1, rowBytes, e);
+            int mismatches = 0;
+            for (int x = 0; x < width && mismatches < 8; ++x) {
+                const Texel& t = texels[static_cast<std::size_t>(x)];
+                const Channels actual = DecodePixel(bpc, bytes.data() + x * PixelBytes(bpc));
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const double expected = ExactLevel(bpc, t[c], e);
+                    if (actual[c + 1] != expected) {
+                        ++mismatches;
+                        ADD_FAILURE() << bpc << " bits, exponent " << e << ": colour " << std::hexfloat << t[c]
+                                      << std::defaultfloat << " gave " << actual[c + 1] << ", exactly "
+                                      << expected;
+                    }
+                }
+                EXPECT_EQ(actual[0], bpc == 16 ? 32767.0 : 255.0);
+            }
         }
     }
 }
@@ -464,9 +557,8 @@ TEST_F(PixelTransferWideOffsets, OutputWritesPastFourGiB)
             WriteAt(wideBuffer.get(), offset, std::vector<unsigned char>(px, fill));
 
         ClKernelHandle kernel = Kernel(bpc, true);
-        const float exponent = 1.0f;
         SetImageAndBuffer(kernel.get(), image.get(), wideBuffer.get(), rowBytes);
-        clSetKernelArg(kernel.get(), 3, sizeof(float), &exponent);
+        ClMemHandle table = SetExponent(kernel.get(), bpc, 1.0f);
         Run(kernel.get(), 2, 2);
 
         for (std::size_t i = 0; i < 4; ++i) {

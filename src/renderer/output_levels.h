@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The output kernel's integer depths without a pow per channel: the host finds,
+// once per exponent, the smallest straight channel value that reaches each host
+// level, and the kernel counts the thresholds at or below a value by binary
+// search. The levels are those of exact arithmetic on the float value:
+//   8 bits:  floor(min(255 x^e, 255))
+//   16 bits: floor(min(65535 x^e, 65535)) / 2 (so 1.0 gives 32767)
+// which pow with relaxed maths only approaches.
+
+// Entries of the table of a depth (1 or 2 bytes per channel): 256 or 32768.
+std::size_t OutputLevelCount(std::uint8_t bytesPerChannel);
+
+// Whether the table serves this exponent: a positive one, infinity included.
+// Others (0, negative, NaN) keep pow in the kernel.
+bool OutputLevelsServe(float exponent);
+
+// Entry k (k >= 1) is the smallest float reaching level k, never below the
+// smallest normal float (devices may flush denormals to zero, and 0 must stay
+// level 0). Entry 0 is not a threshold: 1 when the exponent is an even integer,
+// whose power of a negative value is positive (the kernel then looks the
+// magnitude up), else 0 (a negative value is level 0).
+std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exponent);
+
+// What the kernel reads: 32-bit words, in this order
+//   0 the shift and 1 the first bucket of the index, 2 its bucket count (0: no
+//   index), 3 unused;
+//   4 .. 4 + count: the thresholds as float bits, entry `count` (after the last
+//   level) infinity;
+//   then the index: for bucket b, the level of the smallest float whose bits
+//   shifted right are b + first bucket.
+// The shift is the largest that leaves at most one threshold in any bucket, so a
+// level costs the index and one comparison; when no shift does within
+// MaxOutputLevelBuckets (thresholds too dense, or equal), the kernel searches the
+// thresholds instead.
+constexpr std::size_t OutputLevelHeaderWords = 4;
+constexpr std::size_t MaxOutputLevelBuckets = 16384;
+std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float exponent);
+// The largest table of the depth, in words.
+std::size_t OutputLevelTableWords(std::uint8_t bytesPerChannel);
