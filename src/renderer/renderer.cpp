@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "qvsdk/utils/scope_guard.h"
 #include "src/renderer/cl_errors.h"
@@ -51,14 +52,14 @@ void BindBlock(GLuint program, const char* name, GLuint point)
 
 }  // namespace
 
-Renderer::Renderer() : Renderer(ShaderSources::Table()) {}
+Renderer::Renderer() : Renderer(ShaderSources::Table(), ProgramBinaryCache(ProgramCacheFolder())) {}
 
-Renderer::Renderer(const ShaderSources::table& sources)
+Renderer::Renderer(const ShaderSources::table& sources, ProgramBinaryCache programCache)
 {
     glContext = std::make_unique<GlContext>();
     clContext = std::make_unique<ClContext>();
     framebufferManager = std::make_unique<FramebufferManager>();
-    shaderManager = std::make_unique<ShaderManager>();
+    shaderManager = std::make_unique<ShaderManager>(std::move(programCache));
     textureManager = std::make_unique<TextureManager>();
 
     qvsdk::scope_guard unloadOnFailure([this] { Unload(); });
@@ -186,11 +187,14 @@ void Renderer::CreateKernels(const ShaderSources::table& sources)
     }
 }
 
+// Made here rather than through TextureManager::LoadFloatTexture, which builds
+// mip levels: the table is read level 0 only, texel by texel, and building the
+// levels makes a software driver generate code in every process.
 void Renderer::CreateIrradianceSamplePointsTexture()
 {
     const std::vector<float> points = ImportanceSamplePoints();
-    const GLuint texture = textureManager->LoadFloatTexture(
-        points.data(), {SamplePointsWidth, SamplePointsHeight}, texture_color);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
     if (texture == 0)
         throw std::runtime_error("failed to create sample points texture");
     samplePointsTexture.reset(texture);
@@ -201,7 +205,12 @@ void Renderer::CreateIrradianceSamplePointsTexture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, SamplePointsWidth, SamplePointsHeight, 0, GL_RGBA, GL_FLOAT,
+                 points.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    ThrowOnGlError("failed to create sample points texture");
 }
 
 void Renderer::Unload()

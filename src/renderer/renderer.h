@@ -15,6 +15,7 @@
 #include "src/renderer/framebuffer_manager.h"
 #include "src/renderer/gl_context.h"
 #include "src/renderer/gl_handles.h"
+#include "src/renderer/program_binary_cache.h"
 #include "src/renderer/render_records.h"
 #include "src/renderer/shader_manager.h"
 #include "src/renderer/texture_manager.h"
@@ -24,10 +25,11 @@
 // the render thread (RendererThread); takes no lock.
 class Renderer {
 public:
-    // Builds the contexts and every fixed GPU resource from the built-in sources;
-    // raises the failure of any step after releasing what was made.
+    // Builds the contexts and every fixed GPU resource from the built-in sources,
+    // with the OpenCL programs cached in the user's program cache; raises the
+    // failure of any step after releasing what was made.
     Renderer();
-    explicit Renderer(const ShaderSources::table& sources);
+    explicit Renderer(const ShaderSources::table& sources, ProgramBinaryCache programCache = {});
     ~Renderer();
 
     Renderer(const Renderer&) = delete;

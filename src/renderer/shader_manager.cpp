@@ -1,6 +1,7 @@
 #include "src/renderer/shader_manager.h"
 
 #include <string>
+#include <utility>
 
 #include "src/renderer/cl_context.h"
 #include "src/renderer/shader_compile_exception.h"
@@ -42,7 +43,11 @@ std::string BuildLog(cl_program program, cl_device_id device)
     return log.c_str();
 }
 
+constexpr const char* BuildOptions = "-cl-fast-relaxed-math";
+
 }  // namespace
+
+ShaderManager::ShaderManager(ProgramBinaryCache programCache) : programCache(std::move(programCache)) {}
 
 ShaderManager::~ShaderManager()
 {
@@ -107,6 +112,12 @@ cl_program ShaderManager::CreateProgram(const cl_device& device, std::string_vie
     }
     text += source;
 
+    const std::string key = programCache.Enabled() ? ProgramBinaryCache::Key(device, text, BuildOptions) : "";
+    if (programCache.Enabled()) {
+        if (cl_program cached = ProgramFromCache(device, key))
+            return cached;
+    }
+
     const char* textStart = text.c_str();
     cl_int status = CL_SUCCESS;
     ClProgramHandle made(
@@ -119,12 +130,62 @@ cl_program ShaderManager::CreateProgram(const cl_device& device, std::string_vie
         clPrograms.push_back(std::move(made));
     }
 
-    if (clBuildProgram(program, 0, nullptr, "-cl-fast-relaxed-math", nullptr, nullptr) !=
-        CL_SUCCESS) {
+    if (clBuildProgram(program, 0, nullptr, BuildOptions, nullptr, nullptr) != CL_SUCCESS) {
         ReportKernelBuildLog(BuildLog(program, device.deviceId));
         throw shader_compile_exception("could not build program");
     }
+    if (programCache.Enabled())
+        StoreInCache(program, device, key);
     return program;
+}
+
+cl_program ShaderManager::ProgramFromCache(const cl_device& device, const std::string& key)
+{
+    const std::vector<unsigned char> binary = programCache.Load(key);
+    if (binary.empty())
+        return nullptr;
+    const unsigned char* bytes = binary.data();
+    const std::size_t size = binary.size();
+    cl_int binaryStatus = CL_SUCCESS;
+    cl_int status = CL_SUCCESS;
+    ClProgramHandle made(clCreateProgramWithBinary(device.context.get(), 1, &device.deviceId, &size, &bytes,
+                                                   &binaryStatus, &status));
+    // A binary the driver refuses is built again from source, which replaces it.
+    if (status != CL_SUCCESS || binaryStatus != CL_SUCCESS || !made ||
+        clBuildProgram(made.get(), 1, &device.deviceId, BuildOptions, nullptr, nullptr) != CL_SUCCESS)
+        return nullptr;
+    const cl_program program = made.get();
+    std::lock_guard<std::mutex> lock(mutex);
+    clPrograms.push_back(std::move(made));
+    return program;
+}
+
+void ShaderManager::StoreInCache(cl_program program, const cl_device& device, const std::string& key)
+{
+    cl_uint deviceCount = 0;
+    if (clGetProgramInfo(program, CL_PROGRAM_NUM_DEVICES, sizeof deviceCount, &deviceCount, nullptr) != CL_SUCCESS ||
+        deviceCount == 0)
+        return;
+    std::vector<cl_device_id> devices(deviceCount);
+    std::vector<std::size_t> sizes(deviceCount);
+    if (clGetProgramInfo(program, CL_PROGRAM_DEVICES, deviceCount * sizeof(cl_device_id), devices.data(),
+                         nullptr) != CL_SUCCESS ||
+        clGetProgramInfo(program, CL_PROGRAM_BINARY_SIZES, deviceCount * sizeof(std::size_t), sizes.data(),
+                         nullptr) != CL_SUCCESS)
+        return;
+    std::vector<std::vector<unsigned char>> binaries(deviceCount);
+    std::vector<unsigned char*> pointers(deviceCount);
+    for (cl_uint i = 0; i < deviceCount; ++i) {
+        binaries[i].resize(sizes[i]);
+        pointers[i] = binaries[i].data();
+    }
+    if (clGetProgramInfo(program, CL_PROGRAM_BINARIES, deviceCount * sizeof(unsigned char*), pointers.data(),
+                         nullptr) != CL_SUCCESS)
+        return;
+    for (cl_uint i = 0; i < deviceCount; ++i) {
+        if (devices[i] == device.deviceId)
+            programCache.Store(key, binaries[i]);
+    }
 }
 
 cl_kernel ShaderManager::CreateKernel(cl_program program, const char* name)

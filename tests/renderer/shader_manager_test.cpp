@@ -1,8 +1,13 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "src/renderer/program_binary_cache.h"
 #include "src/renderer/shader_compile_exception.h"
 #include "src/renderer/shader_manager.h"
 #include "tests/renderer/gpu_fixture.h"
@@ -117,6 +122,84 @@ TEST_F(ShaderManagerTest, OpenClFailuresCarryFixedMessages)
 
     const cl_program program = manager.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 32"});
     EXPECT_EQ(FailureOf([&] { manager.CreateKernel(program, "missing"); }), "could not create kernel");
+}
+
+std::string ProgramSource(cl_program program)
+{
+    std::size_t size = 0;
+    clGetProgramInfo(program, CL_PROGRAM_SOURCE, 0, nullptr, &size);
+    std::string source(size, '\0');
+    clGetProgramInfo(program, CL_PROGRAM_SOURCE, size, source.data(), nullptr);
+    return source.c_str();
+}
+
+// What the "fill" kernel of the program writes.
+cl_uint FillValue(ShaderManager& manager, cl_program program, const cl_device& device)
+{
+    const cl_kernel kernel = manager.CreateKernel(program, "fill");
+    cl_int status = CL_SUCCESS;
+    ClMemHandle buffer(clCreateBuffer(device.context.get(), CL_MEM_READ_WRITE, sizeof(cl_uint), nullptr, &status));
+    const cl_mem argument = buffer.get();
+    clSetKernelArg(kernel, 0, sizeof argument, &argument);
+    const std::size_t one = 1;
+    clEnqueueNDRangeKernel(device.queue.get(), kernel, 1, nullptr, &one, nullptr, 0, nullptr, nullptr);
+    cl_uint value = 0;
+    clEnqueueReadBuffer(device.queue.get(), buffer.get(), CL_TRUE, 0, sizeof value, &value, 0, nullptr, nullptr);
+    return value;
+}
+
+class ShaderManagerCacheTest : public GpuTest {
+protected:
+    void SetUp() override
+    {
+        GpuTest::SetUp();
+        std::random_device random;
+        folder = std::filesystem::temp_directory_path() / ("shader_cache_test_" + std::to_string(random()));
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    ProgramBinaryCache Cache() const { return ProgramBinaryCache(qvsdk::file_path(folder.string())); }
+
+    std::filesystem::path folder;
+};
+
+// A program built once is built from its binary by the next manager (a program
+// made from a binary has no source); both run alike.
+TEST_F(ShaderManagerCacheTest, ALaterBuildTakesTheStoredBinary)
+{
+    ShaderManager first(Cache());
+    const cl_program built = first.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 16"});
+    EXPECT_FALSE(ProgramSource(built).empty());
+    EXPECT_EQ(FillValue(first, built, Device()), 16u);
+
+    ShaderManager second(Cache());
+    const cl_program cached = second.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 16"});
+    EXPECT_TRUE(ProgramSource(cached).empty());
+    EXPECT_EQ(FillValue(second, cached, Device()), 16u);
+
+    // Another define is another program.
+    const cl_program other = second.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 8"});
+    EXPECT_FALSE(ProgramSource(other).empty());
+    EXPECT_EQ(FillValue(second, other, Device()), 8u);
+}
+
+// An entry whose file is sound but whose binary the driver refuses is built from
+// source and replaced.
+TEST_F(ShaderManagerCacheTest, ABinaryTheDriverRefusesIsBuiltAgainAndReplaced)
+{
+    const std::string key = ProgramBinaryCache::Key(Device(), "#define OUTPUT_BPC 32\n" + std::string(kernelText),
+                                                    "-cl-fast-relaxed-math");
+    Cache().Store(key, std::vector<unsigned char>(4096, 0xEE));
+
+    ShaderManager refused(Cache());
+    const cl_program rebuilt = refused.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 32"});
+    EXPECT_FALSE(ProgramSource(rebuilt).empty());
+    EXPECT_EQ(FillValue(refused, rebuilt, Device()), 32u);
+    EXPECT_NE(Cache().Load(key), std::vector<unsigned char>(4096, 0xEE));
+
+    ShaderManager later(Cache());
+    const cl_program cached = later.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 32"});
+    EXPECT_TRUE(ProgramSource(cached).empty());
+    EXPECT_EQ(FillValue(later, cached, Device()), 32u);
 }
 
 }  // namespace

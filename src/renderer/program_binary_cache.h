@@ -1,0 +1,52 @@
+#pragma once
+
+#include <CL/cl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qvsdk/utils/file_path.h"
+
+struct cl_device;
+
+// The OpenCL programs the renderer built before, as the driver's own binaries,
+// one file per program in a folder of the user's: a later start hands the binary
+// back to the driver instead of compiling the source again. An entry is keyed by
+// the platform, the device, the driver's version, the build options and the
+// whole program text, and holds that key and a checksum: a file that is short,
+// damaged or made for anything else reads as missing, and the program is built
+// from source and stored again. Files are written whole under a temporary name
+// and then renamed over the entry, so a reader (another process too) sees an old
+// entry or a new one, never part of one. Nothing here raises: a cache that cannot
+// be read or written only costs the build.
+class ProgramBinaryCache {
+public:
+    // No folder: nothing is read or stored.
+    ProgramBinaryCache() = default;
+    explicit ProgramBinaryCache(qvsdk::file_path folder);
+
+    bool Enabled() const { return !folder.native().empty(); }
+
+    // What identifies a build of `text` with `options` on the device.
+    static std::string Key(const cl_device& device, std::string_view text, std::string_view options);
+
+    // The binary stored under the key; empty when there is none or it fails a check.
+    std::vector<unsigned char> Load(const std::string& key) const;
+    void Store(const std::string& key, const std::vector<unsigned char>& binary) const;
+
+    // The entry file of a key (tests damage it).
+    qvsdk::file_path EntryPath(const std::string& key) const;
+
+private:
+    qvsdk::file_path folder;
+};
+
+// The renderer's cache folder: "Quorvel/QV Pelorin/Kernel Cache" under the user's
+// application-support folder (macOS) or local application-data folder (Windows);
+// empty when the system names none.
+qvsdk::file_path ProgramCacheFolder();
+
+// Puts `from` in the place of `to` in one step, replacing it; false on failure.
+bool ReplaceCacheFile(const qvsdk::file_path& from, const qvsdk::file_path& to);
+void RemoveCacheFile(const qvsdk::file_path& path);
