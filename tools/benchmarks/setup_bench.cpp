@@ -1,0 +1,142 @@
+// The plug-in's global setup as a host's new process sees it, with every cache
+// it reads cold (empty) or warm (filled by an earlier process): the renderer's
+// program cache, PoCL's kernel cache and Mesa's shader cache. The renderer's
+// cache is the user's own, which a cold run empties. Each iteration
+// runs this program again as a child that loads the plug-in and times its global
+// setup alone, in wall time and in the processor time of all its threads (the
+// steadier figure on a busy machine); the whole child process is counted apart.
+//   tools/benchmarks/setup_bench [--benchmark_filter=...]
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "headless_host.h"
+#include "src/renderer/program_binary_cache.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double ProcessorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+int RunChild()
+{
+    headless::HeadlessHost host(QV_PLUGIN_PATH);
+    const double processorStart = ProcessorMs();
+    const auto start = std::chrono::steady_clock::now();
+    const PF_Err result = host.GlobalSetup();
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    std::printf("%d %.3f %.3f\n", static_cast<int>(result), spent.count(), ProcessorMs() - processorStart);
+    return 0;
+}
+
+std::string Quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// PoCL's and Mesa's caches of one series of processes; the renderer's own
+// cache emptied when the series starts.
+struct cache_root {
+    cache_root()
+    {
+        std::random_device random;
+        path = fs::temp_directory_path() / ("setup_bench_" + std::to_string(random()));
+        fs::create_directories(path / "pocl");
+        std::error_code ignored;
+        fs::remove_all(fs::path(ProgramCacheFolder().native()), ignored);
+    }
+    ~cache_root() { fs::remove_all(path); }
+    fs::path path;
+};
+
+struct child_times {
+    double setupMs = 0;
+    double setupProcessorMs = 0;
+    double processMs = 0;  // the child's whole run
+};
+
+// Global setup in a new process over the caches.
+child_times SetupInChild(const cache_root& caches)
+{
+    const std::string command = "env POCL_CACHE_DIR=" + Quoted(caches.path / "pocl") +
+                                " MESA_SHADER_CACHE_DIR=" + Quoted(caches.path / "mesa") + " " +
+                                Quoted(fs::read_symlink("/proc/self/exe")) + " --child 2>/dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        throw std::runtime_error("cannot start " + command);
+    int result = -1;
+    child_times times;
+    const int read = std::fscanf(child, "%d %lf %lf", &result, &times.setupMs, &times.setupProcessorMs);
+    const int status = pclose(child);
+    times.processMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (read != 3 || result != 0 || status != 0)
+        throw std::runtime_error("global setup failed in the child");
+    return times;
+}
+
+// Wall time of the setup as the benchmark's time; the rest as averaged counters.
+void Run(benchmark::State& state, bool warm)
+{
+    std::unique_ptr<cache_root> caches;
+    if (warm) {
+        caches = std::make_unique<cache_root>();
+        SetupInChild(*caches);  // fills the caches
+    }
+    child_times total;
+    for (auto _ : state) {
+        if (!warm)
+            caches = std::make_unique<cache_root>();
+        const child_times times = SetupInChild(*caches);
+        state.SetIterationTime(times.setupMs / 1000.0);
+        total.setupProcessorMs += times.setupProcessorMs;
+        total.processMs += times.processMs;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["setup_cpu_ms"] = total.setupProcessorMs / n;
+    state.counters["process_ms"] = total.processMs / n;
+}
+
+void GlobalSetupCold(benchmark::State& state)
+{
+    Run(state, false);
+}
+
+void GlobalSetupWarm(benchmark::State& state)
+{
+    Run(state, true);
+}
+
+}  // namespace
+
+BENCHMARK(GlobalSetupCold)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GlobalSetupWarm)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "--child")
+        return RunChild();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
