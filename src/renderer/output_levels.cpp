@@ -97,9 +97,16 @@ std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exp
     return thresholds;
 }
 
+// A few thousand buckets serve every 8-bit exponent; 16 bits need some hundred
+// thousand for the usual ones.
+std::size_t MaxOutputLevelBuckets(std::uint8_t bytesPerChannel)
+{
+    return bytesPerChannel == 2 ? std::size_t{1} << 20 : std::size_t{1} << 14;
+}
+
 std::size_t OutputLevelTableWords(std::uint8_t bytesPerChannel)
 {
-    return OutputLevelHeaderWords + OutputLevelCount(bytesPerChannel) + 1 + MaxOutputLevelBuckets;
+    return OutputLevelHeaderWords + OutputLevelCount(bytesPerChannel) + 1 + MaxOutputLevelBuckets(bytesPerChannel);
 }
 
 std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float exponent)
@@ -117,7 +124,7 @@ std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float 
     for (std::uint32_t shift = 31; shift-- > 0;) {
         const std::uint32_t first = std::max<std::uint32_t>(bucketOf(thresholds[1], shift), 1) - 1;
         const std::uint32_t last = bucketOf(1.0f, shift);
-        if (last - first + 1 > MaxOutputLevelBuckets)
+        if (last - first + 1 > MaxOutputLevelBuckets(bytesPerChannel))
             break;
         bool sparse = true;
         for (std::size_t k = 1; k + 1 < count && sparse; ++k)

@@ -37,7 +37,7 @@ std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exp
 // MaxOutputLevelBuckets (thresholds too dense, or equal), the kernel searches the
 // thresholds instead.
 constexpr std::size_t OutputLevelHeaderWords = 4;
-constexpr std::size_t MaxOutputLevelBuckets = 16384;
+std::size_t MaxOutputLevelBuckets(std::uint8_t bytesPerChannel);
 std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float exponent);
 // The largest table of the depth, in words.
 std::size_t OutputLevelTableWords(std::uint8_t bytesPerChannel);
