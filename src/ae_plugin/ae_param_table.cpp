@@ -166,6 +166,15 @@ const AeParamRow aeParamTable[] = {
 
 const std::size_t aeParamCount = sizeof aeParamTable / sizeof aeParamTable[0];
 
+const char* ParamName(std::uint32_t id)
+{
+    for (std::size_t i = 0; i < aeParamCount; ++i) {
+        if (aeParamTable[i].id == id)
+            return aeParamTable[i].name;
+    }
+    return "";
+}
+
 void RegisterParamTable(AeParams& params)
 {
     for (std::size_t i = 0; i < aeParamCount; ++i) {

@@ -41,5 +41,8 @@ struct AeParamRow {
 extern const AeParamRow aeParamTable[];
 extern const std::size_t aeParamCount;
 
+// The name of the parameter with this id; empty for an id not in the table.
+const char* ParamName(std::uint32_t id);
+
 // Registers every row through AeParams, in table order.
 void RegisterParamTable(AeParams& params);

@@ -7,6 +7,7 @@
 #include "aegp_suite_handler.h"
 #include "plugin_constants.h"
 #include "qvsdk/utils/qv_exception.h"
+#include "render_report.h"
 #include "sphere_factory.h"
 #include "src/sphere/sphere.h"
 
@@ -39,6 +40,8 @@ void AePluginConnection::Shutdown(AeData* data)
                 supplier.release_object(std::exchange(*image, nullptr));
         }
     }
+    if (sphere)
+        ReportTexturesHeld(sphere->GetRendererThread());
     sphere.reset();
 }
 

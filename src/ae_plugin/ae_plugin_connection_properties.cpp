@@ -3,13 +3,18 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "ae_param_ids.h"
+#include "ae_param_table.h"
 #include "ae_params.h"
 #include "ae_plugin_connection.h"
 #include "aegp_suite_handler.h"
 #include "euler_quaternion.h"
+#include "qvsdk/utils/qv_exception.h"
 #include "render_report.h"
+#include "src/renderer/map_exception.h"
 #include "src/sphere/sphere.h"
 
 // What every map slot update of one sample shares.
@@ -92,16 +97,28 @@ std::uint32_t AePluginConnection::UpdateMapSlot(MapSlotContext& context, std::ui
     if (!source.pixels)
         return 0;
 
-    slot.texture = renderer.LoadLayer(source);
-    if (!slot.texture)
-        return 0;
-    if (mode != MapPlain) {
-        const std::uint32_t plain = slot.texture;
-        const std::uint32_t converted =
-            mode == MapBumpToNormal ? renderer.ConvertBumpToNormal(plain, {slot.width, slot.height})
-                                    : renderer.ConvertEnvToCubeMap(plain);
-        renderer.UnloadLayer(plain);
-        slot.texture = converted;
+    try {
+        slot.texture = renderer.LoadLayer(source);
+        if (!slot.texture)
+            return 0;
+        if (mode != MapPlain) {
+            // Until converted the slot holds nothing: a plain texture kept there
+            // would pass for the conversion on the next frame.
+            const std::uint32_t plain = std::exchange(slot.texture, 0);
+            std::uint32_t converted = 0;
+            try {
+                converted = mode == MapBumpToNormal ? renderer.ConvertBumpToNormal(plain, {slot.width, slot.height})
+                                                    : renderer.ConvertEnvToCubeMap(plain);
+            } catch (...) {
+                renderer.UnloadLayer(plain);
+                throw;
+            }
+            renderer.UnloadLayer(plain);
+            slot.texture = converted;
+        }
+    } catch (const map_exception& failure) {
+        // The renderer stands; the frame fails with the map's name.
+        throw qv_exception(std::string(ParamName(id)) + ": " + failure.what());
     }
     ReportLayerLoad(id, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                             .count());

@@ -154,6 +154,7 @@ void AePluginConnection::Render(AeData* data)
         ReportRenderTime("Render", Milliseconds(loopStart));
 
         sphere->OutputRender();
+        ReportTexturesHeld(sphere->GetRendererThread());
     }
     // The whole of it, the sequence data unlocked.
     ReportRenderTime("Full Render", Milliseconds(start));

@@ -5,6 +5,7 @@
 #include "host_handle_lock.h"
 #include "instance_record.h"
 #include "qvsdk/utils/chunk_file.h"
+#include "render_report.h"
 #include "src/renderer/render_records.h"
 #include "src/sphere/sphere.h"
 
@@ -39,6 +40,7 @@ void AePluginConnection::DeleteInstanceData(AeData* data, PF_Handle handle)
             for (const instance_map_slot& slot : instance->slots)
                 sphere->GetRendererThread().UnloadLayer(slot.texture);
             sphere->UnloadInstance(instance);
+            ReportTexturesHeld(sphere->GetRendererThread());
         }
     }
     utils->dispose_handle(handle);

@@ -4,6 +4,8 @@
 
 #include "src/renderer/render_records.h"
 
+class RendererThread;
+
 // Where the work of a frame is reported, on the host thread that renders. The
 // plug-in reports the platform's timing lines (the debugger output on Windows,
 // nowhere on macOS); a test build of the plug-in may define these functions
@@ -19,3 +21,7 @@ void ReportFrameStart(unsigned samples, unsigned multisamples);
 // weight of its pass in the running average, its camera and settings.
 void ReportSample(std::int32_t time, float weight, const render_properties& camera,
                   const sphere_properties& properties);
+// After a command that loads or releases map textures (a frame, deleting an
+// instance's record, global setdown before the renderer goes): the renderer
+// that holds them. Only a test build asks it anything.
+void ReportTexturesHeld(RendererThread& renderer);

@@ -12,13 +12,26 @@ void Forget(std::vector<GLuint>& names, GLuint name)
 
 }  // namespace
 
-FramebufferManager::FramebufferManager()
+framebuffer_limits framebuffer_limits::OfCurrentContext()
 {
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &maxColorTextureSamples);
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbufferSize);
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    multisampleTextures = GLEW_ARB_texture_multisample != GL_FALSE;
+    framebuffer_limits limits;
+    glGetIntegerv(GL_MAX_SAMPLES, &limits.maxSamples);
+    glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &limits.maxColorTextureSamples);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limits.maxRenderbufferSize);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.maxTextureSize);
+    limits.multisampleTextures = GLEW_ARB_texture_multisample != GL_FALSE;
+    return limits;
+}
+
+FramebufferManager::FramebufferManager() : FramebufferManager(framebuffer_limits::OfCurrentContext()) {}
+
+FramebufferManager::FramebufferManager(const framebuffer_limits& limits)
+    : multisampleTextures(limits.multisampleTextures),
+      maxSamples(limits.maxSamples),
+      maxColorTextureSamples(limits.maxColorTextureSamples),
+      maxRenderbufferSize(limits.maxRenderbufferSize),
+      maxTextureSize(limits.maxTextureSize)
+{
     framebuffers.reserve(10);
     renderTextures.reserve(10);
     renderbuffers.reserve(10);
@@ -27,6 +40,12 @@ FramebufferManager::FramebufferManager()
 FramebufferManager::~FramebufferManager()
 {
     DestroyAll();
+}
+
+int FramebufferManager::SupportedSamples(int requested) const
+{
+    const int limit = std::min(static_cast<int>(maxSamples), static_cast<int>(maxColorTextureSamples));
+    return std::max(0, std::min(requested, limit));
 }
 
 GLuint FramebufferManager::CreateFrameBuffer()
@@ -40,7 +59,7 @@ GLuint FramebufferManager::CreateFrameBuffer()
 render_target FramebufferManager::CreateRenderTexture(const qvsdk::_vec2<int>& size, GLenum format,
                                                       int samples)
 {
-    samples = std::max(0, std::min(samples, static_cast<int>(maxColorTextureSamples)));
+    samples = SupportedSamples(samples);
     if (samples > 0 && !multisampleTextures)
         throw std::runtime_error("render texture multi-sampling not supported");
     if (maxTextureSize < size.x || maxTextureSize < size.y)
@@ -77,7 +96,7 @@ render_target FramebufferManager::CreateRenderBuffer(const qvsdk::_vec2<int>& si
     glGenRenderbuffers(1, &renderbuffer);
     renderbuffers.push_back(renderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    samples = std::min(samples, static_cast<int>(maxSamples));
+    samples = SupportedSamples(samples);
     if (samples > 0)
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, size.x, size.y);
     else

@@ -14,20 +14,38 @@ struct render_target {
     bool multisampled = false;
 };
 
+// The limits of a context that the framebuffer manager checks requests against.
+struct framebuffer_limits {
+    bool multisampleTextures = false;  // multisample textures are supported
+    GLint maxSamples = 0;              // for renderbuffers
+    GLint maxColorTextureSamples = 0;  // for colour textures
+    GLint maxRenderbufferSize = 0;
+    GLint maxTextureSize = 0;
+
+    // Those of the current context.
+    static framebuffer_limits OfCurrentContext();
+};
+
 // Makes the framebuffers, colour textures and renderbuffers the renderer draws
 // into, checks each request against the context's limits, and owns all of them
 // until they are deleted through it. Render thread only, context current.
 // Refusals are std::runtime_error with fixed messages and create no object.
+//
+// Textures and renderbuffers get one sample count for one request: attachments
+// of one framebuffer must agree on it, so both are clamped to the smaller of
+// the two sample limits.
 class FramebufferManager {
 public:
     FramebufferManager();
+    // Limits no larger than the context's, as a device with other limits has.
+    explicit FramebufferManager(const framebuffer_limits& limits);
     ~FramebufferManager();
 
     FramebufferManager(const FramebufferManager&) = delete;
     FramebufferManager& operator=(const FramebufferManager&) = delete;
 
     GLuint CreateFrameBuffer();
-    // The sample count is clamped to the context's limit; 0 makes a plain
+    // The sample count is clamped to the context's limits; 0 makes a plain
     // two-dimensional texture with linear filtering and clamp-to-edge wrapping.
     render_target CreateRenderTexture(const qvsdk::_vec2<int>& size, GLenum format, int samples);
     render_target CreateRenderBuffer(const qvsdk::_vec2<int>& size, GLenum format, int samples);
@@ -40,6 +58,9 @@ public:
     void DestroyRenderBuffer(GLuint renderbuffer);
 
 private:
+    // The request clamped to what both textures and renderbuffers can have.
+    int SupportedSamples(int requested) const;
+
     std::vector<GLuint> framebuffers;
     std::vector<GLuint> renderTextures;
     std::vector<GLuint> renderbuffers;

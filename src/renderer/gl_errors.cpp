@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include <stdexcept>
+#include "src/renderer/gpu_exception.h"
 
 void ClearGlErrors()
 {
@@ -16,5 +16,5 @@ void ThrowOnGlError(const char* message)
     if (glGetError() == GL_NO_ERROR)
         return;
     ClearGlErrors();
-    throw std::runtime_error(message);
+    throw gpu_exception(message);
 }

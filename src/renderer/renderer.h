@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,12 +49,18 @@ public:
     // the last InputRender, and only when its size, sample count or row bytes changed.
     void ResizeBuffers();
 
-    // Map uploads and conversions; returned textures and meshes belong to the caller.
+    // Map uploads and conversions; returned textures and meshes belong to the
+    // caller. A layer over the device's limits, or an upload or conversion that
+    // fails on the GPU, raises map_exception naming the limit or the step, and
+    // leaves nothing behind.
     unsigned LoadLayer(const layer& source);
     void UnloadLayer(unsigned texture);
     model_ref LoadModel(const unsigned* indices, unsigned indexCount, const model_vertex* vertices,
                         unsigned vertexCount);
     void UnloadModel(const model_ref& model);
+    // The textures the renderer holds for its callers: maps loaded or converted
+    // and not yet unloaded, and cached file textures.
+    std::size_t GetTextureCount() const;
     unsigned ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>& size);
     unsigned ConvertEnvToCubeMap(unsigned texture);
     // Renders the prefiltered levels of `cube` from its level 0, each rougher than
@@ -80,6 +87,10 @@ private:
     void CreatePrograms(const ShaderSources::table& sources);
     void CreateKernels(const ShaderSources::table& sources);
     void SetOutputLevels(cl_kernel kernel, std::uint8_t bytesPerChannel, float exponent);
+    // The GPU work of LoadLayer, ConvertBumpToNormal and ConvertEnvToCubeMap.
+    GLuint UploadLayer(const layer& source, std::uint64_t bufferBytes);
+    GLuint DrawNormalMap(GLuint bump, const qvsdk::_vec2<int>& size);
+    GLuint DrawEnvironmentCube(GLuint source);
 
     std::unique_ptr<GlContext> glContext;
     std::unique_ptr<ClContext> clContext;

@@ -1,11 +1,14 @@
 // Map uploads and conversions: host pixel buffers to mipmapped textures through
 // the OpenCL "input" kernel, bump maps to normal maps, latitude-longitude images
 // to prefiltered environment cubes, and the mesh upload. What these return
-// belongs to the caller. Render thread only.
+// belongs to the caller; the textures are counted by the texture manager until
+// they are unloaded. A map that cannot be made raises map_exception, which
+// leaves the renderer standing. Render thread only.
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include <CL/cl_gl.h>
 
@@ -15,7 +18,9 @@
 #include "src/renderer/cl_errors.h"
 #include "src/renderer/cl_gl_acquire.h"
 #include "src/renderer/gl_errors.h"
+#include "src/renderer/gpu_exception.h"
 #include "src/renderer/host_pixels.h"
+#include "src/renderer/map_exception.h"
 #include "src/renderer/renderer.h"
 
 namespace {
@@ -61,7 +66,20 @@ GlFramebufferHandle BindNewFramebuffer()
 void RequireComplete(const char* message)
 {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        throw std::runtime_error(message);
+        throw gpu_exception(message);
+}
+
+// What a map operation made is held until it returns, so a GPU call of it that
+// fails leaves nothing behind: the map fails alone. Anything else, such as a
+// fault translated on this thread, still ends the renderer.
+template <class Body>
+GLuint AsMapFailure(Body body)
+{
+    try {
+        return body();
+    } catch (const gpu_exception& failure) {
+        throw map_exception(failure.what());
+    }
 }
 
 void SetFaceUniforms(GLuint program, int face)
@@ -138,12 +156,29 @@ unsigned Renderer::LoadLayer(const layer& source)
 {
     if (!source.pixels)
         return 0;
-    const std::uint64_t bufferBytes = HostBufferBytes(source, source.bytesPerChannel, MaxAllocationSize(*clContext->glDevice));
-    GLint maxTextureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    if (source.width > maxTextureSize || source.height > maxTextureSize)
-        throw std::runtime_error("layer size is over maximum supported size");
+    std::uint64_t bufferBytes = 0;
+    try {
+        bufferBytes = HostBufferBytes(source, source.bytesPerChannel, std::numeric_limits<std::uint64_t>::max());
+    } catch (const std::runtime_error& failure) {
+        throw map_exception(failure.what());
+    }
+    const std::string pixels = "map of " + std::to_string(source.width) + " x " + std::to_string(source.height) +
+                               " pixels";
+    const GLint maxTextureSize = textureManager->GetMaxTextureSize();
+    if (source.width > maxTextureSize || source.height > maxTextureSize) {
+        throw map_exception(pixels + " is over the largest texture of " + std::to_string(maxTextureSize) + " x " +
+                            std::to_string(maxTextureSize) + " pixels");
+    }
+    const std::uint64_t maxBufferBytes = MaxAllocationSize(*clContext->glDevice);
+    if (bufferBytes > maxBufferBytes) {
+        throw map_exception(pixels + " needs " + std::to_string(bufferBytes) + " bytes, over the largest buffer of " +
+                            std::to_string(maxBufferBytes) + " bytes");
+    }
+    return textureManager->HandOut(AsMapFailure([&] { return UploadLayer(source, bufferBytes); }));
+}
 
+GLuint Renderer::UploadLayer(const layer& source, std::uint64_t bufferBytes)
+{
     ClearGlErrors();
     GlTextureHandle texture = GenerateTexture();
     glBindTexture(GL_TEXTURE_2D, texture.get());
@@ -212,7 +247,12 @@ unsigned Renderer::LoadLayer(const layer& source)
 
 void Renderer::UnloadLayer(unsigned texture)
 {
-    glDeleteTextures(1, &texture);
+    textureManager->Release(texture);
+}
+
+std::size_t Renderer::GetTextureCount() const
+{
+    return textureManager->GetTextureCount();
 }
 
 model_ref Renderer::LoadModel(const unsigned* indices, unsigned indexCount,
@@ -266,6 +306,11 @@ unsigned Renderer::ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>
 {
     if (texture == 0)
         return 0;
+    return textureManager->HandOut(AsMapFailure([&] { return DrawNormalMap(texture, size); }));
+}
+
+GLuint Renderer::DrawNormalMap(GLuint texture, const qvsdk::_vec2<int>& size)
+{
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_CULL_FACE);
     ClearGlErrors();
@@ -314,6 +359,11 @@ unsigned Renderer::ConvertEnvToCubeMap(unsigned texture)
 {
     if (texture == 0)
         return 0;
+    return textureManager->HandOut(AsMapFailure([&] { return DrawEnvironmentCube(texture); }));
+}
+
+GLuint Renderer::DrawEnvironmentCube(GLuint texture)
+{
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_CULL_FACE);
     ClearGlErrors();

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "qvsdk/utils/vector_math.h"
+#include "src/renderer/map_exception.h"
 #include "src/renderer/render_records.h"
 
 // The one thread that owns all graphics work. The renderer is created, used and
@@ -21,11 +25,16 @@
 // run one at a time, in the order the caller lock grants them. The renderer and
 // everything it owns are touched by the worker only.
 //
-// Failures: an exception raised on the worker (by the renderer's construction or
-// by an operation) is carried back as raised and thrown in exactly one caller:
-// the constructor for a construction failure, otherwise the caller of the
-// failing operation. The worker has destroyed the renderer and ended by then;
-// every later call returns at once, with 0 or an all-zero model_ref.
+// Failures: an exception raised on the worker is carried back as raised and
+// thrown in exactly one caller: the constructor for a construction failure,
+// otherwise the caller of the failing operation.
+// - A map_exception (a map the renderer could not take) fails that operation
+//   alone: the renderer stays and later operations run as before.
+// - Any other failure of an operation ends the worker, which destroys the
+//   renderer first. From then on every operation raises std::runtime_error
+//   with the message of the failure that ended it, so that nothing seems to
+//   succeed without a renderer; only the releases (UnloadLayer, UnloadModel)
+//   return quietly, as the renderer took everything along.
 //
 // The mechanics are generic over the renderer type so they can be exercised
 // without a GPU; RendererThread is the instance over Renderer.
@@ -58,17 +67,28 @@ public:
     void RenderModel(const model_ref& model, const qvsdk::mat4& modelMatrix,
                      const material_properties& material);
     void OutputRender(float inverseGamma);
+    // The textures the renderer holds for its callers.
+    std::size_t GetTextureCount();
 
 private:
     // Runs `operation` on the worker with the renderer. References the operation
-    // captures are read there while the caller waits.
+    // captures are read there while the caller waits. Raises the ended worker's
+    // failure when there is no renderer to run it.
     template <class Operation>
     void Call(Operation operation);
+    // The same for a release, which has nothing to do once the worker ended.
+    template <class Operation>
+    void Release(Operation operation);
+    // Posts the operation and waits; whether the worker ran it.
+    template <class Operation>
+    bool Post(Operation& operation);
+    [[noreturn]] void RaiseEnded();
     void PostTask(std::function<void()> newTask);
     void Wait();
     void Run(renderer_factory createRenderer);
-    void ReportDone();
+    void ReportDone(std::exception_ptr failure);
     void WaitFinished();
+    static std::string MessageOf(const std::exception_ptr& failure);
 
     bool finished = false;
     std::mutex stateMutex;  // guards done, finished and error
@@ -79,6 +99,7 @@ private:
     bool quit = false;
     std::function<void()> task;
     std::exception_ptr error;
+    std::string endMessage;  // what ended the worker; guarded by stateMutex
     std::unique_ptr<RendererType> renderer;
     // Held by a caller from posting to the end of its wait: the mailbox holds one
     // task and `done` does not say whose task finished, so callers must not overlap.
@@ -132,7 +153,52 @@ template <class Operation>
 void BasicRendererThread<RendererType>::Call(Operation operation)
 {
     std::lock_guard<std::mutex> caller(callerMutex);
-    PostTask([this, &operation] { operation(*renderer); });
+    if (!Post(operation))
+        RaiseEnded();
+}
+
+template <class RendererType>
+template <class Operation>
+void BasicRendererThread<RendererType>::Release(Operation operation)
+{
+    std::lock_guard<std::mutex> caller(callerMutex);
+    Post(operation);
+}
+
+template <class RendererType>
+template <class Operation>
+bool BasicRendererThread<RendererType>::Post(Operation& operation)
+{
+    // Written on the worker before it reports the task done, read here after.
+    bool ran = false;
+    PostTask([this, &operation, &ran] {
+        operation(*renderer);
+        ran = true;
+    });
+    return ran;
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::RaiseEnded()
+{
+    std::string message;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        message = endMessage;
+    }
+    throw std::runtime_error(message.empty() ? "the renderer has stopped" : message);
+}
+
+template <class RendererType>
+std::string BasicRendererThread<RendererType>::MessageOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& raised) {
+        return raised.what();
+    } catch (...) {
+        return "the renderer stopped on an unknown failure";
+    }
 }
 
 template <class RendererType>
@@ -167,9 +233,10 @@ void BasicRendererThread<RendererType>::WaitFinished()
 }
 
 template <class RendererType>
-void BasicRendererThread<RendererType>::ReportDone()
+void BasicRendererThread<RendererType>::ReportDone(std::exception_ptr failure)
 {
     std::lock_guard<std::mutex> lock(stateMutex);
+    error = std::move(failure);
     done = true;
     doneCondition.notify_all();
 }
@@ -181,18 +248,25 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
     try {
         renderer = createRenderer();
         createRenderer = nullptr;
-        ReportDone();
+        ReportDone(nullptr);
 
         std::unique_lock<std::mutex> lock(taskMutex);
         for (;;) {
             taskCondition.wait(lock, [this] { return task || quit; });
             if (quit)
                 break;
-            // A task that raises stays in the slot until the next post replaces it.
-            task();
+            // A task that ends the worker stays in the slot until the next post
+            // replaces it.
+            std::exception_ptr refused;
+            try {
+                task();
+            } catch (const map_exception&) {
+                // The renderer is unharmed: the caller gets the failure, the worker goes on.
+                refused = std::current_exception();
+            }
             task = nullptr;
             lock.unlock();
-            ReportDone();
+            ReportDone(std::move(refused));
             lock.lock();
         }
         lock.unlock();
@@ -205,7 +279,9 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
     // the caller that takes it holds the exception's last reference.
     if (failure) {
         renderer.reset();
+        std::string message = MessageOf(failure);
         std::lock_guard<std::mutex> lock(stateMutex);
+        endMessage = std::move(message);
         error = std::move(failure);
         done = true;
         doneCondition.notify_all();
@@ -269,7 +345,7 @@ unsigned BasicRendererThread<RendererType>::LoadLayer(const layer& source)
 template <class RendererType>
 void BasicRendererThread<RendererType>::UnloadLayer(unsigned texture)
 {
-    Call([texture](RendererType& r) { r.UnloadLayer(texture); });
+    Release([texture](RendererType& r) { r.UnloadLayer(texture); });
 }
 
 template <class RendererType>
@@ -287,7 +363,7 @@ model_ref BasicRendererThread<RendererType>::LoadModel(const unsigned* indices, 
 template <class RendererType>
 void BasicRendererThread<RendererType>::UnloadModel(const model_ref& model)
 {
-    Call([&model](RendererType& r) { r.UnloadModel(model); });
+    Release([&model](RendererType& r) { r.UnloadModel(model); });
 }
 
 template <class RendererType>
@@ -310,6 +386,14 @@ template <class RendererType>
 void BasicRendererThread<RendererType>::OutputRender(float inverseGamma)
 {
     Call([inverseGamma](RendererType& r) { r.OutputRender(inverseGamma); });
+}
+
+template <class RendererType>
+std::size_t BasicRendererThread<RendererType>::GetTextureCount()
+{
+    std::size_t result = 0;
+    Call([&result](RendererType& r) { result = r.GetTextureCount(); });
+    return result;
 }
 
 // Compiled once, with the renderer, in renderer_thread.cpp.

@@ -43,6 +43,26 @@ TextureManager::~TextureManager()
     QV_ASSERT(textures.empty());
     for (const auto& entry : textures)
         glDeleteTextures(1, &entry.second->texture);
+    for (GLuint texture : handedOut)
+        glDeleteTextures(1, &texture);
+}
+
+GLuint TextureManager::HandOut(GLuint texture)
+{
+    if (texture != 0)
+        handedOut.insert(texture);
+    return texture;
+}
+
+void TextureManager::Release(GLuint texture)
+{
+    glDeleteTextures(1, &texture);
+    handedOut.erase(texture);
+}
+
+std::size_t TextureManager::GetTextureCount() const
+{
+    return handedOut.size() + textures.size();
 }
 
 void TextureManager::RequireSupportedSize(const qvsdk::_vec2<int>& size) const

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "qvsdk/utils/file_path.h"
 #include "qvsdk/utils/vector_math.h"
@@ -43,7 +44,9 @@ struct texture_ref {
 // supplies the context's maximum anisotropy; loads textures from image and DDS
 // files into a cache of reference-counted entries. Render thread only, context
 // current. Texture names it returns belong to the caller; cache entries are
-// given back through UnloadTexture.
+// given back through UnloadTexture. The renderer's map textures, which it makes
+// for its callers, are counted here from HandOut to Release, so that how many
+// textures the renderer holds can be told at any time.
 //
 // The file half (texture_cache.cpp, texture_dds.cpp, texture_file_pixels.cpp)
 // decodes images with the toolkit's bitmap: it is built by programs that link
@@ -53,6 +56,7 @@ public:
     TextureManager();
     // Every cache entry must have been unloaded: one left is reported and ends
     // the process in builds with assertions (others delete its texture).
+    // Map textures handed out and never released are deleted with the manager.
     ~TextureManager();
 
     TextureManager(const TextureManager&) = delete;
@@ -76,6 +80,16 @@ public:
     static int CalculateNumberMipmaps(const qvsdk::_vec2<int>& size);
 
     float GetMaxAnisotropy() const { return maxAnisotropy; }
+    GLint GetMaxTextureSize() const { return maxTextureSize; }
+
+    // Counts a texture made for a caller until Release; returns it.
+    GLuint HandOut(GLuint texture);
+    // Deletes a texture and ends its count (0 and names never handed out are
+    // deleted all the same, as OpenGL does).
+    void Release(GLuint texture);
+    // The textures held for callers: handed out and not released, plus the
+    // cache entries of loaded files.
+    std::size_t GetTextureCount() const;
 
     // The cache entry of the file, loaded or taken from the cache with one
     // more reference; none for an empty path or a file that does not load. A
@@ -122,6 +136,7 @@ private:
     qvsdk::_vec2<int> LimitFor(texture_quality quality) const;
 
     std::unordered_map<std::string, std::unique_ptr<texture_ref>> textures;
+    std::unordered_set<GLuint> handedOut;
     qvsdk::_vec2<int> sizeLimit{INT_MAX, INT_MAX};
     float maxAnisotropy = 0.0f;
     GLint maxTextureSize = 0;

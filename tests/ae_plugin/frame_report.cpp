@@ -57,6 +57,8 @@ FrameReport FrameReport::Parse(const std::string& log)
             report.samples.back().lights.push_back(ParseFields(words));
         } else if (kind == "load") {
             report.loads.push_back(static_cast<unsigned>(ParseFields(words).Number("layer")));
+        } else if (kind == "textures") {
+            report.texturesHeld.push_back(ParseFields(words).Number("held"));
         }
     }
     return report;

@@ -42,12 +42,12 @@ void PluginTest::ExpectNothingOpen() const
 
 namespace {
 
-void SetChoice(const std::string& value)
+void SetVariable(const char* name, const std::string& value)
 {
 #ifdef _WIN32
-    _putenv_s("QV_TEST_SPHERE", value.c_str());
+    _putenv_s(name, value.c_str());
 #else
-    setenv("QV_TEST_SPHERE", value.c_str(), 1);
+    setenv(name, value.c_str(), 1);
 #endif
 }
 
@@ -57,10 +57,20 @@ SphereChoice::SphereChoice(const std::string& choice)
 {
     const char* before = std::getenv("QV_TEST_SPHERE");
     previous = before ? before : "";
-    SetChoice(choice);
+    SetVariable("QV_TEST_SPHERE", choice);
 }
 
 SphereChoice::~SphereChoice()
 {
-    SetChoice(previous);
+    SetVariable("QV_TEST_SPHERE", previous);
+}
+
+TestFault::TestFault(const std::string& fault)
+{
+    SetVariable("QV_TEST_FAULT", fault);
+}
+
+TestFault::~TestFault()
+{
+    SetVariable("QV_TEST_FAULT", "");
 }

@@ -21,6 +21,17 @@ private:
     std::string previous;  // empty: the real Sphere
 };
 
+// Sets QV_TEST_FAULT, which makes the test build of the plug-in fail on the
+// render thread (see test_output_render_timing.cpp), for the life of the object.
+class TestFault {
+public:
+    explicit TestFault(const std::string& fault);
+    ~TestFault();
+
+    TestFault(const TestFault&) = delete;
+    TestFault& operator=(const TestFault&) = delete;
+};
+
 // A fresh headless host over the test build of the plug-in for every test.
 // The plug-in makes no Sphere: these tests are about the host protocol.
 class PluginTest : public ::testing::Test {

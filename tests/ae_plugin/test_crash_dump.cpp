@@ -41,12 +41,6 @@ void ExpectDump(const std::string& path)
     DeleteFileW(wide.c_str());
 }
 
-class FaultChoice {
-public:
-    explicit FaultChoice(const char* where) { _putenv_s("QV_TEST_FAULT", where); }
-    ~FaultChoice() { _putenv_s("QV_TEST_FAULT", ""); }
-};
-
 TEST_F(PluginTest, AFaultDuringGlobalSetupIsAnErrorWithADumpAndTheHostSetsUpAgain)
 {
     {
@@ -66,7 +60,7 @@ TEST_F(GpuPluginTest, AFaultOnTheRenderThreadIsAnErrorWithADumpAndTheHostRenders
 {
     StartEffect();
     {
-        FaultChoice fault("render");
+        TestFault fault("render");
         const headless::RenderResult result = host->Render({0.0, 1, 1, 8});
         EXPECT_EQ(result.renderError, PF_Err_PLUGIN_FAILED);
     }

@@ -1,9 +1,12 @@
 // The test build's report of the output conversion, on the render thread:
 // nothing, unless QV_TEST_FAULT is "render", which makes it read from an
-// address that is not there, as a fault in the renderer would.
+// address that is not there, as a fault in the renderer would, or
+// "raise:<text>", which raises std::runtime_error <text>, as a GPU call that
+// fails would: either ends the render thread.
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "src/renderer/output_render_timing.h"
 
@@ -14,4 +17,6 @@ void ReportOutputRenderTime(double)
         volatile int* volatile nowhere = nullptr;
         static_cast<void>(*nowhere);
     }
+    if (fault != nullptr && std::strncmp(fault, "raise:", 6) == 0)
+        throw std::runtime_error(fault + 6);
 }

@@ -1,11 +1,13 @@
-// The test build's frame reports: every frame, sample and map upload as one
-// line on the standard error stream, which the headless host keeps as the
+// The test build's frame reports: every frame, sample and map upload, and the
+// textures the renderer holds after a command that loads or releases them, as
+// one line on the standard error stream, which the headless host keeps as the
 // command's log (see frame_report.h for the reading side).
 
 #include <cstdarg>
 #include <cstdio>
 
 #include "render_report.h"
+#include "src/renderer/renderer_thread.h"
 
 namespace {
 
@@ -108,4 +110,14 @@ void ReportSample(std::int32_t time, float weight, const render_properties& came
     for (const light_properties& light : properties.lights)
         ReportLight(light);
     std::fflush(stderr);
+}
+
+void ReportTexturesHeld(RendererThread& renderer)
+{
+    try {
+        std::fprintf(stderr, "textures held=%zu\n", renderer.GetTextureCount());
+        std::fflush(stderr);
+    } catch (...) {
+        // A renderer that has ended holds nothing; the command goes on.
+    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "src/renderer/map_exception.h"
 #include "tests/pipeline/half_float.h"
 #include "tests/pipeline/host_image.h"
 #include "tests/pipeline/pipeline_fixture.h"
@@ -77,6 +78,43 @@ TEST_F(MapConversions, ConstantEnvironmentStaysConstantAtEveryPrefilteredLevel)
             }
         }
     }
+}
+
+// Each map texture counts from its load or conversion to its unload, which
+// deletes it; a conversion keeps its source.
+TEST_F(MapConversions, TexturesAreHeldUntilUnloaded)
+{
+    Renderer& renderer = TheRenderer();
+    const std::size_t start = renderer.GetTextureCount();
+    HostImage image = Uniform(32, 16, {0.5, 0.5, 0.5, 1.0});
+    const GLuint plain = renderer.LoadLayer(image.View());
+    const GLuint normals = renderer.ConvertBumpToNormal(plain, {32, 16});
+    const GLuint cube = renderer.ConvertEnvToCubeMap(plain);
+    EXPECT_EQ(renderer.GetTextureCount(), start + 3);
+    std::size_t held = 3;
+    for (const GLuint texture : {plain, normals, cube}) {
+        ASSERT_TRUE(glIsTexture(texture));
+        renderer.UnloadLayer(texture);
+        EXPECT_FALSE(glIsTexture(texture));
+        EXPECT_EQ(renderer.GetTextureCount(), start + --held);
+    }
+}
+
+// A conversion that fails on the GPU fails as a map: it leaves no texture
+// behind, and the next conversion succeeds.
+TEST_F(MapConversions, AFailedConversionLeavesNothingBehind)
+{
+    Renderer& renderer = TheRenderer();
+    HostImage image = Uniform(8, 8, {0.5, 0.5, 0.5, 1.0});
+    LoadedTexture bump(renderer, renderer.LoadLayer(image.View()));
+    const std::size_t held = renderer.GetTextureCount();
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    EXPECT_THROW(renderer.ConvertBumpToNormal(bump.Get(), {maxTextureSize + 1, 1}), map_exception);
+    EXPECT_EQ(renderer.GetTextureCount(), held);
+    LoadedTexture normals(renderer, renderer.ConvertBumpToNormal(bump.Get(), {8, 8}));
+    EXPECT_NE(normals.Get(), 0u);
+    EXPECT_EQ(renderer.GetTextureCount(), held + 1);
 }
 
 TEST_F(MapConversions, NoMapGivesNoConversion)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "src/renderer/map_exception.h"
 #include "tests/pipeline/half_float.h"
 #include "tests/pipeline/host_image.h"
 #include "tests/pipeline/pipeline_fixture.h"
@@ -196,13 +197,14 @@ TEST_F(PixelTransferRefusals, LayerWithoutPixelsGivesNoTexture)
     EXPECT_EQ(TheRenderer().LoadLayer(layer{}), 0u);
 }
 
+// Refused as maps: the renderer stands and holds no texture more.
 TEST_F(PixelTransferRefusals, LayersThatCannotBeReadSafelyAreRefused)
 {
     HostImage image(4, 4, 1, 0);
     struct refusal {
         const char* what;
         layer source;
-        const char* message;
+        std::string message;  // the whole message, or its start
     };
     layer badDepth = image.View();
     badDepth.bytesPerChannel = 3;
@@ -211,25 +213,44 @@ TEST_F(PixelTransferRefusals, LayersThatCannotBeReadSafelyAreRefused)
     layer negativeRows = image.View();
     negativeRows.rowBytes = -16;
     // Only the size is looked at before the refusal, so the buffer need not be that large.
-    layer tooWide = image.View();
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    const std::string limit = std::to_string(maxTextureSize);
+    const std::string over = limit + " x " + limit;
+    layer tooWide = image.View();
     tooWide.width = maxTextureSize + 1;
     tooWide.rowBytes = tooWide.width * 4;
     tooWide.height = 1;
+    layer tooTall = image.View();
+    tooTall.width = 1;
+    tooTall.rowBytes = 4;
+    tooTall.height = maxTextureSize + 1;
+    layer huge = image.View();
+    huge.width = 16;
+    huge.height = 16384;
+    huge.rowBytes = 2147483647;
     const refusal refusals[] = {
         {"3 bytes per channel", badDepth, "unsupported bytes per channel"},
         {"rows shorter than their pixels", shortRows, "pixel buffer is smaller than its pixels"},
         {"negative row bytes", negativeRows, "pixel buffer is smaller than its pixels"},
-        {"wider than the largest texture", tooWide, "layer size is over maximum supported size"},
+        {"wider than the largest texture", tooWide,
+         "map of " + std::to_string(maxTextureSize + 1) + " x 1 pixels is over the largest texture of " + over +
+             " pixels"},
+        {"taller than the largest texture", tooTall,
+         "map of 1 x " + std::to_string(maxTextureSize + 1) + " pixels is over the largest texture of " + over +
+             " pixels"},
+        {"over the device's allocation limit", huge,
+         "map of 16 x 16384 pixels needs 35184372072448 bytes, over the largest buffer of "},
     };
+    const std::size_t held = TheRenderer().GetTextureCount();
     for (const refusal& r : refusals) {
         try {
             TheRenderer().LoadLayer(r.source);
             ADD_FAILURE() << r.what << ": accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), r.message) << r.what;
+        } catch (const map_exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(r.message, 0), 0u) << r.what << ": " << e.what();
         }
+        EXPECT_EQ(TheRenderer().GetTextureCount(), held) << r.what;
     }
 }
 

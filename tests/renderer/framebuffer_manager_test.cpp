@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -50,6 +51,53 @@ TEST_F(FramebufferManagerTest, SampleCountsAreClampedToTheContextsLimits)
     EXPECT_NO_THROW(manager.AttachRenderTarget(framebuffer, GL_COLOR_ATTACHMENT0, texture));
     EXPECT_NO_THROW(manager.AttachRenderTarget(framebuffer, GL_DEPTH_ATTACHMENT, depth));
     EXPECT_EQ(Limit(GL_FRAMEBUFFER_BINDING), 0);
+}
+
+GLint Samples(const render_target& target)
+{
+    GLint samples = 0;
+    if (target.type == 1) {
+        glBindRenderbuffer(GL_RENDERBUFFER, target.id);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    } else if (target.multisampled) {
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, target.id);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &samples);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    }
+    return samples;
+}
+
+// A device whose renderbuffer and colour-texture sample limits differ: the
+// colour texture and the depth buffer of one request still agree, at the
+// smaller limit, and make a complete framebuffer. A limit of 0 shows it here,
+// where the driver rounds small counts up to the ones it supports.
+TEST_F(FramebufferManagerTest, ColourAndDepthShareTheSmallerSampleLimit)
+{
+    const framebuffer_limits context = framebuffer_limits::OfCurrentContext();
+    const GLint most = std::min(context.maxSamples, context.maxColorTextureSamples);
+    ASSERT_GT(most, 0);
+    const struct {
+        GLint renderbuffer, texture;
+    } pairs[] = {{0, most}, {most, 0}, {most, most}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(testing::Message() << "renderbuffer limit " << pair.renderbuffer << ", texture limit "
+                                        << pair.texture);
+        framebuffer_limits limits = context;
+        limits.maxSamples = pair.renderbuffer;
+        limits.maxColorTextureSamples = pair.texture;
+        FramebufferManager manager(limits);
+        const render_target color = manager.CreateRenderTexture({32, 16}, GL_RGBA16F, 16);
+        const render_target depth = manager.CreateRenderBuffer({32, 16}, GL_DEPTH_COMPONENT32, 16);
+        const bool multisampled = std::min(pair.renderbuffer, pair.texture) > 0;
+        EXPECT_EQ(color.multisampled, multisampled);
+        EXPECT_EQ(depth.multisampled, multisampled);
+        EXPECT_EQ(Samples(color), Samples(depth));
+        const GLuint framebuffer = manager.CreateFrameBuffer();
+        EXPECT_NO_THROW(manager.AttachRenderTarget(framebuffer, GL_COLOR_ATTACHMENT0, color));
+        EXPECT_NO_THROW(manager.AttachRenderTarget(framebuffer, GL_DEPTH_ATTACHMENT, depth));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 }
 
 TEST_F(FramebufferManagerTest, ZeroSamplesMakeAPlainLinearClampedTexture)

@@ -1,10 +1,13 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "src/renderer/gl_context.h"
+#include "src/renderer/map_exception.h"
 #include "src/renderer/renderer.h"
 #include "src/renderer/renderer_thread.h"
 #include "src/renderer/sample_points.h"
@@ -103,6 +106,59 @@ TEST(RendererThread, StandsUpAndStopsTheRenderer)
 {
     auto thread = std::make_unique<RendererThread>();
     EXPECT_NO_THROW(thread.reset());
+}
+
+// The largest texture of the machine's contexts.
+GLint MaxTextureSize()
+{
+    GlContext context;
+    return Integer(GL_MAX_TEXTURE_SIZE);
+}
+
+// Through the render thread: a layer over the largest texture fails its call
+// with the limit, and the renderer goes on to load the next layer and to write
+// a frame.
+TEST(RendererThread, ALayerOverTheLimitFailsAloneAndTheNextOneLoads)
+{
+    const GLint limit = MaxTextureSize();
+    RendererThread thread;
+    // Only the size is looked at before the refusal.
+    std::vector<std::uint8_t> pixels(64 * 4, 0x80);
+    const struct {
+        int width, height;
+    } sizes[] = {{limit + 1, 1}, {1, limit + 1}};
+    for (const auto& size : sizes) {
+        layer oversized{size.width * 4, 1, size.width, size.height, pixels.data()};
+        try {
+            thread.LoadLayer(oversized);
+            ADD_FAILURE() << size.width << " x " << size.height << " loaded";
+        } catch (const map_exception& failure) {
+            const std::string max = std::to_string(limit);
+            EXPECT_EQ(failure.what(), "map of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                                          " pixels is over the largest texture of " + max + " x " + max + " pixels");
+        }
+        EXPECT_EQ(thread.GetTextureCount(), 0u);
+    }
+
+    const layer usable{8 * 4, 1, 8, 8, pixels.data()};
+    const unsigned texture = thread.LoadLayer(usable);
+    EXPECT_NE(texture, 0u);
+    EXPECT_EQ(thread.GetTextureCount(), 1u);
+
+    // An empty frame: the output's bytes become transparent black.
+    std::vector<std::uint8_t> output(4 * 4 * 4, 0xa5);
+    render_data frame;
+    frame.output = {4 * 4, 1, 4, 4, output.data()};
+    frame.width = 4;
+    frame.height = 4;
+    thread.InputRender(0, frame);
+    thread.PreRender();
+    thread.BlendToFrameBuffer(1.0f);
+    thread.OutputRender(1.0f);
+    EXPECT_EQ(output, std::vector<std::uint8_t>(output.size(), 0));
+
+    thread.UnloadLayer(texture);
+    EXPECT_EQ(thread.GetTextureCount(), 0u);
 }
 
 }  // namespace

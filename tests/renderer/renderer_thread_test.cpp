@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "qvsdk/utils/qv_exception.h"
+#include "src/renderer/map_exception.h"
 #include "src/renderer/renderer_thread.h"
 
 namespace {
@@ -20,7 +22,8 @@ struct test_failure : qv_exception {
 // worker; every field the worker writes is read only after a call returned.
 struct fake_script {
     bool failConstruction = false;
-    int failOnCall = -1;  // the number of the operation call that raises
+    int failOnCall = -1;    // the number of the operation call that raises
+    int refuseOnCall = -1;  // the number of the call that refuses its map
     std::atomic<int> calls{0};
     std::atomic<int> running{0};
     std::atomic<bool> overlapped{false};
@@ -72,6 +75,11 @@ public:
     void SetLights(const std::vector<light_properties>&) { Step(); }
     void RenderModel(const model_ref&, const qvsdk::mat4&, const material_properties&) { Step(); }
     void OutputRender(float) { Step(); }
+    std::size_t GetTextureCount()
+    {
+        Step();
+        return 42;
+    }
 
 private:
     void Step()
@@ -82,6 +90,8 @@ private:
         script.running.fetch_sub(1);
         if (call == script.failOnCall)
             throw test_failure("texture upload failed");
+        if (call == script.refuseOnCall)
+            throw map_exception("map of 20000 x 1 pixels is over the largest texture of 16384 x 16384 pixels");
     }
 
     fake_script& script;
@@ -92,14 +102,6 @@ using FakeRendererThread = BasicRendererThread<FakeRenderer>;
 FakeRendererThread::renderer_factory FactoryFor(fake_script& script)
 {
     return [&script] { return std::make_unique<FakeRenderer>(script); };
-}
-
-void ExpectAllZero(const model_ref& model)
-{
-    EXPECT_EQ(model.vertexArray, 0u);
-    EXPECT_EQ(model.vertexBuffer, 0u);
-    EXPECT_EQ(model.indexBuffer, 0u);
-    EXPECT_EQ(model.indexCount, 0u);
 }
 
 TEST(RendererThread, RunsEveryOperationOnTheWorkerAndReturnsItsResult)
@@ -127,7 +129,8 @@ TEST(RendererThread, RunsEveryOperationOnTheWorkerAndReturnsItsResult)
         thread.OutputRender(1.0f);
         thread.UnloadLayer(640);
         thread.UnloadModel(model);
-        EXPECT_EQ(script.calls, 13);
+        EXPECT_EQ(thread.GetTextureCount(), 42u);
+        EXPECT_EQ(script.calls, 14);
         EXPECT_FALSE(script.destroyed);
     }
     // The destructor returns after the renderer was destroyed on the worker.
@@ -148,7 +151,34 @@ TEST(RendererThread, ConstructionFailureIsRaisedByTheConstructor)
     EXPECT_FALSE(script.destroyed);  // it was never built
 }
 
-TEST(RendererThread, TaskFailureIsRaisedOnceThenEveryCallReturnsAtOnce)
+// Every operation but the releases, each calling the thread once.
+struct operation_case {
+    const char* name;
+    std::function<void(FakeRendererThread&)> call;
+};
+
+std::vector<operation_case> RaisingOperations()
+{
+    return {
+        {"InputRender", [](FakeRendererThread& t) { t.InputRender(4, render_data{}); }},
+        {"PreRender", [](FakeRendererThread& t) { t.PreRender(); }},
+        {"BlendToFrameBuffer", [](FakeRendererThread& t) { t.BlendToFrameBuffer(0.5f); }},
+        {"UpdateRenderProperties", [](FakeRendererThread& t) { t.UpdateRenderProperties(render_properties{}); }},
+        {"ConvertBumpToNormal", [](FakeRendererThread& t) { t.ConvertBumpToNormal(5, {1, 1}); }},
+        {"ConvertEnvToCubeMap", [](FakeRendererThread& t) { t.ConvertEnvToCubeMap(5); }},
+        {"LoadLayer", [](FakeRendererThread& t) { t.LoadLayer(layer{}); }},
+        {"LoadModel", [](FakeRendererThread& t) { t.LoadModel(nullptr, 6, nullptr, 4); }},
+        {"SetLights", [](FakeRendererThread& t) { t.SetLights({}); }},
+        {"RenderModel",
+         [](FakeRendererThread& t) { t.RenderModel(model_ref{}, qvsdk::mat4{}, material_properties{}); }},
+        {"OutputRender", [](FakeRendererThread& t) { t.OutputRender(1.0f); }},
+        {"GetTextureCount", [](FakeRendererThread& t) { t.GetTextureCount(); }},
+    };
+}
+
+// A renderer that ended must never let a frame pass for done: every later
+// operation raises the failure that ended it; releases have nothing left to do.
+TEST(RendererThread, AfterAFailureEveryCallRaisesTheOriginalMessage)
 {
     fake_script script;
     script.failOnCall = 1;
@@ -167,13 +197,49 @@ TEST(RendererThread, TaskFailureIsRaisedOnceThenEveryCallReturnsAtOnce)
     EXPECT_TRUE(script.destroyed);
     EXPECT_EQ(script.destroyedOn, script.constructedOn);
 
-    EXPECT_EQ(thread.LoadLayer(source), 0u);
-    EXPECT_EQ(thread.ConvertBumpToNormal(5, {1, 1}), 0u);
-    EXPECT_EQ(thread.ConvertEnvToCubeMap(5), 0u);
-    ExpectAllZero(thread.LoadModel(nullptr, 6, nullptr, 4));
-    EXPECT_NO_THROW(thread.PreRender());
-    EXPECT_NO_THROW(thread.OutputRender(1.0f));
+    for (int round = 0; round < 2; ++round) {
+        for (const operation_case& operation : RaisingOperations()) {
+            try {
+                operation.call(thread);
+                ADD_FAILURE() << operation.name << " passed for done";
+            } catch (const std::runtime_error& failure) {
+                EXPECT_STREQ(failure.what(), "texture upload failed") << operation.name;
+            }
+        }
+    }
+    EXPECT_NO_THROW(thread.UnloadLayer(3));
+    EXPECT_NO_THROW(thread.UnloadModel(model_ref{}));
     EXPECT_EQ(script.calls, 2);
+}
+
+// A map the renderer cannot take fails its own call; the renderer stays, and
+// every operation runs on as before.
+TEST(RendererThread, ARefusedMapFailsItsCallAloneAndTheRendererStays)
+{
+    fake_script script;
+    FakeRendererThread thread(FactoryFor(script));
+    const std::vector<operation_case> operations = RaisingOperations();
+    for (int refused = 0; refused < static_cast<int>(operations.size()); ++refused) {
+        SCOPED_TRACE(operations[static_cast<std::size_t>(refused)].name);
+        script.calls = 0;
+        script.refuseOnCall = refused;
+        for (int i = 0; i < static_cast<int>(operations.size()); ++i) {
+            try {
+                operations[static_cast<std::size_t>(i)].call(thread);
+                EXPECT_NE(i, refused) << "the refusal did not reach the caller";
+            } catch (const map_exception& failure) {
+                EXPECT_EQ(i, refused);
+                EXPECT_STREQ(failure.what(),
+                             "map of 20000 x 1 pixels is over the largest texture of 16384 x 16384 pixels");
+            }
+        }
+        EXPECT_FALSE(script.destroyed);
+        EXPECT_EQ(script.calls, static_cast<int>(operations.size()));
+    }
+    layer source;
+    source.width = 16;
+    script.refuseOnCall = -1;
+    EXPECT_EQ(thread.LoadLayer(source), 16u);
 }
 
 TEST(RendererThread, DestructionAfterAFailureReturnsAndRaisesNothing)
@@ -213,30 +279,42 @@ TEST(RendererThread, OverlappingCallersEachGetTheirOwnResult)
     EXPECT_FALSE(script.overlapped);
 }
 
+// Overlapping callers: the failure itself reaches exactly one of them, and
+// every call after it raises its message.
 TEST(RendererThread, AFailureAmongOverlappingCallersIsRaisedExactlyOnce)
 {
     fake_script script;
     script.failOnCall = 500;
     FakeRendererThread thread(FactoryFor(script));
 
+    struct outcome {
+        int raised = 0;
+        int ended = 0;
+    };
     std::promise<void> go;
     std::shared_future<void> start = go.get_future().share();
     auto caller = [&] {
         start.wait();
-        int raised = 0;
+        outcome seen;
         for (int i = 0; i < 1000; ++i) {
             try {
                 thread.PreRender();
             } catch (const test_failure&) {
-                ++raised;
+                ++seen.raised;
+            } catch (const std::runtime_error& failure) {
+                if (std::string(failure.what()) == "texture upload failed")
+                    ++seen.ended;
             }
         }
-        return raised;
+        return seen;
     };
     auto first = std::async(std::launch::async, caller);
     auto second = std::async(std::launch::async, caller);
     go.set_value();
-    EXPECT_EQ(first.get() + second.get(), 1);
+    const outcome a = first.get();
+    const outcome b = second.get();
+    EXPECT_EQ(a.raised + b.raised, 1);
+    EXPECT_EQ(a.ended + b.ended, 2000 - 501);
     EXPECT_EQ(script.calls, 501);
 }
 

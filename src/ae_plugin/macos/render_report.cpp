@@ -9,3 +9,5 @@ void ReportLayerLoad(std::uint32_t, double) {}
 void ReportFrameStart(unsigned, unsigned) {}
 
 void ReportSample(std::int32_t, float, const render_properties&, const sphere_properties&) {}
+
+void ReportTexturesHeld(RendererThread&) {}

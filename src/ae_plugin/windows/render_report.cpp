@@ -22,3 +22,5 @@ void ReportLayerLoad(std::uint32_t layerParam, double milliseconds)
 void ReportFrameStart(unsigned, unsigned) {}
 
 void ReportSample(std::int32_t, float, const render_properties&, const sphere_properties&) {}
+
+void ReportTexturesHeld(RendererThread&) {}
