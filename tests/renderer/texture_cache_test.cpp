@@ -63,6 +63,7 @@ TEST_F(TextureCacheTest, OneEntryPerPathQualityAndTypeLivesUntilItsLastUnload)
     texture_ref* array = manager.LoadTextureFromFile(file, texture_uncompressed, texture_array);
     ASSERT_NE(array, nullptr);
     EXPECT_NE(array, first);
+    EXPECT_EQ(manager.GetTextureCount(), 2u);
 
     const GLuint texture = first->texture;
     manager.UnloadTexture(first);
@@ -70,7 +71,9 @@ TEST_F(TextureCacheTest, OneEntryPerPathQualityAndTypeLivesUntilItsLastUnload)
     EXPECT_TRUE(IsTexture(texture));
     manager.UnloadTexture(first);  // the last reference
     EXPECT_FALSE(IsTexture(texture));
+    EXPECT_EQ(manager.GetTextureCount(), 1u);
     manager.UnloadTexture(array);
+    EXPECT_EQ(manager.GetTextureCount(), 0u);
     manager.UnloadTexture(nullptr);
     EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(), texture_uncompressed, texture_color), nullptr);
     EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(Scratch("missing.png")), texture_compressed,
