@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "widget_style.h"
 #include "qvsdk/ui/event_manager.h"
@@ -50,6 +51,31 @@ bool acceptable(float value)
     return std::isfinite(value) && value > 0.0f;
 }
 
+// The decimal a float was written as: the shortest that reads back as the
+// same float (0.7f holds 0.699999988 but was written 0.7). Frame counts are
+// taken from these, so that one that is whole in decimal comes out whole
+// rather than a hair off (0.5 s at 24 fps as 11.9999990).
+double written_decimal(float value)
+{
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value)
+            return std::strtod(text, nullptr);
+    }
+    return static_cast<double>(value);
+}
+
+// What is left of the products of those decimals is a few units of the last
+// place of a double, far below the distance between the frame counts of two
+// positions; a count that close to a whole number is that number, so
+// truncating it cannot give the frame before.
+double whole_frames(double frames)
+{
+    const double nearest = std::round(frames);
+    return std::abs(frames - nearest) <= 1e-9 * std::max(1.0, std::abs(nearest)) ? nearest : frames;
+}
+
 }  // namespace
 
 void time_line::set_fps(float value)
@@ -58,6 +84,7 @@ void time_line::set_fps(float value)
     if (!acceptable(value))
         return;
     fps = value;
+    fps_decimal = written_decimal(value);
     generate_timeline_marks();
     set_time(time);
 }
@@ -67,6 +94,7 @@ void time_line::set_max_time(float value)
     if (!acceptable(value))
         return;
     max_time = value;
+    max_time_decimal = written_decimal(value);
     generate_timeline_marks();
     set_time(time);
 }
@@ -85,8 +113,18 @@ time_line::scale time_line::measure() const
 {
     const int mx = get_theme().get_style_value<_vec2<int>>("timeline_margins").x;
     const float usable = static_cast<float>(get_rect().width - 2 * mx);
-    const float frames = fps * max_time;
-    return {mx, usable, frames, usable / frames};
+    const double frames = fps_decimal * max_time_decimal;
+    return {mx, usable, frames, static_cast<double>(usable) / frames};
+}
+
+double time_line::frames_at(const scale& s, int x) const
+{
+    return whole_frames(s.frames * static_cast<double>(clamp_x(s, x) - s.mx) / static_cast<double>(s.usable));
+}
+
+int time_line::cell_centre(const scale& s, int frame) const
+{
+    return static_cast<int>(std::round(static_cast<double>(s.mx) + (static_cast<double>(frame) + 0.5) * s.cell));
 }
 
 int time_line::clamp_x(const scale& s, int x) const
@@ -120,7 +158,7 @@ int time_line::get_frame(int x) const
     const scale s = measure();
     if (s.usable <= 0.0f)
         return 0;
-    return static_cast<int>(s.frames / s.usable * static_cast<float>(clamp_x(s, x) - s.mx));
+    return static_cast<int>(frames_at(s, x));
 }
 
 int time_line::get_fixed_pos(int x) const
@@ -128,10 +166,10 @@ int time_line::get_fixed_pos(int x) const
     const scale s = measure();
     if (s.usable <= 0.0f)
         return s.mx;
-    const int r = static_cast<int>(s.frames / s.usable * static_cast<float>(clamp_x(s, x) - s.mx));
+    const int r = static_cast<int>(frames_at(s, x));
     if (const mark* m = mark_of_frame(r))
         return m->top.x;
-    return static_cast<int>(std::roundf(static_cast<float>(s.mx) + static_cast<float>(r) * s.cell + s.cell / 2.0f));
+    return cell_centre(s, r);
 }
 
 int time_line::get_frame_pos(int frame) const
@@ -141,8 +179,7 @@ int time_line::get_frame_pos(int frame) const
     const scale s = measure();
     if (s.usable <= 0.0f)
         return s.mx;
-    return get_fixed_pos(
-        static_cast<int>(std::roundf(static_cast<float>(s.mx) + static_cast<float>(frame) * s.cell + s.cell / 2.0f)));
+    return get_fixed_pos(cell_centre(s, frame));
 }
 
 int time_line::get_indicator_pos() const
@@ -155,13 +192,13 @@ void time_line::set_indicator_pos(int x, bool position_only, bool force, bool no
     const scale s = measure();
     x = clamp_x(s, x);
     float position_time = 0.0f;
-    float position_frame = 0.0f;
+    double position_frame = 0.0;
     if (const mark* m = mark_at_x(x)) {
         position_time = m->time;
         position_frame = m->frame;
     } else if (s.usable > 0.0f) {
         position_time = max_time / s.usable * static_cast<float>(x - s.mx);
-        position_frame = s.frames / s.usable * static_cast<float>(x - s.mx);
+        position_frame = frames_at(s, x);
     }
     const int frame = static_cast<int>(position_frame);
 
@@ -175,7 +212,7 @@ void time_line::set_indicator_pos(int x, bool position_only, bool force, bool no
     if (const mark* m = mark_of_frame(frame))
         target = m->top.x;
     else
-        target = static_cast<int>(std::roundf(s.cell / 2.0f + static_cast<float>(s.mx) + s.cell * static_cast<float>(frame)));
+        target = cell_centre(s, frame);
     const int w = get_theme().get_style_value<std::int32_t>("timeline_indicator_width");
     const ivec4& r = indicator.get_rect();
     indicator.set_rect({target - w / 2, r.y, r.width, r.height});
@@ -253,10 +290,15 @@ void time_line::generate_timeline_marks()
     float major_spacing = 0.0f;
     if (k > 0) {
         float d = max_time;
-        while (d < 10.0f)
+        int shift = 0;
+        while (d < 10.0f) {
             d *= 10.0f;
-        while (d >= 100.0f)
+            ++shift;
+        }
+        while (d >= 100.0f) {
             d /= 10.0f;
+            --shift;
+        }
         // The smallest step that leaves 60 units per label; when none up to
         // k does, k + 1. Ticks, labels and frames all use that one step.
         int step = k + 1;
@@ -280,18 +322,22 @@ void time_line::generate_timeline_marks()
             }
         }
 
-        const float unit = max_time / d;
+        // Times and frames in double, so that a tick on a whole frame carries
+        // exactly that frame.
+        const double unit = std::pow(10.0, -shift);  // max time / d
+        const auto tick = [&](int x, int top, double seconds, bool major) {
+            marks.push_back({{x, top}, {x, my + heights.x}, static_cast<float>(seconds),
+                             static_cast<float>(whole_frames(seconds * fps_decimal)), major});
+        };
         for (int o = 0; o <= n; ++o) {
             const int x = static_cast<int>(std::roundf(static_cast<float>(o) * major_spacing)) + s.mx;
-            const float major_time = unit * static_cast<float>(o) * static_cast<float>(step);
-            marks.push_back({{x, my}, {x, my + heights.x}, major_time, major_time * fps, true});
+            const double major_time = unit * o * step;
+            tick(x, my, major_time, true);
             if (o >= n || minor < 2)
                 continue;
             for (int j = 1; j < minor; ++j) {
                 const int mx = x + static_cast<int>(std::roundf(static_cast<float>(j) * major_spacing / static_cast<float>(minor)));
-                const float minor_time =
-                    major_time + unit * static_cast<float>(step) * static_cast<float>(j) / static_cast<float>(minor);
-                marks.push_back({{mx, my + heights.x - heights.y}, {mx, my + heights.x}, minor_time, minor_time * fps, false});
+                tick(mx, my + heights.x - heights.y, major_time + unit * step * j / minor, false);
             }
         }
     }

@@ -77,11 +77,16 @@ private:
     struct scale {
         int mx;
         float usable;
-        float frames;
-        float cell;
+        double frames;
+        double cell;
     };
     scale measure() const;
     int clamp_x(const scale& s, int x) const;
+    // The frame count from the left margin to x (clamped to the ruler),
+    // whole where it is whole in exact arithmetic.
+    double frames_at(const scale& s, int x) const;
+    // The position of the centre of a frame's cell.
+    int cell_centre(const scale& s, int frame) const;
     const mark* mark_at_x(int x) const;
     const mark* mark_of_frame(int frame) const;
 
@@ -100,6 +105,9 @@ private:
     time_line_loop_mark loop_mark;
     float fps = 30.0f;
     float max_time = 30.0f;
+    // The two as the decimals they were written as, for exact frame counts.
+    double fps_decimal = 30.0;
+    double max_time_decimal = 30.0;
     ivec4 label_rect{0, 0, 0, 0};
     int current_frame = 0;
     float time = 0.0f;
