@@ -208,10 +208,7 @@ void widget::set_rect(const ivec4& new_rect, bool set_target)
     if (resized) {
         const std::uint64_t old_size = pack_event_pair(old.width, old.height);
         fire(event_type::resized, old_size);
-        for (widget* child : std::vector<widget*>(children)) {
-            event_manager::instance().fire_event(child, event_type::parent_resized, old_size);
-            child->update_anchor({rect.width, rect.height});
-        }
+        resize_children(old_size);
     }
     if (moved) {
         const std::uint64_t old_position = pack_event_pair(old.x, old.y);
@@ -222,6 +219,14 @@ void widget::set_rect(const ivec4& new_rect, bool set_target)
     if ((resized || moved) && old.width > 0 && old.height > 0 && owner_window != nullptr)
         owner_window->update_rect(calculate_update_rect(old));
     update(false);
+}
+
+void widget::resize_children(std::uint64_t old_size)
+{
+    for (widget* child : std::vector<widget*>(children)) {
+        event_manager::instance().fire_event(child, event_type::parent_resized, old_size);
+        child->update_anchor({rect.width, rect.height});
+    }
 }
 
 void widget::update(bool flush)
@@ -273,8 +278,13 @@ void fit_axis(std::int32_t& position, std::int32_t& extent, int parent_extent, c
 
 void widget::update_anchor(const _vec2<int>& parent_size)
 {
+    const ivec4 old = rect;
     fit_axis(rect.x, rect.width, parent_size.x, get_anchor(anchor_type::left), get_anchor(anchor_type::right));
     fit_axis(rect.y, rect.height, parent_size.y, get_anchor(anchor_type::top), get_anchor(anchor_type::bottom));
+    // A footer stretched with the window carries the buttons anchored to its
+    // right edge along.
+    if (old.width != rect.width || old.height != rect.height)
+        resize_children(pack_event_pair(old.width, old.height));
     update(false);
 }
 

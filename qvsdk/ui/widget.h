@@ -76,6 +76,9 @@ public:
     void set_rect(const ivec4& new_rect, bool set_target);
     const ivec4& get_rect() const { return rect; }
     const ivec4& get_target_rect() const { return target_rect; }
+    // Fits the widget to its anchors in a parent of that size, with no
+    // resized or moved event; a new size reaches the children as from
+    // set_rect (parent_resized, then their own anchors).
     void update_anchor(const _vec2<int>& parent_size);
     void set_anchor(anchor_type type, std::int32_t margin);
     // A rectangle in the parent's coordinates, clipped by every ancestor, as
@@ -126,6 +129,9 @@ private:
 
     void fire(event_type type, std::uint64_t value);
     void forget_child_handlers(widget* child);
+    // Each child hears parent_resized with the old size and follows its
+    // anchors to the current one.
+    void resize_children(std::uint64_t old_size);
 
     theme widget_theme;
     bool created = false;

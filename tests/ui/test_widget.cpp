@@ -157,6 +157,68 @@ TEST_F(WidgetTest, AnchoredChildrenFollowTheirParent)
     EXPECT_EQ(pinned_bottom.get_rect().height, 150 - 3 - 4);
 }
 
+TEST_F(WidgetTest, AnchoredChildrenFollowAParentThatTheirAnchorsResized)
+{
+    // A footer stretched along the window's bottom edge, a bar stretched
+    // inside it, and a button held 10 units from the bar's right edge.
+    widget footer;
+    widget bar;
+    widget button;
+    footer.create(win.get_root_widget(), {0, 160, 300, 40});
+    bar.create(footer, {5, 0, 290, 40});
+    button.create(bar, {190, 5, 90, 30});
+    footer.set_anchor(anchor_type::left, 0);
+    footer.set_anchor(anchor_type::right, 0);
+    footer.set_anchor(anchor_type::bottom, 0);
+    bar.set_anchor(anchor_type::left, 5);
+    bar.set_anchor(anchor_type::right, 5);
+    button.set_anchor(anchor_type::right, 10);
+    log.watch(bar, "bar", {event_type::parent_resized, event_type::resized, event_type::moved});
+    log.watch(button, "button", {event_type::parent_resized, event_type::resized, event_type::moved});
+
+    const auto rect_of = [](const widget& w) {
+        const ivec4& r = w.get_rect();
+        return std::vector<int>{r.x, r.y, r.width, r.height};
+    };
+    struct case_ {
+        const char* name;
+        ivec4 window;
+        std::vector<int> footer;
+        std::vector<int> bar;
+        std::vector<int> button;
+        strings events;
+    };
+    const std::string was_300 = std::to_string(pack_event_pair(300, 40));
+    const std::string was_500 = std::to_string(pack_event_pair(500, 40));
+    const std::string bar_was_290 = std::to_string(pack_event_pair(290, 40));
+    const std::string bar_was_490 = std::to_string(pack_event_pair(490, 40));
+    // Anchors write the rectangle without resized or moved events, but a
+    // changed size reaches the children as a parent resize.
+    const case_ cases[] = {
+        {"wider",
+         {100, 100, 500, 200},
+         {0, 160, 500, 40},
+         {5, 0, 490, 40},
+         {390, 5, 90, 30},
+         {"bar parent_resized " + was_300, "button parent_resized " + bar_was_290}},
+        {"taller and narrower",
+         {100, 100, 250, 300},
+         {0, 260, 250, 40},
+         {5, 0, 240, 40},
+         {140, 5, 90, 30},
+         {"bar parent_resized " + was_500, "button parent_resized " + bar_was_490}},
+        {"only taller", {100, 100, 250, 320}, {0, 280, 250, 40}, {5, 0, 240, 40}, {140, 5, 90, 30}, {}},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        win.set_rect(c.window);
+        EXPECT_EQ(rect_of(footer), c.footer);
+        EXPECT_EQ(rect_of(bar), c.bar);
+        EXPECT_EQ(rect_of(button), c.button);
+        EXPECT_EQ(log.take(), c.events);
+    }
+}
+
 TEST_F(WidgetTest, VisibilityAndEnablingFollowEveryAncestor)
 {
     widget grandparent;
@@ -214,16 +276,19 @@ TEST_F(WidgetTest, RemovingAChildFreesItsSubtreeFromThePathItLeft)
     EXPECT_TRUE(grandchild.is_visible(true));
 }
 
+// A parent that counts the clicks of the children it observes, with the
+// handler ids recorded for removal with the child.
+struct observer : widget {
+    void observe(widget& child)
+    {
+        child_handler_ids[&child].push_back(event_manager::instance().add_event(
+            &child, this, event_type::clicked, [this](const event_info&) { ++clicks; }));
+    }
+    int clicks = 0;
+};
+
 TEST_F(WidgetTest, HandlersOnARemovedChildGoWithIt)
 {
-    struct observer : widget {
-        void observe(widget& child)
-        {
-            child_handler_ids[&child].push_back(event_manager::instance().add_event(
-                &child, this, event_type::clicked, [this](const event_info&) { ++clicks; }));
-        }
-        int clicks = 0;
-    };
     observer parent;
     widget child;
     parent.create(win.get_root_widget(), {0, 0, 100, 100});
@@ -233,6 +298,60 @@ TEST_F(WidgetTest, HandlersOnARemovedChildGoWithIt)
     parent.remove_child(&child);
     event_manager::instance().fire_event(&child, event_type::clicked, 0);
     EXPECT_EQ(parent.clicks, 1);
+}
+
+TEST_F(WidgetTest, RemovingAllChildrenReportsEachAndUnlinksIt)
+{
+    observer parent;
+    widget a;
+    widget b;
+    widget c;
+    parent.create(win.get_root_widget(), {0, 0, 100, 100});
+    for (widget* child : {&a, &b, &c})
+        child->create(parent, {0, 0, 10, 10});
+    parent.observe(a);
+    parent.observe(c);
+    parent.enable(false);
+    parent.show(false);
+    watch_tree(log, parent, "parent");
+
+    parent.remove_all_children();
+    EXPECT_EQ(log.take(), (strings{"parent child_removed " + std::to_string(address_of(&a)),
+                                   "parent child_removed " + std::to_string(address_of(&b)),
+                                   "parent child_removed " + std::to_string(address_of(&c))}));
+    EXPECT_TRUE(parent.get_children().empty());
+    for (widget* child : {&a, &b, &c}) {
+        EXPECT_EQ(child->get_parent(), nullptr);
+        EXPECT_TRUE(child->takes_input());
+        EXPECT_TRUE(child->is_visible(true));
+    }
+    for (widget* child : {&a, &c})
+        event_manager::instance().fire_event(child, event_type::clicked, 0);
+    EXPECT_EQ(parent.clicks, 0);
+
+    // Nothing is left to take away.
+    parent.remove_all_children();
+    EXPECT_EQ(log.take(), strings{});
+}
+
+TEST_F(WidgetTest, ADestroyedWindowReportsItThenDropsItsRootAndItsHandlers)
+{
+    widget survivor;
+    auto other = std::make_unique<window>();
+    other->create("Other", {0, 0, 200, 100}, 0);
+    survivor.create(other->get_root_widget(), {0, 0, 10, 10});
+    log.watch(*other, "window", {event_type::destroy});
+    log.watch(other->get_root_widget(), "root", {event_type::destroy});
+    int clicks = 0;
+    event_manager::instance().add_event(&survivor, other.get(), event_type::clicked,
+                                        [&clicks](const event_info&) { ++clicks; });
+
+    other.reset();
+    EXPECT_EQ(log.take(), (strings{"window destroy 0", "root destroy 0"}));
+    EXPECT_EQ(survivor.get_window(), nullptr);
+    EXPECT_EQ(survivor.get_parent(), nullptr);
+    event_manager::instance().fire_event(&survivor, event_type::clicked, 0);
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(WidgetTest, EitherSideOfALinkMayGoFirst)
