@@ -197,11 +197,36 @@ TEST_F(LabelTest, LinkRectanglesStayWhereTheMarkupWasSet)
     label.set_html_text("<a href=\"x\">go</a>", false, false);
     label.set_rect({50, 20, 200, 30});
     EXPECT_EQ(rect_of(label.get_links()[0].rect), (std::vector<int>{0, 0, 11, 13}));
+}
 
-    // Plain text set afterwards keeps markup mode, its runs and its links.
+TEST_F(LabelTest, PlainTextAfterMarkupDropsItsRunsAndLinks)
+{
+    label.get_theme().set_style_value("label_font_weight", font_weight::bold);
+    label.set_html_text("<a href=\"x\">go</a> on", false, false);
+    ASSERT_EQ(label.get_links().size(), 1u);
+
     label.set_text("plain", false, false);
-    EXPECT_TRUE(label.is_markup());
-    EXPECT_EQ(label.get_links().size(), 1u);
+    EXPECT_FALSE(label.is_markup());
+    EXPECT_TRUE(label.get_runs().empty());
+    EXPECT_TRUE(label.get_links().empty());
+
+    // Where the link was, the pointer stays an arrow and a click opens
+    // nothing.
+    move_to(at(5, 5));
+    move_to(at(6, 5));
+    click(at(5, 5));
+    EXPECT_TRUE(testing::opened_links().empty());
+    EXPECT_EQ(desktop().cursor_calls, 0);
+
+    // It is drawn as plain text, in the label's font.
+    EXPECT_EQ(only(paint(label), "draw_text"), strings{"draw_text 0 0 200 30 plain"});
+    EXPECT_TRUE(pen().last_runs.empty());
+    EXPECT_EQ(pen().weight, font_weight::bold);
+
+    // New markup brings its links back.
+    label.set_html_text("<a href=\"y\">go</a> on", false, false);
+    click(at(5, 5));
+    EXPECT_EQ(testing::opened_links(), strings{"y"});
 }
 
 }  // namespace

@@ -95,6 +95,37 @@ TEST_F(MarkupTest, MarkupReadsIntoTextAndRuns)
     }
 }
 
+TEST_F(MarkupTest, AFontSizeThatIsNotAPositiveNumberKeepsTheSizeInForce)
+{
+    struct case_ {
+        const char* size;
+        float read;
+    };
+    // Sizes read as decimal numbers from the start of the value, times 4;
+    // the label's own size is 11.
+    const case_ cases[] = {
+        {"3", 12.0f},   {"2.5", 10.0f}, {"+1", 4.0f},  {" 3", 12.0f}, {"3px", 12.0f}, {".5", 2.0f},
+        {"1e3", 4.0f},  {"big", 11.0f}, {"nan", 11.0f}, {"inf", 11.0f}, {"-2", 11.0f}, {"0", 11.0f},
+        {"0x10", 11.0f}, {"", 11.0f},    {".", 11.0f},  {"-", 11.0f},
+    };
+    text_label label;
+    label.create(win.get_root_widget(), {0, 0, 200, 100});
+    for (const case_& c : cases) {
+        SCOPED_TRACE(std::string("size \"") + c.size + "\"");
+        label.set_html_text(std::string("<font size=\"") + c.size + "\" face=\"Serif\">s</font>", false, false);
+        ASSERT_EQ(label.get_runs().size(), 2u);
+        EXPECT_FLOAT_EQ(label.get_runs().front().size, c.read);
+        EXPECT_EQ(label.get_runs().front().family, "Serif");
+    }
+
+    // The size in force is the enclosing font's, not the label's.
+    label.set_html_text("<font size=\"5\">a<font size=\"big\">b</font></font>", false, false);
+    strings runs;
+    for (const text_full_format& run : label.get_runs())
+        runs.push_back(describe(run));
+    EXPECT_EQ(runs, (strings{"0-2 20", "2-2"}));
+}
+
 TEST_F(MarkupTest, TheBaseFormatIsTheLabelFont)
 {
     text_label label;

@@ -21,6 +21,11 @@ text_label::~text_label() = default;
 
 void text_label::set_text(std::string_view new_text, bool new_auto_width, bool new_auto_height)
 {
+    // Runs and links of earlier markup would format, and keep clickable,
+    // characters of a text they were not made for.
+    markup = false;
+    runs.clear();
+    links.clear();
     auto_width = new_auto_width;
     auto_height = new_auto_height;
     text.assign(new_text);

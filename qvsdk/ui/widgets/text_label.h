@@ -12,8 +12,8 @@ namespace qvsdk::ui {
 
 class drawer;
 
-// A piece of text. Plain mode draws it in the "label_" font; markup mode
-// (from the first set_html_text on) reads the markup of read_markup into a
+// A piece of text. Plain mode (set_text) draws it in the "label_" font;
+// markup mode (set_html_text) reads the markup of read_markup into a
 // text with formatted runs and keeps one hot rectangle per link run: the
 // pointer becomes a hand over a link and a click opens its target. On request
 // the label takes the size of its text.
@@ -27,7 +27,8 @@ public:
     text_label();
     ~text_label() override;
 
-    // Keeps markup mode and the runs when already in it.
+    // Plain text: leaves markup mode and drops the runs and links of earlier
+    // markup.
     void set_text(std::string_view new_text, bool auto_width, bool auto_height);
     void set_html_text(std::string_view markup, bool auto_width, bool auto_height);
     void load_html(std::string_view markup);

@@ -1,7 +1,8 @@
 #include "text_markup.h"
 
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 namespace qvsdk::ui {
 
@@ -155,19 +156,55 @@ vec4 parse_colour(const std::string& value)
                 static_cast<float>(rgb & 0xFFu) / 255.0f, 1.0f};
 }
 
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The decimal number at the start of a size value (blanks, a sign, digits and
+// a fraction; "3px" reads 3), counted by hand so that no locale's decimal
+// point applies. Nothing else is a number: not "nan", "inf", an exponent or a
+// hexadecimal form.
+std::optional<double> leading_decimal(std::string_view value)
+{
+    std::size_t i = 0;
+    while (i < value.size() && is_blank(value[i]))
+        ++i;
+    double sign = 1.0;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+        sign = value[i] == '-' ? -1.0 : 1.0;
+        ++i;
+    }
+    bool any_digit = false;
+    double number = 0.0;
+    for (; i < value.size() && is_digit(value[i]); ++i) {
+        number = number * 10.0 + (value[i] - '0');
+        any_digit = true;
+    }
+    if (i < value.size() && value[i] == '.') {
+        double place = 0.1;
+        for (++i; i < value.size() && is_digit(value[i]); ++i) {
+            number += (value[i] - '0') * place;
+            place /= 10.0;
+            any_digit = true;
+        }
+    }
+    if (!any_digit)
+        return std::nullopt;
+    return sign * number;
+}
+
 void apply_font(text_full_format& format, std::string_view content)
 {
     const std::string face = attribute(content, "face");
     if (!face.empty())
         format.family = face;
-    const std::string size = attribute(content, "size");
-    if (!size.empty()) {
-        char* end = nullptr;
-        const float read = std::strtof(size.c_str(), &end);
-        // A size that is no number keeps the size in force.
-        if (end != size.c_str())
-            format.size = read * 4.0f;
-    }
+    // A size that is not a number, or gives no font of positive, finite
+    // size, keeps the size in force, as if the tag had none: the text stays
+    // readable and nothing fails.
+    const std::optional<double> size = leading_decimal(attribute(content, "size"));
+    if (size && *size > 0.0 && std::isfinite(static_cast<float>(*size * 4.0)))
+        format.size = static_cast<float>(*size * 4.0);
     const std::string colour = attribute(content, "color");
     if (!colour.empty())
         format.color = parse_colour(colour);
