@@ -89,14 +89,20 @@ std::vector<int> joined(std::vector<int> first, const std::vector<int>& second)
     return first;
 }
 
-// The byte where the text's UTF-16 unit sits (the end past the last).
+// The byte where the text's UTF-16 unit sits (the end past the last). Positions
+// grow with the byte, so a binary search keeps long texts (a licence) linear-ish.
 std::int32_t byte_of_unit(std::string_view text, std::int32_t unit)
 {
-    std::int32_t byte = 0;
-    const auto size = static_cast<std::int32_t>(text.size());
-    while (byte < size && utf16_position(text, byte + 1) <= unit)
-        ++byte;
-    return byte;
+    std::int32_t low = 0;
+    std::int32_t high = static_cast<std::int32_t>(text.size());
+    while (low < high) {
+        const std::int32_t middle = low + (high - low) / 2;
+        if (utf16_position(text, middle + 1) <= unit)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 // The lines of a text as the test layout breaks it within the limit, each as
