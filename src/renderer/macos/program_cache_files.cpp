@@ -18,5 +18,5 @@ bool ReplaceCacheFile(const qvsdk::file_path& from, const qvsdk::file_path& to)
 
 void RemoveCacheFile(const qvsdk::file_path& path)
 {
-    std::remove(path.native().c_str());
+    remove_file(path);
 }
