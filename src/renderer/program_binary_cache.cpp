@@ -8,6 +8,7 @@
 
 #include "qvsdk/utils/file_system.h"
 #include "qvsdk/utils/memory_map.h"
+#include "qvsdk/utils/strings.h"
 #include "src/renderer/cl_context.h"
 
 namespace {
@@ -36,11 +37,7 @@ std::uint64_t Checksum(const std::string& key, const unsigned char* binary, std:
 
 std::string Hex(std::uint64_t value)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (int i = 15; i >= 0; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = digits[value & 15];
-    return text;
+    return qvsdk::string_format("%016llx", static_cast<unsigned long long>(value));
 }
 
 void PutWord(unsigned char*& at, std::uint64_t value)
