@@ -169,7 +169,7 @@ TEST_F(FrameGeometryTest, HostScriptRegionAndDownsampleAxes)
     ASSERT_TRUE(runner.RunLine("region 10 30 110 150")) << out.str();
     ASSERT_TRUE(runner.RunLine("render 0 2 1 8")) << out.str();
     EXPECT_NE(out.str().find("  output: 100x120 at 10, 30\n"), std::string::npos) << out.str();
-    const Silhouette s = Silhouette::Of(host->LastRender().output);
+    const Silhouette s = Silhouette::Of(runner.LastRender().output);
     EXPECT_NEAR(s.x, 40, 0.5);
     EXPECT_NEAR(s.y, 40, 0.5);
     EXPECT_NEAR(s.height, 80, 1.0);

@@ -210,7 +210,7 @@ TEST_F(SceneRunTest, RegionAndDownsampleAxes)
     headless::SceneRunner runner(*host, scene);
     runner.Setup();
     EXPECT_TRUE(std::filesystem::exists(runner.RenderFrame(0)));
-    const headless::RenderResult& result = host->LastRender();
+    const headless::RenderResult& result = runner.LastRender();
     EXPECT_EQ(result.pixels.width, 30);
     EXPECT_EQ(result.pixels.height, 8);
     EXPECT_EQ(result.resultRect.left, 5);

@@ -130,13 +130,7 @@ PF_Err HeadlessHost::SendEvent(PF_EventExtra& event, std::size_t instance)
 
 RenderResult HeadlessHost::Render(const RenderRequest& request, std::size_t instance)
 {
-    state->lastRender = state->Render(request, state->Instance(instance));
-    return state->lastRender;
-}
-
-const RenderResult& HeadlessHost::LastRender() const
-{
-    return state->lastRender;
+    return state->Render(request, state->Instance(instance));
 }
 
 PF_Err HeadlessHost::Send(std::int32_t command, std::size_t instance, void* extra)

@@ -58,8 +58,6 @@ public:
     PF_Err SendControlEvent(PF_EventExtra& event, std::uint32_t id, PF_Point point, std::size_t instance = 0);
     // Smart pre-render, then smart render unless pre-render failed.
     RenderResult Render(const RenderRequest& request, std::size_t instance = 0);
-    // What the last Render returned; empty before the first.
-    const RenderResult& LastRender() const;
     // Any command code, with the instance's records (none for an instance not
     // made) and the given extra record.
     PF_Err Send(std::int32_t command, std::size_t instance = 0, void* extra = nullptr);

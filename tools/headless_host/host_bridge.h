@@ -113,7 +113,6 @@ struct HostState {
     std::unique_ptr<EffectInstance> globalInstance;  // the reference of the plug-in-wide commands
 
     PF_OutData lastOut{};
-    RenderResult lastRender;
     std::vector<CommandRecord> commands;
     std::string registeredName;
     std::int32_t registrations = 0;

@@ -221,7 +221,8 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
     const auto up = [](std::int32_t v, std::int32_t d) { return (v + d - 1) / d; };
     request.region = {r.left / request.downsampleX, r.top / request.downsampleY, up(r.right, request.downsampleX),
                       up(r.bottom, request.downsampleY)};
-    const RenderResult result = host.Render(request);
+    lastRender = host.Render(request);
+    const RenderResult& result = lastRender;
     Require(result.preRenderError, "smart pre-render", host);
     Require(result.renderError, "smart render", host);
     if (result.pixels.width <= 0 || result.pixels.height <= 0)

@@ -26,6 +26,8 @@ public:
     // Every frame of the scene. On a terminal a progress bar runs on `out`;
     // either way a last line says what was written.
     void RenderAll(std::ostream& out, bool terminal);
+    // What the last frame's render returned; empty before the first.
+    const RenderResult& LastRender() const { return lastRender; }
 
 private:
     void SetParam(const SceneParam& param);
@@ -33,6 +35,7 @@ private:
     HeadlessHost& host;
     const Scene& scene;
     std::ostream* timings;
+    RenderResult lastRender;
 };
 
 // Whether the standard output is a terminal.

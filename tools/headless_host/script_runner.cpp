@@ -145,7 +145,8 @@ bool ScriptRunner::RunLine(const std::string& line)
             out << "a downsample factor is 1 or more\n";
             return false;
         }
-        const RenderResult result = host.Render(request);
+        lastRender = host.Render(request);
+        const RenderResult& result = lastRender;
         Report("smart pre-render", result.preRenderError);
         if (result.preRenderError == PF_Err_NONE)
             Report("smart render", result.renderError);

@@ -38,6 +38,8 @@ public:
     // line ran.
     bool Run(std::istream& script);
     bool RunLine(const std::string& line);
+    // What the last render line's render returned; empty before the first.
+    const RenderResult& LastRender() const { return lastRender; }
 
 private:
     void Report(const std::string& what, PF_Err result);
@@ -45,6 +47,7 @@ private:
     HeadlessHost& host;
     std::ostream& out;
     PF_LRect region{0, 0, 0, 0};
+    RenderResult lastRender;
 };
 
 }  // namespace headless
