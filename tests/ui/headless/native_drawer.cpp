@@ -105,13 +105,11 @@ std::int32_t byte_of_unit(std::string_view text, std::int32_t unit)
     return low;
 }
 
-// The lines of a text as the test layout breaks it within the limit, each as
-// the text's own characters.
-std::vector<std::string> lines_of(std::string_view text, const _vec2<int>& limit, float font_size,
-                                  const std::vector<text_full_format>& runs)
+// The lines of a text as the test layout broke it, each as the text's own
+// characters.
+std::vector<std::string> lines_of(std::string_view text, const headless::text_layout& layout)
 {
     std::vector<std::string> lines;
-    const headless::text_layout layout(text, limit, font_size, runs);
     for (const headless::text_layout::line& l : layout.lines()) {
         const std::int32_t first = byte_of_unit(text, l.first);
         const std::int32_t end = byte_of_unit(text, l.end);
@@ -343,7 +341,7 @@ void native_drawer::draw_text(const ivec4& rect, std::string_view text, const st
     headless::draw_call& call = self->record("draw_text", rect_at(rect));
     call.text.assign(text);
     call.limit = {rect.width, rect.height};
-    call.lines = lines_of(text, {rect.width, 0}, self->size, runs);
+    call.lines = lines_of(text, headless::text_layout(text, {rect.width, 0}, self->size, runs));
 }
 
 void native_drawer::draw_clipped_text(const ivec4& rect, const ivec4& clip, std::string_view text)
@@ -363,8 +361,9 @@ _vec2<int> native_drawer::calc_text_size(std::string_view text, const _vec2<int>
     headless::draw_call& call = self->record("calc_text_size", {});
     call.text.assign(text);
     call.limit = max_size;
-    call.lines = lines_of(text, max_size, self->size, runs);
-    return headless::text_layout(text, max_size, self->size, runs).size();
+    const headless::text_layout layout(text, max_size, self->size, runs);
+    call.lines = lines_of(text, layout);
+    return layout.size();
 }
 
 std::vector<float> native_drawer::calc_char_offsets(std::string_view text)
@@ -382,8 +381,9 @@ ivec4 native_drawer::get_string_rect(std::string_view text, const _vec2<int>& ra
     headless::draw_call& call = self->record("get_string_rect", {range.x, range.y});
     call.text.assign(text);
     call.limit = max_size;
-    call.lines = lines_of(text, max_size, self->size, runs);
-    return headless::text_layout(text, max_size, self->size, runs).range_rect(range.x, range.y);
+    const headless::text_layout layout(text, max_size, self->size, runs);
+    call.lines = lines_of(text, layout);
+    return layout.range_rect(range.x, range.y);
 }
 
 }  // namespace qvsdk::ui
