@@ -42,13 +42,9 @@ _vec2<int> mouse::get_position(const widget* relative_to)
     _vec2<int> p = get_pointer_position(owner);
     if (owner == nullptr)
         return p;
-    // The root widget fills the client area; every widget below it sits in
-    // its parent.
-    for (const widget* w = relative_to; w != nullptr && w != &owner->get_root_widget(); w = w->get_parent()) {
-        p.x -= w->get_rect().x;
-        p.y -= w->get_rect().y;
-    }
-    return p;
+    // The root widget fills the client area at its origin.
+    const _vec2<int> origin = relative_to->calc_absolute_pos();
+    return {p.x - origin.x, p.y - origin.y};
 }
 
 }  // namespace qvsdk::ui
