@@ -48,6 +48,9 @@ public:
     // Makes the framebuffers and the OpenCL output objects match the output of
     // the last InputRender, and only when its size, sample count or row bytes changed.
     void ResizeBuffers();
+    // The single-sample texture a motion-blur pass is resolved into before it is
+    // blended: made at the first such pass, as a frame of one pass never needs it.
+    void EnsureResolveTarget();
 
     // Map uploads and conversions; returned textures and meshes belong to the
     // caller. A layer over the device's limits, or an upload or conversion that

@@ -235,9 +235,8 @@ void Renderer::ResizeBuffers()
         framebufferManager->AttachRenderTarget(multisampleFramebuffer, GL_DEPTH_ATTACHMENT,
                                                multisampleDepth);
 
-        resolveFramebuffer = framebufferManager->CreateFrameBuffer();
-        resolveColor = framebufferManager->CreateRenderTexture(size, GL_RGBA16F, 0);
-        framebufferManager->AttachRenderTarget(resolveFramebuffer, GL_COLOR_ATTACHMENT0, resolveColor);
+        resolveFramebuffer = 0;
+        resolveColor = {};
 
         bufferSize = size;
         bufferSamples = sampleCount;
@@ -377,9 +376,22 @@ void Renderer::RenderModel(const model_ref& model, const qvsdk::mat4& modelMatri
     glUseProgram(0);
 }
 
+void Renderer::EnsureResolveTarget()
+{
+    if (resolveFramebuffer != 0)
+        return;
+    const GLuint framebuffer = framebufferManager->CreateFrameBuffer();
+    const render_target color = framebufferManager->CreateRenderTexture(bufferSize, GL_RGBA16F, 0);
+    framebufferManager->AttachRenderTarget(framebuffer, GL_COLOR_ATTACHMENT0, color);
+    resolveFramebuffer = framebuffer;
+    resolveColor = color;
+}
+
 void Renderer::BlendToFrameBuffer(float weight)
 {
     const bool replace = weight == 1.0f;
+    if (!replace)
+        EnsureResolveTarget();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, replace ? accumulationFramebuffer : resolveFramebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
