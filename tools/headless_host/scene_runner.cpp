@@ -108,7 +108,11 @@ void SceneRunner::Setup()
     comp.timeScale = static_cast<std::uint32_t>(std::lround(scene.fps * 100.0));
     comp.frameTicks = 100;
     HostLayer& effectLayer = comp.layers.at(comp.effectLayer);
-    effectLayer.image = HostImage::Filled(scene.width, scene.height, 1, 0, 0, 0);
+    // The new composition's solid is already opaque black; a frame-sized image
+    // is a large share of a one-frame run, so it is made again only for another size.
+    if (effectLayer.revision != 0 || effectLayer.image.width != scene.width ||
+        effectLayer.image.height != scene.height)
+        effectLayer.image = HostImage::Filled(scene.width, scene.height, 1, 0, 0, 0);
     if (scene.motionBlur) {
         comp.flags |= AEGP_CompFlag_ENABLE_MOTION_BLUR;
         effectLayer.flags |= AEGP_LayerFlag_MOTION_BLUR;
