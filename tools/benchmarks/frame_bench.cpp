@@ -2,7 +2,8 @@
 // textured sphere with two lights of bench_scene.h): 8 and 32 bits per
 // channel, one sample and eight motion-blur samples, with a diffuse and an
 // environment map already cached; and global setup with the OpenCL kernel
-// cache cold (the first setup of the process, over an empty cache) and warm.
+// caches cold (the first setup of the process, over PoCL's cache and the
+// renderer's program cache emptied) and warm.
 // Times are wall-clock and include the host's own work as a scene run does
 // it: it keeps its layer conversions (conversion_ms, 0 after the first frame)
 // and takes the output's bytes as they are.
@@ -22,6 +23,7 @@
 #include "scene_file.h"
 #include "scene_runner.h"
 #include "src/ae_plugin/ae_param_ids.h"
+#include "src/renderer/program_binary_cache.h"
 
 namespace {
 
@@ -109,12 +111,15 @@ BENCHMARK(Frame)
 
 int main(int argc, char** argv)
 {
-    // An empty kernel cache of this run's own makes the first setup cold.
+    // An empty PoCL cache of this run's own and an empty program cache make the
+    // first setup cold: with either filled, nothing is built from source.
     const std::filesystem::path cache =
         std::filesystem::temp_directory_path() / ("frame_bench_pocl_" + std::to_string(std::rand()));
     std::filesystem::remove_all(cache);
     std::filesystem::create_directories(cache);
     setenv("POCL_CACHE_DIR", cache.c_str(), 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(ProgramCacheFolder().native()), ignored);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
