@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     render_target CreateRenderBuffer(const qvsdk::_vec2<int>& size, GLenum format, int samples);
     // Leaves the framebuffer unbound when it is complete; raises otherwise.
     void AttachRenderTarget(GLuint framebuffer, GLenum attachment, const render_target& target);
+
+    // The widest and tallest target that is both a texture and a renderbuffer.
+    GLint GetMaxTargetSize() const { return std::min(maxTextureSize, maxRenderbufferSize); }
 
     void DestroyAll();
     void DestroyFrameBuffer(GLuint framebuffer);

@@ -48,6 +48,11 @@ public:
     // Makes the framebuffers and the OpenCL output objects match the output of
     // the last InputRender, and only when its size, sample count or row bytes changed.
     void ResizeBuffers();
+    // Raises request_exception for an output the framebuffers or the OpenCL
+    // output buffer cannot hold.
+    void CheckOutputFits(const layer& output, std::uint8_t bytesPerChannel) const;
+    // Leaves OutputRender nothing to write until ResizeBuffers makes a new set.
+    void DropOutputObjects();
     // The single-sample texture a motion-blur pass is resolved into before it is
     // blended: made at the first such pass, as a frame of one pass never needs it.
     void EnsureResolveTarget();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include <CL/cl_gl.h>
 
@@ -19,6 +20,7 @@
 #include "src/renderer/output_levels.h"
 #include "src/renderer/output_render_timing.h"
 #include "src/renderer/renderer.h"
+#include "src/renderer/request_exception.h"
 
 namespace {
 
@@ -184,6 +186,15 @@ void SetMaterialUniforms(GLuint program, const material_properties& material)
 
 void Renderer::InputRender(unsigned samples, const render_data& data)
 {
+    // Refused before the framebuffers change, so the next frame of a size the
+    // device takes finds them as they were. The output objects go: they belong
+    // to an earlier frame's output, which OutputRender must not write.
+    try {
+        CheckOutputFits(data.output, data.bytesPerChannel);
+    } catch (...) {
+        DropOutputObjects();
+        throw;
+    }
     renderData = data;
     sampleCount = samples;
     if (!glContext->SetContext())
@@ -193,17 +204,42 @@ void Renderer::InputRender(unsigned samples, const render_data& data)
     ResizeBuffers();
 }
 
+void Renderer::DropOutputObjects()
+{
+    outputImage.reset();
+    outputBuffer.reset();
+    outputBufferSize = 0;
+}
+
+void Renderer::CheckOutputFits(const layer& output, std::uint8_t bytesPerChannel) const
+{
+    const std::string pixels =
+        "output of " + std::to_string(output.width) + " x " + std::to_string(output.height) + " pixels";
+    const GLint maxSize = framebufferManager->GetMaxTargetSize();
+    if (output.width > maxSize || output.height > maxSize) {
+        throw request_exception(pixels + " is over the largest render target of " + std::to_string(maxSize) +
+                                " x " + std::to_string(maxSize) + " pixels");
+    }
+    const std::uint64_t maxBufferBytes = MaxAllocationSize(*clContext->glDevice);
+    std::uint64_t bytes = 0;
+    try {
+        bytes = HostBufferBytes(output, bytesPerChannel, std::numeric_limits<std::uint64_t>::max());
+    } catch (const std::runtime_error& failure) {
+        throw request_exception(pixels + ": " + failure.what());
+    }
+    if (bytes > maxBufferBytes) {
+        throw request_exception(pixels + " needs " + std::to_string(bytes) + " bytes, over the largest buffer of " +
+                                std::to_string(maxBufferBytes) + " bytes");
+    }
+}
+
 void Renderer::ResizeBuffers()
 {
     const layer& output = renderData.output;
     const qvsdk::_vec2<int> size{output.width, output.height};
     // Without a complete set of output objects for this output, OutputRender
     // refuses rather than write pixels sized for another.
-    qvsdk::scope_guard dropOutputOnFailure([this] {
-        outputImage.reset();
-        outputBuffer.reset();
-        outputBufferSize = 0;
-    });
+    qvsdk::scope_guard dropOutputOnFailure([this] { DropOutputObjects(); });
     const std::uint64_t bufferBytes =
         HostBufferBytes(output, renderData.bytesPerChannel, MaxAllocationSize(*clContext->glDevice));
 

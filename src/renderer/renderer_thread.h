@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qvsdk/utils/vector_math.h"
-#include "src/renderer/map_exception.h"
+#include "src/renderer/request_exception.h"
 #include "src/renderer/render_records.h"
 
 // The one thread that owns all graphics work. The renderer is created, used and
@@ -28,8 +28,9 @@
 // Failures: an exception raised on the worker is carried back as raised and
 // thrown in exactly one caller: the constructor for a construction failure,
 // otherwise the caller of the failing operation.
-// - A map_exception (a map the renderer could not take) fails that operation
-//   alone: the renderer stays and later operations run as before.
+// - A request_exception (a map or an output the renderer could not take)
+//   fails that operation alone: the renderer stays and later operations run
+//   as before.
 // - Any other failure of an operation ends the worker, which destroys the
 //   renderer first. From then on every operation raises std::runtime_error
 //   with the message of the failure that ended it, so that nothing seems to
@@ -260,7 +261,7 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
             std::exception_ptr refused;
             try {
                 task();
-            } catch (const map_exception&) {
+            } catch (const request_exception&) {
                 // The renderer is unharmed: the caller gets the failure, the worker goes on.
                 refused = std::current_exception();
             }

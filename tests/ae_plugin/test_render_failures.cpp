@@ -1,6 +1,6 @@
-// Frames that fail, and the textures frames leave behind. A map the graphics
-// processor cannot take fails its own frame, named, and the renderer draws the
-// next one; a renderer that has ended fails every later frame with the failure
+// Frames that fail, and the textures frames leave behind. A map or an output
+// the graphics processor cannot take fails its own frame, named, and the
+// renderer draws the next one; a renderer that has ended fails every later frame with the failure
 // that ended it; every map texture is released when its slot lets it go.
 
 #include <sstream>
@@ -191,6 +191,29 @@ TEST_F(GpuPluginTest, AScriptShowsAMapOverTheLimitFailingItsFrameAlone)
     const std::size_t message = text.find("Diffuse Layer: map of " + std::to_string(HugeWidth) +
                                           " x 1 pixels is over the largest texture of ",
                                           failed);
+    ASSERT_NE(message, std::string::npos) << text;
+    EXPECT_NE(text.find("smart render: 0\n", message), std::string::npos) << text;
+}
+
+// An output wider than the largest render target fails its frame with the
+// limit; the renderer stays, and a frame of a size it takes renders.
+TEST_F(GpuPluginTest, AScriptShowsAnOutputOverTheLimitFailingItsFrameAlone)
+{
+    std::ostringstream out;
+    headless::ScriptRunner runner(*host, out);
+    std::istringstream script("comp " + std::to_string(HugeWidth) + " 1 3000 100\n"
+                              "setup\n"
+                              "param 16 12\n"
+                              "render 0 1 8\n"
+                              "comp 48 32 3000 100\n"
+                              "render 0 1 8\n");
+    ASSERT_TRUE(runner.Run(script)) << out.str();
+    const std::string text = out.str();
+    const std::size_t failed = text.find("smart render: 512\n");
+    ASSERT_NE(failed, std::string::npos) << text;
+    const std::size_t message =
+        text.find("output of " + std::to_string(HugeWidth) + " x 1 pixels is over the largest render target of ",
+                  failed);
     ASSERT_NE(message, std::string::npos) << text;
     EXPECT_NE(text.find("smart render: 0\n", message), std::string::npos) << text;
 }

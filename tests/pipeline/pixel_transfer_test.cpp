@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "src/renderer/map_exception.h"
+#include "src/renderer/request_exception.h"
 #include "tests/pipeline/half_float.h"
 #include "tests/pipeline/host_image.h"
 #include "tests/pipeline/pipeline_fixture.h"
@@ -271,9 +273,11 @@ TEST_F(PixelTransferRefusals, OutputsThatCannotBeWrittenSafelyAreRefused)
         render_data data;
         const char* message;
     } refusals[] = {
-        {"3 bytes per channel", badDepth, "unsupported bytes per channel"},
-        {"rows shorter than their pixels", shortRows, "pixel buffer is smaller than its pixels"},
-        {"over the device's allocation limit", huge, "buffer size is over maximum supported size"},
+        {"3 bytes per channel", badDepth, "output of 4 x 4 pixels: unsupported bytes per channel"},
+        {"rows shorter than their pixels", shortRows,
+         "output of 4 x 4 pixels: pixel buffer is smaller than its pixels"},
+        {"over the device's allocation limit", huge,
+         "output of 16 x 16384 pixels needs 35184372072448 bytes, over the largest buffer of "},
     };
     for (const auto& r : refusals) {
         // A good frame first: its output objects must not serve the refused one.
@@ -282,8 +286,9 @@ TEST_F(PixelTransferRefusals, OutputsThatCannotBeWrittenSafelyAreRefused)
         try {
             TheRenderer().InputRender(0, r.data);
             ADD_FAILURE() << r.what << ": accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), r.message) << r.what;
+        } catch (const request_exception& e) {
+            // The renderer stays: the refusal is the frame's alone.
+            EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(r.message)), r.message) << r.what;
         }
         EXPECT_THROW(TheRenderer().OutputRender(1.0f), std::runtime_error) << r.what;
     }

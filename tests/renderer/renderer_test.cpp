@@ -1,13 +1,16 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "src/renderer/gl_context.h"
 #include "src/renderer/map_exception.h"
+#include "src/renderer/request_exception.h"
 #include "src/renderer/renderer.h"
 #include "src/renderer/renderer_thread.h"
 #include "src/renderer/sample_points.h"
@@ -115,6 +118,19 @@ GLint MaxTextureSize()
     return Integer(GL_MAX_TEXTURE_SIZE);
 }
 
+// An empty frame into the given output, whose bytes become transparent black.
+void RenderEmptyFrame(RendererThread& thread, const layer& output)
+{
+    render_data frame;
+    frame.output = output;
+    frame.width = output.width;
+    frame.height = output.height;
+    thread.InputRender(4, frame);
+    thread.PreRender();
+    thread.BlendToFrameBuffer(1.0f);
+    thread.OutputRender(1.0f);
+}
+
 // Through the render thread: a layer over the largest texture fails its call
 // with the limit, and the renderer goes on to load the next layer and to write
 // a frame.
@@ -145,20 +161,62 @@ TEST(RendererThread, ALayerOverTheLimitFailsAloneAndTheNextOneLoads)
     EXPECT_NE(texture, 0u);
     EXPECT_EQ(thread.GetTextureCount(), 1u);
 
-    // An empty frame: the output's bytes become transparent black.
     std::vector<std::uint8_t> output(4 * 4 * 4, 0xa5);
-    render_data frame;
-    frame.output = {4 * 4, 1, 4, 4, output.data()};
-    frame.width = 4;
-    frame.height = 4;
-    thread.InputRender(0, frame);
-    thread.PreRender();
-    thread.BlendToFrameBuffer(1.0f);
-    thread.OutputRender(1.0f);
+    RenderEmptyFrame(thread, {4 * 4, 1, 4, 4, output.data()});
     EXPECT_EQ(output, std::vector<std::uint8_t>(output.size(), 0));
 
     thread.UnloadLayer(texture);
     EXPECT_EQ(thread.GetTextureCount(), 0u);
+}
+
+// The largest output of the machine's contexts: a texture and a renderbuffer.
+GLint MaxTargetSize()
+{
+    GlContext context;
+    return std::min(Integer(GL_MAX_TEXTURE_SIZE), Integer(GL_MAX_RENDERBUFFER_SIZE));
+}
+
+// Through the render thread: an output over the largest render target or
+// buffer fails its frame with the limit; the buffers of the frame before stay,
+// and the next frame renders.
+TEST(RendererThread, AnOutputOverTheLimitFailsItsFrameAndTheNextOneRenders)
+{
+    const GLint limit = MaxTargetSize();
+    RendererThread thread;
+    std::vector<std::uint8_t> output(4 * 4 * 4, 0xa5);
+    RenderEmptyFrame(thread, {4 * 4, 1, 4, 4, output.data()});
+    EXPECT_EQ(output, std::vector<std::uint8_t>(output.size(), 0));
+
+    // Only the sizes are looked at before the refusal.
+    const std::string max = std::to_string(limit);
+    const struct {
+        layer output;
+        std::string message;
+    } refused[] = {
+        {{(limit + 1) * 4, 1, limit + 1, 1, output.data()},
+         "output of " + std::to_string(limit + 1) + " x 1 pixels is over the largest render target of " + max +
+             " x " + max + " pixels"},
+        {{4, 1, 1, limit + 1, output.data()},
+         "output of 1 x " + std::to_string(limit + 1) + " pixels is over the largest render target of " + max +
+             " x " + max + " pixels"},
+        // Padded rows that no OpenCL buffer holds.
+        {{std::numeric_limits<std::int32_t>::max(), 1, 4, limit, output.data()},
+         "output of 4 x " + max + " pixels needs " +
+             std::to_string(std::uint64_t(std::numeric_limits<std::int32_t>::max()) * std::uint64_t(limit)) +
+             " bytes, over the largest buffer of "},
+    };
+    for (const auto& c : refused) {
+        try {
+            RenderEmptyFrame(thread, c.output);
+            ADD_FAILURE() << c.message << ": rendered";
+        } catch (const request_exception& failure) {
+            EXPECT_EQ(std::string(failure.what()).substr(0, c.message.size()), c.message);
+        }
+    }
+
+    output.assign(output.size(), 0xa5);
+    RenderEmptyFrame(thread, {4 * 4, 1, 4, 4, output.data()});
+    EXPECT_EQ(output, std::vector<std::uint8_t>(output.size(), 0));
 }
 
 }  // namespace

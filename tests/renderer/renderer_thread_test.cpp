@@ -23,7 +23,9 @@ struct test_failure : qv_exception {
 struct fake_script {
     bool failConstruction = false;
     int failOnCall = -1;    // the number of the operation call that raises
-    int refuseOnCall = -1;  // the number of the call that refuses its map
+    int refuseOnCall = -1;  // the number of the call that refuses its request
+    // Whether the refusal is of an output rather than of a map.
+    bool refuseOutput = false;
     std::atomic<int> calls{0};
     std::atomic<int> running{0};
     std::atomic<bool> overlapped{false};
@@ -31,6 +33,10 @@ struct fake_script {
     std::thread::id destroyedOn;
     bool destroyed = false;
 };
+
+const char* const MapRefusal = "map of 20000 x 1 pixels is over the largest texture of 16384 x 16384 pixels";
+const char* const OutputRefusal =
+    "output of 20000 x 1 pixels is over the largest render target of 16384 x 16384 pixels";
 
 class FakeRenderer {
 public:
@@ -90,8 +96,10 @@ private:
         script.running.fetch_sub(1);
         if (call == script.failOnCall)
             throw test_failure("texture upload failed");
+        if (call == script.refuseOnCall && script.refuseOutput)
+            throw request_exception(OutputRefusal);
         if (call == script.refuseOnCall)
-            throw map_exception("map of 20000 x 1 pixels is over the largest texture of 16384 x 16384 pixels");
+            throw map_exception(MapRefusal);
     }
 
     fake_script& script;
@@ -212,29 +220,32 @@ TEST(RendererThread, AfterAFailureEveryCallRaisesTheOriginalMessage)
     EXPECT_EQ(script.calls, 2);
 }
 
-// A map the renderer cannot take fails its own call; the renderer stays, and
-// every operation runs on as before.
-TEST(RendererThread, ARefusedMapFailsItsCallAloneAndTheRendererStays)
+// A map or an output the renderer cannot take fails its own call; the
+// renderer stays, and every operation runs on as before.
+TEST(RendererThread, ARefusedRequestFailsItsCallAloneAndTheRendererStays)
 {
     fake_script script;
     FakeRendererThread thread(FactoryFor(script));
     const std::vector<operation_case> operations = RaisingOperations();
-    for (int refused = 0; refused < static_cast<int>(operations.size()); ++refused) {
-        SCOPED_TRACE(operations[static_cast<std::size_t>(refused)].name);
-        script.calls = 0;
-        script.refuseOnCall = refused;
-        for (int i = 0; i < static_cast<int>(operations.size()); ++i) {
-            try {
-                operations[static_cast<std::size_t>(i)].call(thread);
-                EXPECT_NE(i, refused) << "the refusal did not reach the caller";
-            } catch (const map_exception& failure) {
-                EXPECT_EQ(i, refused);
-                EXPECT_STREQ(failure.what(),
-                             "map of 20000 x 1 pixels is over the largest texture of 16384 x 16384 pixels");
+    for (const bool output : {false, true}) {
+        script.refuseOutput = output;
+        for (int refused = 0; refused < static_cast<int>(operations.size()); ++refused) {
+            SCOPED_TRACE(std::string(operations[static_cast<std::size_t>(refused)].name) +
+                         (output ? ", output" : ", map"));
+            script.calls = 0;
+            script.refuseOnCall = refused;
+            for (int i = 0; i < static_cast<int>(operations.size()); ++i) {
+                try {
+                    operations[static_cast<std::size_t>(i)].call(thread);
+                    EXPECT_NE(i, refused) << "the refusal did not reach the caller";
+                } catch (const request_exception& failure) {
+                    EXPECT_EQ(i, refused);
+                    EXPECT_STREQ(failure.what(), output ? OutputRefusal : MapRefusal);
+                }
             }
+            EXPECT_FALSE(script.destroyed);
+            EXPECT_EQ(script.calls, static_cast<int>(operations.size()));
         }
-        EXPECT_FALSE(script.destroyed);
-        EXPECT_EQ(script.calls, static_cast<int>(operations.size()));
     }
     layer source;
     source.width = 16;
