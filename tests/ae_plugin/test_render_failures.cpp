@@ -170,6 +170,16 @@ TEST_F(RenderFailureTest, MapTexturesAreReleased)
     EXPECT_EQ(TexturesHeld(), start);
 }
 
+// A script's output: a frame failed with the message, and a later one rendered.
+void ExpectFailedThenRendered(const std::string& text, const std::string& message)
+{
+    const std::size_t failed = text.find("smart render: 512\n");
+    ASSERT_NE(failed, std::string::npos) << text;
+    const std::size_t said = text.find(message, failed);
+    ASSERT_NE(said, std::string::npos) << text;
+    EXPECT_NE(text.find("smart render: 0\n", said), std::string::npos) << text;
+}
+
 // The same through a host script, as a user of the headless host sees it.
 TEST_F(GpuPluginTest, AScriptShowsAMapOverTheLimitFailingItsFrameAlone)
 {
@@ -185,14 +195,8 @@ TEST_F(GpuPluginTest, AScriptShowsAMapOverTheLimitFailingItsFrameAlone)
                               "layer-param 502 3\n"
                               "render 0 1 8\n");
     ASSERT_TRUE(runner.Run(script)) << out.str();
-    const std::string text = out.str();
-    const std::size_t failed = text.find("smart render: 512\n");
-    ASSERT_NE(failed, std::string::npos) << text;
-    const std::size_t message = text.find("Diffuse Layer: map of " + std::to_string(HugeWidth) +
-                                          " x 1 pixels is over the largest texture of ",
-                                          failed);
-    ASSERT_NE(message, std::string::npos) << text;
-    EXPECT_NE(text.find("smart render: 0\n", message), std::string::npos) << text;
+    ExpectFailedThenRendered(
+        out.str(), "Diffuse Layer: map of " + std::to_string(HugeWidth) + " x 1 pixels is over the largest texture of ");
 }
 
 // An output wider than the largest render target fails its frame with the
@@ -208,14 +212,8 @@ TEST_F(GpuPluginTest, AScriptShowsAnOutputOverTheLimitFailingItsFrameAlone)
                               "comp 48 32 3000 100\n"
                               "render 0 1 8\n");
     ASSERT_TRUE(runner.Run(script)) << out.str();
-    const std::string text = out.str();
-    const std::size_t failed = text.find("smart render: 512\n");
-    ASSERT_NE(failed, std::string::npos) << text;
-    const std::size_t message =
-        text.find("output of " + std::to_string(HugeWidth) + " x 1 pixels is over the largest render target of ",
-                  failed);
-    ASSERT_NE(message, std::string::npos) << text;
-    EXPECT_NE(text.find("smart render: 0\n", message), std::string::npos) << text;
+    ExpectFailedThenRendered(
+        out.str(), "output of " + std::to_string(HugeWidth) + " x 1 pixels is over the largest render target of ");
 }
 
 }  // namespace
