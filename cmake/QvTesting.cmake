@@ -12,12 +12,19 @@ else()
   target_link_libraries(qv_gtest_main INTERFACE GTest::gtest_main GTest::gmock)
 endif()
 
+# AddressSanitizer's options for every test. use_sigaltstack=0: the OpenCL
+# compiler installs its own signal stack on the render thread.
+# intercept_tls_get_addr=0: the runtime of this compiler takes some dynamic TLS
+# blocks of libraries loaded at run time (the drivers) for blocks of an old
+# glibc layout and reads words before them, which now and then crashes the
+# leak checker's thread at exit; without it those blocks are not tracked.
+set(QV_ASAN_OPTIONS "use_sigaltstack=0:intercept_tls_get_addr=0")
+
 set(QV_TEST_ENVIRONMENT
   "POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
   "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1"
-  # The OpenCL compiler installs its own signal stack on the render thread.
-  "ASAN_OPTIONS=use_sigaltstack=0"
+  "ASAN_OPTIONS=${QV_ASAN_OPTIONS}"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/pocl-cache ${CMAKE_BINARY_DIR}/test-tmp)
