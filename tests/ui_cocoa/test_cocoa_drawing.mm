@@ -4,6 +4,8 @@
 
 #import <AppKit/AppKit.h>
 
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,80 @@ TEST_F(CocoaDrawing, TahomaMeasuresTheSameEveryTimeAndZeroMeansNoLimit)
     ASSERT_EQ(offsets.size(), 2u);
     EXPECT_FLOAT_EQ(offsets[0], 1.0f);
     EXPECT_GT(offsets[1], 3.0f);
+}
+
+// Text pixels of a label drawn light on dark: per row of the area.
+std::vector<int> ink_rows(const cocoa_test::picture& shot, const ivec4& area)
+{
+    std::vector<int> rows;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        rows.push_back(cocoa_test::pixels_unlike(shot, {area.x, y, area.width, 1}, {0.1f, 0.1f, 0.1f, 1.0f}, 40));
+    return rows;
+}
+
+TEST_F(CocoaDrawing, ALabelFittedToItsCentredTextShowsItWhole)
+{
+    // Each text in a label as tall as its text, centred vertically, beside
+    // the same text at the top of a roomy label: both show the same pixels.
+    struct fitted_case {
+        const char* name;
+        const char* text;
+        float size;
+        bool auto_width;
+    };
+    const fitted_case cases[] = {
+        {"wrapped_message", "The installation of QV Pelorin for After Effects CC2017 failed!\n"
+                            "Authorization request was denied (Error code: 400).",
+         12.0f, false},
+        {"single_line", "Quorvel Software License Agreement", 11.0f, true},
+        {"large_lines", "Tall letters: lfhdbk\nAnd more: THE END", 16.0f, false},
+    };
+    for (const fitted_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window w;
+        w.create("Fitted", {60, 60, 400, 300}, 0);
+        const auto prepare = [&](text_label& label, text_valign valign) {
+            theme& t = label.get_theme();
+            t.set_style_value("label_font_size", c.size);
+            t.set_style_value("label_font_color", vec4{0.9f, 0.9f, 0.9f, 1.0f});
+            t.set_style_value("label_text_align", text_align::center);
+            t.set_style_value("label_text_valign", valign);
+        };
+        text_label fitted;
+        prepare(fitted, text_valign::center);
+        fitted.create(w.get_root_widget(), {10, 10, 320, 100});
+        fitted.set_background({0.1f, 0.1f, 0.1f, 1.0f});
+        fitted.set_text(c.text, c.auto_width, true);
+        const ivec4 box = fitted.get_rect();
+        ASSERT_GT(box.height, 8);
+        text_label roomy;
+        prepare(roomy, text_valign::top);
+        roomy.create(w.get_root_widget(), {10, box.y + box.height + 20, box.width, box.height + 30});
+        roomy.set_background({0.1f, 0.1f, 0.1f, 1.0f});
+        roomy.set_text(c.text, false, false);
+        w.show(true);
+
+        const cocoa_test::picture shot =
+            cocoa_test::screenshot(w.get_client_rect(), std::string("cocoa_fitted_label_") + c.name);
+        ASSERT_EQ(shot.width, 400);
+        // The window's own background between the two labels.
+        EXPECT_EQ(pixels_unlike(shot, {10, box.y + box.height + 4, 320, 12}, window_background(), 3), 0);
+        const std::vector<int> drawn = ink_rows(shot, box);
+        const std::vector<int> whole = ink_rows(shot, roomy.get_rect());
+        const auto first_ink = [](const std::vector<int>& rows) {
+            return static_cast<int>(std::find_if(rows.begin(), rows.end(), [](int n) { return n > 0; }) - rows.begin());
+        };
+        // The text starts at the label's top, as it does at the top of the
+        // roomy label, and none of it is cut off there.
+        EXPECT_LE(first_ink(drawn), 2);
+        EXPECT_EQ(first_ink(whole), first_ink(drawn));
+        const int drawn_ink = std::accumulate(drawn.begin(), drawn.end(), 0);
+        const int whole_ink = std::accumulate(whole.begin(), whole.end(), 0);
+        EXPECT_GT(whole_ink, 100);
+        EXPECT_GE(drawn_ink * 100, whole_ink * 99);
+        EXPECT_EQ(std::vector<int>(drawn.begin(), drawn.begin() + 4),
+                  std::vector<int>(whole.begin(), whole.begin() + 4));
+    }
 }
 
 // A 2 by 2 image: opaque red, half-transparent white, clear, opaque blue.

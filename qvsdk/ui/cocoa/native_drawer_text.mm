@@ -193,7 +193,12 @@ void native_drawer::draw_text(const ivec4& r, std::string_view text, const std::
         } else if (p.valign == text_valign::center) {
             const CGFloat bh = [string boundingRectWithSize:NSMakeSize(r.width, r.height + 2) options:measure_options
                                                  attributes:attributes].size.height;
+            // Raised by 2 into the room a line keeps above its glyphs; GNUstep's
+            // Tahoma lines keep none, so text that fits is never raised above
+            // r, where the widget's clip would cut off its first line's top.
             area.origin.y = r.y - 2 + (r.height - bh) * 0.5;
+            if (bh <= r.height)
+                area.origin.y = std::max<CGFloat>(area.origin.y, r.y);
             area.size.height = r.height + 2;
         }
         [string drawWithRect:area options:draw_options attributes:attributes];
