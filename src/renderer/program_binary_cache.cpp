@@ -107,8 +107,9 @@ std::vector<unsigned char> ProgramBinaryCache::Load(const std::string& key) cons
     const std::uint64_t keyBytes = GetWord(at);
     const std::uint64_t binaryBytes = GetWord(at);
     const std::uint64_t checksum = GetWord(at);
-    if (version != FormatVersion || keyBytes != key.size() || binaryBytes == 0 ||
-        binaryBytes != file.size - HeaderBytes - keyBytes)
+    // A key longer than what follows the header would wrap the subtraction.
+    if (version != FormatVersion || keyBytes != key.size() || keyBytes > file.size - HeaderBytes ||
+        binaryBytes == 0 || binaryBytes != file.size - HeaderBytes - keyBytes)
         return {};
     if (std::memcmp(at, key.data(), key.size()) != 0)
         return {};

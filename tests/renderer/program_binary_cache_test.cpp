@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,6 +88,26 @@ TEST_F(ProgramBinaryCacheFiles, DamagedEntriesReadAsMissingAndAreReplaced)
         cache.Store(key, binary);
         EXPECT_EQ(cache.Load(key), binary) << c.what << ": stored again";
     }
+}
+
+// An entry cut inside its key whose sizes add up only by wrapping around reads
+// as missing; nothing is read past the file's end.
+TEST_F(ProgramBinaryCacheFiles, AnEntryCutInsideItsKeyReadsAsMissing)
+{
+    // Zero bytes after the cut match what a mapping shows past a file's end.
+    const std::string padded = "pocl" + std::string(200, '\0');
+    const ProgramBinaryCache cache = Cache();
+    cache.Store(padded, binary);
+    const fs::path entry(cache.EntryPath(padded).native());
+    std::vector<unsigned char> bytes = Bytes(entry);
+    constexpr std::size_t header = 40;
+    constexpr std::size_t kept = 4;
+    ASSERT_GT(bytes.size(), header + kept);
+    bytes.resize(header + kept);
+    const std::uint64_t wrapped = std::uint64_t{kept} - padded.size();
+    std::memcpy(bytes.data() + 24, &wrapped, sizeof wrapped);
+    Write(entry, bytes);
+    EXPECT_TRUE(cache.Load(padded).empty());
 }
 
 TEST_F(ProgramBinaryCacheFiles, AnEntryOfAnotherKeyUnderThisNameIsNotTaken)
