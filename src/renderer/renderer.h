@@ -48,14 +48,6 @@ public:
     // Makes the framebuffers and the OpenCL output objects match the output of
     // the last InputRender, and only when its size, sample count or row bytes changed.
     void ResizeBuffers();
-    // Raises request_exception for an output the framebuffers or the OpenCL
-    // output buffer cannot hold.
-    void CheckOutputFits(const layer& output, std::uint8_t bytesPerChannel) const;
-    // Leaves OutputRender nothing to write until ResizeBuffers makes a new set.
-    void DropOutputObjects();
-    // The single-sample texture a motion-blur pass is resolved into before it is
-    // blended: made at the first such pass, as a frame of one pass never needs it.
-    void EnsureResolveTarget();
 
     // Map uploads and conversions; returned textures and meshes belong to the
     // caller. A layer over the device's limits, or an upload or conversion that
@@ -94,6 +86,14 @@ private:
     void CreateFullScreenQuad();
     void CreatePrograms(const ShaderSources::table& sources);
     void CreateKernels(const ShaderSources::table& sources);
+    // Raises request_exception for an output the framebuffers or the OpenCL
+    // output buffer cannot hold.
+    void CheckOutputFits(const layer& output, std::uint8_t bytesPerChannel) const;
+    // Leaves OutputRender nothing to write until ResizeBuffers makes a new set.
+    void DropOutputObjects();
+    // The single-sample texture a motion-blur pass is resolved into before it is
+    // blended: made at the first such pass, as a frame of one pass never needs it.
+    void EnsureResolveTarget();
     void SetOutputLevels(cl_kernel kernel, std::uint8_t bytesPerChannel, float exponent);
     // The GPU work of LoadLayer, ConvertBumpToNormal and ConvertEnvToCubeMap.
     GLuint UploadLayer(const layer& source, std::uint64_t bufferBytes);
