@@ -59,6 +59,10 @@ float4 load_pixel(__global const uchar* buffer, size_t offset)
 // level 0.
 uint channel_level(__global const uint* table, float value)
 {
+    // NaN of either sign is level 0. Told by its bits: relaxed maths may take
+    // any float comparison to exclude NaN.
+    if ((as_uint(value) & 0x7fffffffu) > 0x7f800000u)
+        return 0;
     __global const float* thresholds = (__global const float*)(table + 4);
     if (value < 0.0f && thresholds[0] != 0.0f)
         value = -value;

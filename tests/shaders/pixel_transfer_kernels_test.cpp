@@ -383,9 +383,12 @@ std::vector<Texel> AcrossLevelBoundaries(int bpc, float e, const std::vector<int
         texels.push_back({std::nextafter(down, 0.0f), down, root, 1.0f});
         texels.push_back({up, std::nextafter(up, 2.0f), root, 1.0f});
     }
-    // Beyond the levels: zero, above 1, negative (real powers for integer exponents).
+    // Beyond the levels: zero, above 1, negative (real powers for integer
+    // exponents), NaN of either sign.
     texels.push_back({0.0f, 1.5f, -0.5f, 1.0f});
     texels.push_back({-1.0f, -0.25f, 1.0f, 1.0f});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    texels.push_back({nan, -nan, 1.0f, 1.0f});
     return texels;
 }
 
