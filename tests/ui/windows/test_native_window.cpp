@@ -229,9 +229,6 @@ TEST_F(Win32WindowTest, KeysAndClicksFromTheDisplayReachTheHandlers)
     EXPECT_EQ(wheel, (std::vector<double>{60.0, -60.0}));
 }
 
-// The host's main window, made by someone else: the toolkit window that
-// stands for it owns dialogs, which disable it while they run, and never
-// destroys it.
 // A toolkit window has no input-method context of its own; with one
 // associated, the system's composition reaches the window's input-method
 // facade through the composition messages.
@@ -272,6 +269,9 @@ TEST_F(Win32WindowTest, TheInputMethodFacadeReadsTheSystemsComposition)
     ImmDestroyContext(context);
 }
 
+// The host's main window, made by someone else: the toolkit window that
+// stands for it owns dialogs, which disable it while they run, and never
+// destroys it.
 TEST_F(Win32WindowTest, AWrappedWindowOwnsDialogsAndOutlivesItsWrapper)
 {
     const HWND host = CreateWindowExW(0, L"STATIC", L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 600, 400,
