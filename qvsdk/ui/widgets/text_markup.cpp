@@ -1,5 +1,6 @@
 #include "text_markup.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -156,42 +157,21 @@ vec4 parse_colour(const std::string& value)
                 static_cast<float>(rgb & 0xFFu) / 255.0f, 1.0f};
 }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // The decimal number at the start of a size value (blanks, a sign, digits and
-// a fraction; "3px" reads 3), counted by hand so that no locale's decimal
-// point applies. Nothing else is a number: not "nan", "inf", an exponent or a
-// hexadecimal form.
+// a fraction; "3px" reads 3), read by from_chars so that no locale's decimal
+// point applies. An exponent or a hexadecimal form is not read.
 std::optional<double> leading_decimal(std::string_view value)
 {
     std::size_t i = 0;
     while (i < value.size() && is_blank(value[i]))
         ++i;
-    double sign = 1.0;
-    if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
-        sign = value[i] == '-' ? -1.0 : 1.0;
+    if (i < value.size() && value[i] == '+')
         ++i;
-    }
-    bool any_digit = false;
     double number = 0.0;
-    for (; i < value.size() && is_digit(value[i]); ++i) {
-        number = number * 10.0 + (value[i] - '0');
-        any_digit = true;
-    }
-    if (i < value.size() && value[i] == '.') {
-        double place = 0.1;
-        for (++i; i < value.size() && is_digit(value[i]); ++i) {
-            number += (value[i] - '0') * place;
-            place /= 10.0;
-            any_digit = true;
-        }
-    }
-    if (!any_digit)
+    const char* last = value.data() + value.size();
+    if (std::from_chars(value.data() + i, last, number, std::chars_format::fixed).ec != std::errc())
         return std::nullopt;
-    return sign * number;
+    return number;
 }
 
 void apply_font(text_full_format& format, std::string_view content)
