@@ -107,6 +107,8 @@ TEST_F(MarkupTest, AFontSizeThatIsNotAPositiveNumberKeepsTheSizeInForce)
         {"3", 12.0f},   {"2.5", 10.0f}, {"+1", 4.0f},  {" 3", 12.0f}, {"3px", 12.0f}, {".5", 2.0f},
         {"1e3", 4.0f},  {"big", 11.0f}, {"nan", 11.0f}, {"inf", 11.0f}, {"-2", 11.0f}, {"0", 11.0f},
         {"0x10", 11.0f}, {"", 11.0f},    {".", 11.0f},  {"-", 11.0f},
+        // Positive, but no size at all in float.
+        {"0.00000000000000000000000000000000000000000000001", 11.0f},
     };
     text_label label;
     label.create(win.get_root_widget(), {0, 0, 200, 100});

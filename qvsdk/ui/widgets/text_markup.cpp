@@ -182,9 +182,12 @@ void apply_font(text_full_format& format, std::string_view content)
     // A size that is not a number, or gives no font of positive, finite
     // size, keeps the size in force, as if the tag had none: the text stays
     // readable and nothing fails.
-    const std::optional<double> size = leading_decimal(attribute(content, "size"));
-    if (size && *size > 0.0 && std::isfinite(static_cast<float>(*size * 4.0)))
-        format.size = static_cast<float>(*size * 4.0);
+    // Checked as the float it becomes: a tiny size is 0 there.
+    if (const std::optional<double> size = leading_decimal(attribute(content, "size"))) {
+        const float points = static_cast<float>(*size * 4.0);
+        if (points > 0.0f && std::isfinite(points))
+            format.size = points;
+    }
     const std::string colour = attribute(content, "color");
     if (!colour.empty())
         format.color = parse_colour(colour);
