@@ -1,9 +1,9 @@
 #include "time_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "widget_style.h"
 #include "qvsdk/ui/event_manager.h"
@@ -58,12 +58,10 @@ bool acceptable(float value)
 double written_decimal(float value)
 {
     char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value)
-            return std::strtod(text, nullptr);
-    }
-    return static_cast<double>(value);
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    double decimal = static_cast<double>(value);
+    std::from_chars(text, end, decimal);
+    return decimal;
 }
 
 // What is left of the products of those decimals is a few units of the last
