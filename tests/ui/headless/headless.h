@@ -84,9 +84,26 @@ struct native_window::platform {
 
 namespace headless {
 
-// One drawing or measuring call with the state the drawer held for it: the
-// colours, pen and font a system would have used for that call.
-struct draw_call {
+// The colours, pen and font a drawer holds: what a system would use for its
+// next call.
+struct draw_state {
+    std::string family;
+    float size = 11.0f;
+    font_weight weight = font_weight::normal;
+    font_style style = font_style::normal;
+    bool underline = false;
+    vec4 text_color{};
+    vec4 brush{};
+    vec4 pen_color{};
+    float pen_width = 0.0f;
+    pen_style pen = pen_style::solid;
+    draw_aliasing pen_aliasing = draw_aliasing::aliased;
+    text_align align = text_align::left;
+    text_valign valign = text_valign::top;
+};
+
+// One drawing or measuring call with the state the drawer held for it.
+struct draw_call : draw_state {
     // The operation's name: "draw_rect", "draw_line", "draw_text", "calc_text_size", ...
     std::string op;
     // The widget being drawn (the innermost start_draw); null outside a paint.
@@ -101,25 +118,11 @@ struct draw_call {
     std::vector<std::string> lines;
     // Image calls: the image's logical size.
     _vec2<int> image_size{0, 0};
-
-    vec4 brush{};
-    vec4 pen_color{};
-    float pen_width = 0.0f;
-    pen_style pen = pen_style::solid;
-    draw_aliasing pen_aliasing = draw_aliasing::aliased;
-    vec4 text_color{};
-    std::string family;
-    float size = 0.0f;
-    font_weight weight = font_weight::normal;
-    font_style style = font_style::normal;
-    bool underline = false;
-    text_align align = text_align::left;
-    text_valign valign = text_valign::top;
 };
 
 }  // namespace headless
 
-struct native_drawer::platform {
+struct native_drawer::platform : headless::draw_state {
     // One line per call, in order: "start_draw <widget name>", "draw_rect x y w h", ...
     std::vector<std::string> log;
     // Every drawing and measuring call, in order, with its own state.
@@ -132,20 +135,6 @@ struct native_drawer::platform {
     _vec2<int> last_max_size{0, 0};
     std::vector<const widget*> stack;
     _vec2<int> offscreen_size{0, 0};
-
-    std::string family;
-    float size = 11.0f;
-    font_weight weight = font_weight::normal;
-    font_style style = font_style::normal;
-    bool underline = false;
-    vec4 text_color{};
-    vec4 brush{};
-    vec4 pen_color{};
-    float pen_width = 0.0f;
-    pen_style pen = pen_style::solid;
-    draw_aliasing pen_aliasing = draw_aliasing::aliased;
-    text_align align = text_align::left;
-    text_valign valign = text_valign::top;
 };
 
 struct native_bitmap::platform {

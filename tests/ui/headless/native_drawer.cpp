@@ -126,19 +126,7 @@ headless::draw_call& native_drawer::platform::record(std::string op, std::vector
     call.op = std::move(op);
     call.target = stack.empty() ? nullptr : stack.back();
     call.at = std::move(at);
-    call.brush = brush;
-    call.pen_color = pen_color;
-    call.pen_width = pen_width;
-    call.pen = pen;
-    call.pen_aliasing = pen_aliasing;
-    call.text_color = text_color;
-    call.family = family;
-    call.size = size;
-    call.weight = weight;
-    call.style = style;
-    call.underline = underline;
-    call.align = align;
-    call.valign = valign;
+    static_cast<headless::draw_state&>(call) = *this;
     calls.push_back(std::move(call));
     return calls.back();
 }
