@@ -45,8 +45,14 @@ TEST_F(DrawerRecordTest, EachCallKeepsItsOwnColoursPenAndPosition)
     pen().set_text_font("Verdana", 12.0f, font_weight::bold, font_style::italic, true, draw_aliasing::aliased);
     pen().set_text_format(text_align::right, text_valign::bottom);
     pen().draw_text({3, 4, 100, 20}, "hi");
+    pen().draw_rect_gradient({0, 0, 4, 4}, red, green, orientation::vertical);
+    const std::vector<bezier_segment> curve{{{0, 0}, {1, 0}, {3, 4}, {4, 4}}};
+    pen().draw_bezier_gradient(curve, green, blue);
+    pen().draw_geometry_gradient({0, 0, 4, 4}, std::vector<_vec2<int>>{{0, 0}, {4, 4}}, blue, grey,
+                                 orientation::horizontal);
+    pen().draw_geometry_gradient({0, 0, 4, 4}, curve, grey, red, orientation::vertical);
 
-    ASSERT_EQ(calls().size(), 5u);
+    ASSERT_EQ(calls().size(), 9u);
     const headless::draw_call& first = calls()[0];
     EXPECT_EQ(first.op, "draw_rect");
     EXPECT_EQ(first.at, (std::vector<int>{1, 2, 3, 4}));
@@ -79,6 +85,16 @@ TEST_F(DrawerRecordTest, EachCallKeepsItsOwnColoursPenAndPosition)
     EXPECT_TRUE(text.underline);
     EXPECT_EQ(text.align, text_align::right);
     EXPECT_EQ(text.valign, text_valign::bottom);
+
+    // Gradients keep the two colours they were given.
+    const vec4 ends[][2] = {{red, green}, {green, blue}, {blue, grey}, {grey, red}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const headless::draw_call& gradient = calls()[5 + i];
+        SCOPED_TRACE(gradient.op);
+        ASSERT_EQ(gradient.gradient.size(), 2u);
+        EXPECT_TRUE(same(gradient.gradient[0], ends[i][0]));
+        EXPECT_TRUE(same(gradient.gradient[1], ends[i][1]));
+    }
 }
 
 TEST_F(DrawerRecordTest, TextIsLaidOutWithinTheLimitsOfItsCall)

@@ -118,6 +118,8 @@ struct draw_call : draw_state {
     std::vector<std::string> lines;
     // Image calls: the image's logical size.
     _vec2<int> image_size{0, 0};
+    // Gradient calls: the colours at the start and at the end.
+    std::vector<vec4> gradient;
 };
 
 }  // namespace headless

@@ -230,7 +230,7 @@ void native_drawer::draw_rect_gradient(const ivec4& rect, const vec4& first, con
 {
     self->log.push_back("draw_rect_gradient " + rect_text(rect) + " " + colour_text(first) + " " +
                         colour_text(second) + " " + std::to_string(static_cast<int>(direction)));
-    self->record("draw_rect_gradient", rect_at(rect));
+    self->record("draw_rect_gradient", rect_at(rect)).gradient = {first, second};
 }
 
 void native_drawer::draw_rect_border(const ivec4& rect)
@@ -251,10 +251,11 @@ void native_drawer::draw_bezier(const std::vector<bezier_segment>& segments)
     self->record("draw_bezier", segments_at(segments));
 }
 
-void native_drawer::draw_bezier_gradient(const std::vector<bezier_segment>& segments, const vec4&, const vec4&)
+void native_drawer::draw_bezier_gradient(const std::vector<bezier_segment>& segments, const vec4& first,
+                                         const vec4& second)
 {
     self->log.push_back("draw_bezier_gradient " + std::to_string(segments.size()));
-    self->record("draw_bezier_gradient", segments_at(segments));
+    self->record("draw_bezier_gradient", segments_at(segments)).gradient = {first, second};
 }
 
 void native_drawer::draw_geometry(const std::vector<_vec2<int>>& points)
@@ -269,18 +270,19 @@ void native_drawer::draw_geometry_border(const std::vector<_vec2<int>>& points, 
     self->record("draw_geometry_border", points_at(points));
 }
 
-void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<_vec2<int>>& points, const vec4&,
-                                           const vec4&, orientation)
+void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<_vec2<int>>& points,
+                                           const vec4& first, const vec4& second, orientation)
 {
     self->log.push_back("draw_geometry_gradient " + rect_text(rect));
-    self->record("draw_geometry_gradient", joined(rect_at(rect), points_at(points)));
+    self->record("draw_geometry_gradient", joined(rect_at(rect), points_at(points))).gradient = {first, second};
 }
 
 void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<bezier_segment>& segments,
-                                           const vec4&, const vec4&, orientation)
+                                           const vec4& first, const vec4& second, orientation)
 {
     self->log.push_back("draw_geometry_gradient " + rect_text(rect));
-    self->record("draw_geometry_gradient", joined(rect_at(rect), segments_at(segments)));
+    self->record("draw_geometry_gradient", joined(rect_at(rect), segments_at(segments))).gradient = {first,
+                                                                                                   second};
 }
 
 void native_drawer::draw_circle(const _vec2<int>& center, float radius)
