@@ -89,30 +89,14 @@ std::vector<int> joined(std::vector<int> first, const std::vector<int>& second)
     return first;
 }
 
-// The byte where the text's UTF-16 unit sits (the end past the last). Positions
-// grow with the byte, so a binary search keeps long texts (a licence) linear-ish.
-std::int32_t byte_of_unit(std::string_view text, std::int32_t unit)
-{
-    std::int32_t low = 0;
-    std::int32_t high = static_cast<std::int32_t>(text.size());
-    while (low < high) {
-        const std::int32_t middle = low + (high - low) / 2;
-        if (utf16_position(text, middle + 1) <= unit)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 // The lines of a text as the test layout broke it, each as the text's own
 // characters.
 std::vector<std::string> lines_of(std::string_view text, const headless::text_layout& layout)
 {
     std::vector<std::string> lines;
     for (const headless::text_layout::line& l : layout.lines()) {
-        const std::int32_t first = byte_of_unit(text, l.first);
-        const std::int32_t end = byte_of_unit(text, l.end);
+        const std::int32_t first = layout.byte_of(l.first);
+        const std::int32_t end = layout.byte_of(l.end);
         lines.emplace_back(text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first)));
     }
     return lines;

@@ -13,6 +13,7 @@ namespace {
 struct unit {
     bool space;
     bool line_feed;
+    std::int32_t byte;  // where its character starts
 };
 
 std::size_t sequence_length(unsigned char lead)
@@ -34,7 +35,7 @@ std::vector<unit> units_of(std::string_view text)
         const std::string_view one = text.substr(i, length);
         const std::int32_t count = utf16_position(one, static_cast<std::int32_t>(one.size()));
         for (std::int32_t k = 0; k < count; ++k)
-            units.push_back({one == " ", one == "\n"});
+            units.push_back({one == " ", one == "\n", static_cast<std::int32_t>(i)});
         i += length;
     }
     return units;
@@ -53,6 +54,9 @@ text_layout::text_layout(std::string_view text, const _vec2<int>& max_size, floa
 {
     const std::vector<unit> units = units_of(text);
     const auto total = static_cast<std::int32_t>(units.size());
+    for (const unit& u : units)
+        bytes.push_back(u.byte);
+    bytes.push_back(static_cast<std::int32_t>(text.size()));
     // Each unit takes the size of the first run over it that has one.
     sizes.assign(units.size(), font_size);
     std::vector<bool> sized(units.size(), false);

@@ -27,6 +27,9 @@ public:
                 const std::vector<text_full_format>& runs = {});
 
     const std::vector<line>& lines() const { return laid_out; }
+    // The byte of the text where the character holding a unit starts; the
+    // text's size for the end.
+    std::int32_t byte_of(std::int32_t unit) const { return bytes[static_cast<std::size_t>(unit)]; }
     _vec2<int> size() const;
     // The box around the parts of the lines that the units [first, end)
     // cover; all zero when they cover nothing.
@@ -38,6 +41,7 @@ private:
 
     float base_height;
     std::vector<float> sizes;  // per unit
+    std::vector<std::int32_t> bytes;  // per unit, and the end
     std::vector<line> laid_out;
 };
 
