@@ -57,8 +57,8 @@ std::unique_ptr<LentWorlds::World> MakeWorld(const HostImage& image, std::int32_
                                              std::int32_t downsampleY, std::int16_t bitDepth,
                                              std::int32_t rowPadding)
 {
-    const std::int32_t width = (image.width + downsampleX - 1) / downsampleX;
-    const std::int32_t height = (image.height + downsampleY - 1) / downsampleY;
+    const std::int32_t width = Downsampled(image.width, downsampleX);
+    const std::int32_t height = Downsampled(image.height, downsampleY);
     auto world = MakeEmptyWorld(width, height, bitDepth, rowPadding);
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* row = world->bytes.data() + static_cast<std::size_t>(y) * world->world.rowbytes;

@@ -81,6 +81,13 @@ struct LayerCheckout {
     PF_RenderRequest request{};
 };
 
+// A side of `size` pixels at a downsample factor: every factor-th pixel,
+// a last partial step included.
+inline std::int32_t Downsampled(std::int32_t size, std::int32_t factor)
+{
+    return (size + factor - 1) / factor;
+}
+
 struct RenderRequest {
     double seconds = 0.0;  // the effect layer's own time
     std::int32_t downsampleX = 1;  // 2: half resolution

@@ -12,11 +12,6 @@ namespace {
 
 PF_ContextRec effectControls{PF_Window_EFFECT_CONTROLS};
 
-std::int32_t Scaled(std::int32_t size, std::int32_t downsample)
-{
-    return (size + downsample - 1) / downsample;
-}
-
 bool Empty(const PF_LRect& rect)
 {
     return rect.left >= rect.right || rect.top >= rect.bottom;
@@ -101,8 +96,8 @@ PF_Err HostState::PreRenderCheckout(EffectInstance& instance, std::int32_t index
     renderResult->checkouts.push_back(checkout);
 
     if (layer) {
-        const std::int32_t width = Scaled(layer->image.width, renderRequest.downsampleX);
-        const std::int32_t height = Scaled(layer->image.height, renderRequest.downsampleY);
+        const std::int32_t width = Downsampled(layer->image.width, renderRequest.downsampleX);
+        const std::int32_t height = Downsampled(layer->image.height, renderRequest.downsampleY);
         result.result_rect = Clipped(request.rect, width, height);
         result.max_result_rect = {0, 0, width, height};
         result.ref_width = layer->image.width;
@@ -166,8 +161,8 @@ PF_Err HostState::OutputCheckout(PF_EffectWorld** output)
 RenderResult HostState::Render(const RenderRequest& request, EffectInstance& target)
 {
     const HostLayer& layer = composition.layers.at(composition.effectLayer);
-    const PF_LRect whole{0, 0, Scaled(layer.image.width, request.downsampleX),
-                         Scaled(layer.image.height, request.downsampleY)};
+    const PF_LRect whole{0, 0, Downsampled(layer.image.width, request.downsampleX),
+                         Downsampled(layer.image.height, request.downsampleY)};
     const PF_RenderRequest outputRequest{Empty(request.region) ? whole : request.region, 0, 15, 0};
 
     RenderResult result;

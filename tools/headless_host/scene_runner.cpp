@@ -222,9 +222,8 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
     request.downsampleY = scene.downsampleY;
     // The downsampled pixels that cover the region.
     const PF_LRect& r = scene.region;
-    const auto up = [](std::int32_t v, std::int32_t d) { return (v + d - 1) / d; };
-    request.region = {r.left / request.downsampleX, r.top / request.downsampleY, up(r.right, request.downsampleX),
-                      up(r.bottom, request.downsampleY)};
+    request.region = {r.left / request.downsampleX, r.top / request.downsampleY,
+                      Downsampled(r.right, request.downsampleX), Downsampled(r.bottom, request.downsampleY)};
     lastRender = host.Render(request);
     const RenderResult& result = lastRender;
     Require(result.preRenderError, "smart pre-render", host);
