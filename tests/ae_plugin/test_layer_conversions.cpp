@@ -54,6 +54,8 @@ TEST_F(LayerConversionTest, ConvertedOncePerSourceAndDepth)
              ++map.revision;
          },
          8, 1, Expect::Map},
+        {"a new image alone",
+         [&] { map.image = headless::HostImage::Filled(16, 8, 1, 0.3f, 0.3f, 0.7f); }, 8, 1, Expect::Map},
         {"the map edited in place",
          [&] {
              map.image.Pixel(3, 3)[1] = 0.5f;
