@@ -1,5 +1,11 @@
 #pragma once
 
+#include <sstream>
+
+#include "headless_host.h"
+#include "scene_file.h"
+#include "scene_runner.h"
+
 // The frame the benchmarks render through the headless host: 1920x1080, a
 // sphere with a checker map and a sky to reflect, lit by a parallel key light
 // and an ambient fill, turning so that motion-blur samples differ.
@@ -18,3 +24,12 @@ param Environment_Layer Sky
 param Reflectivity 0.25
 param Glossiness 0.6
 )";
+
+// The frame's composition, layers and parameters on the host, after global,
+// parameter and sequence setup.
+inline void SetUpBenchFrame(headless::HeadlessHost& host)
+{
+    std::istringstream text(benchFrameScene);
+    const headless::Scene scene = headless::ParseScene(text, "");
+    headless::SceneRunner(host, scene).Setup();
+}

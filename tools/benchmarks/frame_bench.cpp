@@ -14,14 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "bench_scene.h"
 #include "headless_host.h"
-#include "scene_file.h"
-#include "scene_runner.h"
 #include "src/ae_plugin/ae_param_ids.h"
 #include "src/renderer/program_binary_cache.h"
 
@@ -67,10 +64,7 @@ void GlobalSetupWarm(benchmark::State& state)
 void Frame(benchmark::State& state)
 {
     auto host = NewHost();
-    std::istringstream text(benchFrameScene);
-    const headless::Scene scene = headless::ParseScene(text, "");
-    headless::SceneRunner runner(*host, scene);
-    runner.Setup();
+    SetUpBenchFrame(*host);
     const auto samples = state.range(1);
     host->SetParam(ParamMotionBlur, headless::ParamValue::Number(samples > 1 ? MotionBlurOn : MotionBlurOff));
     host->SetParam(ParamMotionBlurSamples, headless::ParamValue::Number(static_cast<double>(samples)));

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -21,8 +20,6 @@
 #include "image_file.h"
 #include "lent_worlds.h"
 #include "procedural_images.h"
-#include "scene_file.h"
-#include "scene_runner.h"
 
 namespace {
 
@@ -35,10 +32,7 @@ const headless::RenderResult& RenderedFrame(std::int16_t bits)
     if (found != frames.end())
         return found->second;
     headless::HeadlessHost host(QV_PLUGIN_PATH);
-    std::istringstream text(benchFrameScene);
-    const headless::Scene scene = headless::ParseScene(text, "");
-    headless::SceneRunner runner(host, scene);
-    runner.Setup();
+    SetUpBenchFrame(host);
     headless::RenderRequest request;
     request.bitDepth = bits;
     request.keepPixels = true;
