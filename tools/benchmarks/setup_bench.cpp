@@ -53,8 +53,8 @@ std::string Quoted(const fs::path& path)
 
 // PoCL's and Mesa's caches of one series of processes; the renderer's own
 // cache emptied when the series starts.
-struct cache_root {
-    cache_root()
+struct CacheRoot {
+    CacheRoot()
     {
         std::random_device random;
         path = fs::temp_directory_path() / ("setup_bench_" + std::to_string(random()));
@@ -62,18 +62,18 @@ struct cache_root {
         std::error_code ignored;
         fs::remove_all(fs::path(ProgramCacheFolder().native()), ignored);
     }
-    ~cache_root() { fs::remove_all(path); }
+    ~CacheRoot() { fs::remove_all(path); }
     fs::path path;
 };
 
-struct child_times {
+struct ChildTimes {
     double setupMs = 0;
     double setupProcessorMs = 0;
     double processMs = 0;  // the child's whole run
 };
 
 // Global setup in a new process over the caches.
-child_times SetupInChild(const cache_root& caches)
+ChildTimes SetupInChild(const CacheRoot& caches)
 {
     const std::string command = "env POCL_CACHE_DIR=" + Quoted(caches.path / "pocl") +
                                 " MESA_SHADER_CACHE_DIR=" + Quoted(caches.path / "mesa") + " " +
@@ -83,7 +83,7 @@ child_times SetupInChild(const cache_root& caches)
     if (!child)
         throw std::runtime_error("cannot start " + command);
     int result = -1;
-    child_times times;
+    ChildTimes times;
     const int read = std::fscanf(child, "%d %lf %lf", &result, &times.setupMs, &times.setupProcessorMs);
     const int status = pclose(child);
     times.processMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -95,16 +95,16 @@ child_times SetupInChild(const cache_root& caches)
 // Wall time of the setup as the benchmark's time; the rest as averaged counters.
 void Run(benchmark::State& state, bool warm)
 {
-    std::unique_ptr<cache_root> caches;
+    std::unique_ptr<CacheRoot> caches;
     if (warm) {
-        caches = std::make_unique<cache_root>();
+        caches = std::make_unique<CacheRoot>();
         SetupInChild(*caches);  // fills the caches
     }
-    child_times total;
+    ChildTimes total;
     for (auto _ : state) {
         if (!warm)
-            caches = std::make_unique<cache_root>();
-        const child_times times = SetupInChild(*caches);
+            caches = std::make_unique<CacheRoot>();
+        const ChildTimes times = SetupInChild(*caches);
         state.SetIterationTime(times.setupMs / 1000.0);
         total.setupProcessorMs += times.setupProcessorMs;
         total.processMs += times.processMs;
