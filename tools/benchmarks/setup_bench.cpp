@@ -62,7 +62,11 @@ struct CacheRoot {
         std::error_code ignored;
         fs::remove_all(fs::path(ProgramCacheFolder().native()), ignored);
     }
-    ~CacheRoot() { fs::remove_all(path); }
+    ~CacheRoot()
+    {
+        std::error_code ignored;  // a destructor does not throw
+        fs::remove_all(path, ignored);
+    }
     fs::path path;
 };
 
