@@ -51,32 +51,55 @@ float4 load_pixel(__global const uchar* buffer, size_t offset)
 #define LEVEL_COUNT 256
 #endif
 
-// The host level of a straight channel value, from the table the host makes
-// once per exponent (output_levels.h): thresholds, the smallest value reaching
-// each level, and an index of them by the value's bits, so the exact power costs
-// no pow per channel. Threshold 0 is set for an even integer exponent, whose
-// power of a negative value is that of its magnitude; other negative values are
-// level 0.
-uint channel_level(__global const uint* table, float value)
+// Whether premultiplied colour c at alpha a reaches level k: c >= root_k a, the
+// root held as threshold + residual (output_levels.h). Near the root the first
+// fma is exact, so the sign of the second decides; no quotient is rounded.
+bool reaches_level(__global const float* thresholds, __global const float* residuals, uint k, float colour,
+                   float alpha)
 {
-    // NaN of either sign is level 0. Told by its bits: relaxed maths may take
-    // any float comparison to exclude NaN.
-    if ((as_uint(value) & 0x7fffffffu) > 0x7f800000u)
-        return 0;
+    float rest = fma(-thresholds[k], alpha, colour);
+    return fma(-residuals[k], alpha, rest) >= 0.0f;
+}
+
+// The host level of the straight channel value colour / alpha (alpha > 0), from
+// the table the host makes once per exponent (output_levels.h): thresholds and
+// residuals, which together are the exact roots of the levels, and an index of
+// the thresholds by a value's bits, so the exact power costs no pow per channel.
+// Threshold 0 is set for an even integer exponent, whose power of a negative
+// value is that of its magnitude; other negative values are level 0.
+uint channel_level(__global const uint* table, float colour, float alpha)
+{
     __global const float* thresholds = (__global const float*)(table + 4);
-    if (value < 0.0f && thresholds[0] != 0.0f)
-        value = -value;
+    __global const float* residuals = thresholds + LEVEL_COUNT + 1;
+    __global const uint* index = table + 4 + 2 * LEVEL_COUNT + 1;
+    // Special values are told by their bits: relaxed maths may take any float
+    // comparison to exclude NaN and infinity.
+    uint magnitude = as_uint(colour) & 0x7fffffffu;
+    if (magnitude > 0x7f800000u || magnitude == 0)
+        return 0;
+    if ((as_uint(colour) >> 31) != 0) {
+        if (thresholds[0] == 0.0f)
+            return 0;
+        colour = -colour;
+    }
+    if (magnitude == 0x7f800000u)
+        return LEVEL_COUNT - 1;
+    // A first guess from the rounded quotient, which may be off by a few ulps
+    // (or infinite); its bits order like the values.
+    uint guess = as_uint(colour / alpha);
     uint level = 0;
     int buckets = (int)table[2];
     if (buckets > 0) {
-        // One threshold at most lies in a bucket; the last, infinity, is never passed.
-        int bucket = clamp((as_int(value) >> table[0]) - (int)table[1], 0, buckets - 1);
-        level = table[4 + LEVEL_COUNT + 1 + bucket];
-        level += thresholds[level + 1] <= value ? 1 : 0;
+        int bucket = clamp((int)(guess >> table[0]) - (int)table[1], 0, buckets - 1);
+        level = index[bucket];
     } else {
         for (uint step = LEVEL_COUNT / 2; step > 0; step >>= 1)
-            level += thresholds[level + step] <= value ? step : 0;
+            level += as_uint(thresholds[level + step]) <= guess ? step : 0;
     }
+    while (level + 1 < LEVEL_COUNT && reaches_level(thresholds, residuals, level + 1, colour, alpha))
+        ++level;
+    while (level > 0 && !reaches_level(thresholds, residuals, level, colour, alpha))
+        --level;
     return level;
 }
 
@@ -92,8 +115,8 @@ void store_levels(__global uchar* buffer, size_t offset, float alpha, uint3 rgb)
 #endif
 
 // Premultiplied image to straight, gamma-corrected host pixels. At 8 and 16 bits a
-// positive exponent is applied through `levels` (see channel_level); the float
-// depth, and any other exponent, take pow.
+// positive exponent is applied through `levels` (see channel_level), without
+// dividing by alpha; the float depth, and any other exponent, divide and take pow.
 __kernel void output(__read_only image2d_t image, __global uchar* buffer, uint rowBytes, float exponent,
                      __global const uint* levels)
 {
@@ -104,18 +127,19 @@ __kernel void output(__read_only image2d_t image, __global uchar* buffer, uint r
 
     float4 texel = read_imagef(image, pixelSampler, (int2)(x, y));
     float alpha = clamp(texel.w, 0.0f, 1.0f);
-    float3 rgb = texel.xyz;
-    if (alpha > 0.0f)
-        rgb /= alpha;
     size_t offset = pixel_offset(x, y, rowBytes);
 #if OUTPUT_BPC != 32
     if (exponent > 0.0f) {
-        uint3 rgbLevels = (uint3)(channel_level(levels, rgb.x), channel_level(levels, rgb.y),
-                                  channel_level(levels, rgb.z));
+        float divisor = alpha > 0.0f ? alpha : 1.0f;
+        uint3 rgbLevels = (uint3)(channel_level(levels, texel.x, divisor), channel_level(levels, texel.y, divisor),
+                                  channel_level(levels, texel.z, divisor));
         store_levels(buffer, offset, alpha, rgbLevels);
         return;
     }
 #endif
+    float3 rgb = texel.xyz;
+    if (alpha > 0.0f)
+        rgb /= alpha;
     rgb = pow(rgb, (float3)(exponent));
     store_pixel(buffer, offset, (float4)(alpha, rgb));
 }

@@ -97,6 +97,28 @@ std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exp
     return thresholds;
 }
 
+std::vector<float> OutputLevelResiduals(std::uint8_t bytesPerChannel, float exponent,
+                                        const std::vector<float>& thresholds)
+{
+    const depth_scale scale = ScaleOf(bytesPerChannel);
+    const long double inverse = 1.0L / static_cast<long double>(exponent);
+    std::vector<float> residuals(thresholds.size(), 0.0f);
+    for (std::size_t k = 1; k < thresholds.size(); ++k) {
+        const long double level = static_cast<long double>(k) * scale.divisor / scale.full;
+        const long double root = std::pow(level, inverse);
+        if (!(root >= std::numeric_limits<float>::min()))
+            continue;
+        // Lowered by far more than the error of the power, far less than the
+        // distance of any quotient of half floats from an irrational root.
+        const long double target = root - std::ldexp(root, -56) - static_cast<long double>(thresholds[k]);
+        float residual = static_cast<float>(target);
+        if (static_cast<long double>(residual) > target)
+            residual = std::nextafter(residual, -std::numeric_limits<float>::infinity());
+        residuals[k] = residual;
+    }
+    return residuals;
+}
+
 // A few thousand buckets serve every 8-bit exponent; 16 bits need some hundred
 // thousand for the usual ones.
 std::size_t MaxOutputLevelBuckets(std::uint8_t bytesPerChannel)
@@ -106,7 +128,7 @@ std::size_t MaxOutputLevelBuckets(std::uint8_t bytesPerChannel)
 
 std::size_t OutputLevelTableWords(std::uint8_t bytesPerChannel)
 {
-    return OutputLevelHeaderWords + OutputLevelCount(bytesPerChannel) + 1 + MaxOutputLevelBuckets(bytesPerChannel);
+    return OutputLevelHeaderWords + 2 * OutputLevelCount(bytesPerChannel) + 1 + MaxOutputLevelBuckets(bytesPerChannel);
 }
 
 std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float exponent)
@@ -117,6 +139,8 @@ std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float 
     for (float threshold : thresholds)
         table.push_back(static_cast<std::uint32_t>(ToBits(threshold)));
     table.push_back(static_cast<std::uint32_t>(ToBits(std::numeric_limits<float>::infinity())));
+    for (float residual : OutputLevelResiduals(bytesPerChannel, exponent, thresholds))
+        table.push_back(static_cast<std::uint32_t>(ToBits(residual)));
 
     const auto bucketOf = [&](float value, std::uint32_t shift) {
         return static_cast<std::uint32_t>(ToBits(value)) >> shift;

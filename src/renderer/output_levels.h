@@ -25,11 +25,21 @@ bool OutputLevelsServe(float exponent);
 // magnitude up), else 0 (a negative value is level 0).
 std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exponent);
 
+// Entry k (k >= 1) is the exact root of level k, (k / 255)^(1/e) or
+// (2k / 65535)^(1/e), less threshold k, rounded down a little (so that a straight
+// value equal to a rational root reaches its level): the kernel decides a
+// premultiplied colour c at alpha a by c >= (threshold + residual) a, without
+// the division, whose rounding would move a value across a level. Entry 0 and
+// the entries of thresholds raised to the smallest normal float are 0.
+std::vector<float> OutputLevelResiduals(std::uint8_t bytesPerChannel, float exponent,
+                                        const std::vector<float>& thresholds);
+
 // What the kernel reads: 32-bit words, in this order
 //   0 the shift and 1 the first bucket of the index, 2 its bucket count (0: no
 //   index), 3 unused;
 //   4 .. 4 + count: the thresholds as float bits, entry `count` (after the last
 //   level) infinity;
+//   then `count` residuals as float bits;
 //   then the index: for bucket b, the level of the smallest float whose bits
 //   shifted right are b + first bucket.
 // The shift is the largest that leaves at most one threshold in any bucket, so a

@@ -162,6 +162,49 @@ TEST_F(RenderFrameTest, BitDepthsAgree)
     }
 }
 
+// An unlit white sphere is white wherever it shows, however transparent: the
+// output's straight colour is the premultiplied colour over its alpha, exactly.
+TEST_F(RenderFrameTest, PartlyTransparentWhiteIsFullWhite)
+{
+    struct {
+        const char* what;
+        double opacity;
+        double edgeFeather;
+    } cases[] = {{"opacity 0.3", 0.3, 0}, {"edge feather 0.5", 1, 0.5}, {"both", 0.7, 0.3}};
+    StartScene(160, 120);
+    SetParam(ParamRadius, 50);
+    host->SetParam(ParamPosition, headless::ParamValue::Point3D(80, 60, 0));
+    SetParam(ParamUnlitOnly, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetParam(ParamOpacity, c.opacity);
+        SetParam(ParamEdgeFeather, c.edgeFeather);
+        for (std::int16_t bits : {8, 16}) {
+            SCOPED_TRACE(bits);
+            const headless::HostImage image = RenderFrame(0.0, 1, bits).output;
+            // The host's 16-bit white is 32768, of which the plug-in writes 32767.
+            const float white = bits == 16 ? 32767.0f / 32768.0f : 1.0f;
+            int partial = 0;
+            int grey = 0;
+            for (std::int32_t y = 0; y < image.height; ++y) {
+                for (std::int32_t x = 0; x < image.width; ++x) {
+                    const float* pixel = image.Pixel(x, y);
+                    if (pixel[0] <= 0.0f || pixel[0] >= 1.0f)
+                        continue;
+                    ++partial;
+                    if (pixel[1] != white || pixel[2] != white || pixel[3] != white) {
+                        if (++grey <= 3)
+                            ADD_FAILURE() << "at " << x << ", " << y << ": alpha " << pixel[0] << ", colour "
+                                          << pixel[1] << ", " << pixel[2] << ", " << pixel[3];
+                    }
+                }
+            }
+            EXPECT_GT(partial, 1000);
+            EXPECT_EQ(grey, 0) << "of " << partial << " partly transparent pixels";
+        }
+    }
+}
+
 // A failure in the middle of the sample loop: the command fails, and the
 // sequence data is unlocked and the frame's time put back all the same (the
 // host notices either, see PluginTest::TearDown).

@@ -12,6 +12,7 @@
 #include <ios>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,16 +78,36 @@ std::string Describe(const Channels& c)
         + std::to_string(c[3]) + ")";
 }
 
-// Half-float bits of a normal number or zero; enough for the exact test values.
+// Half-float bits of a value, its mantissa cut to the half's; enough for the
+// exact test values, which are within the half's range.
 std::uint16_t ToHalf(float value)
 {
-    if (value == 0.0f)
-        return 0;
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, 4);
-    const std::uint32_t sign = (bits >> 16) & 0x8000u;
+    const auto sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+    if (!std::isfinite(value))
+        return static_cast<std::uint16_t>(sign | 0x7c00u | (std::isnan(value) ? 0x200u : 0u));
+    if (std::fabs(value) < 0x1p-14f)
+        return static_cast<std::uint16_t>(sign | static_cast<std::uint16_t>(std::fabs(value) * 0x1p24f));
     const std::uint32_t exponent = ((bits >> 23) & 0xffu) - 112u;
     return static_cast<std::uint16_t>(sign | (exponent << 10) | ((bits >> 13) & 0x3ffu));
+}
+
+// The value of the bits of a finite half float.
+float FromHalf(std::uint16_t half)
+{
+    const float sign = (half & 0x8000u) != 0 ? -1.0f : 1.0f;
+    const int exponent = (half >> 10) & 0x1f;
+    const int mantissa = half & 0x3ff;
+    if (exponent == 0)
+        return sign * std::ldexp(static_cast<float>(mantissa), -24);
+    return sign * std::ldexp(static_cast<float>(mantissa + 0x400), exponent - 25);
+}
+
+// A value as a half-float image holds it.
+float AsHalf(float value)
+{
+    return FromHalf(ToHalf(value));
 }
 
 class PixelTransferKernels : public ::testing::Test {
@@ -273,15 +294,23 @@ struct output_case {
     Channels expected; // alpha, red, green, blue in the host's type
 };
 
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
 const output_case outputCases[] = {
     {"8 bits: straight colour, fractions dropped", 8, {0.5f, 0.25f, 0.0f, 0.5f}, 1.0f, {127, 255, 127, 0}},
     {"8 bits: opaque white", 8, {1, 1, 1, 1}, 1.0f, {255, 255, 255, 255}},
     {"8 bits: alpha 0 leaves colour undivided", 8, {0, 0, 0, 0}, 1.0f, {0, 0, 0, 0}},
     {"8 bits: exponent applies to colour only", 8, {0.25f, 1.0f, 0.0f, 1.0f}, 0.5f, {255, 127, 255, 0}},
     {"8 bits: out-of-range colour saturates", 8, {2.0f, -1.0f, 0.5f, 1.0f}, 1.0f, {255, 255, 0, 127}},
+    {"8 bits: infinite colour is the top level, NaN level 0", 8, {inf, nan, -inf, 1}, 1.0f, {255, 255, 0, 0}},
+    {"8 bits: the same at partial alpha and gamma", 8, {inf, -nan, -inf, 0.5f}, 1 / 2.2f, {127, 255, 0, 0}},
+    {"8 bits: an even exponent takes negative infinity to the top", 8, {-inf, 0.5f, 0, 1}, 2.0f, {255, 255, 63, 0}},
     {"16 bits: opaque white is 32767", 16, {1, 1, 1, 1}, 1.0f, {32767, 32767, 32767, 32767}},
     {"16 bits: halves of the saturated value", 16, {0.5f, 0.25f, 0.0f, 0.5f}, 1.0f, {16383, 32767, 16383, 0}},
     {"16 bits: out-of-range colour saturates", 16, {2.0f, -1.0f, 0.5f, 1.0f}, 1.0f, {32767, 32767, 0, 16383}},
+    {"16 bits: infinite colour is 32767, NaN 0", 16, {inf, nan, -inf, 1}, 1.0f, {32767, 32767, 0, 0}},
+    {"16 bits: the same at partial alpha and gamma", 16, {inf, -nan, -inf, 0.5f}, 1 / 2.2f, {16383, 32767, 0, 0}},
     {"32 bits: colour above 1 passes, alpha clamps", 32, {3.0f, 2.0f, 0.5f, 2.0f}, 1.0f, {1.0, 3.0, 2.0, 0.5}},
     {"32 bits: alpha 0 leaves colour undivided", 32, {0.25f, 0.5f, 0.125f, 0.0f}, 1.0f, {0, 0.25, 0.5, 0.125}},
     {"32 bits: alpha clamps at 0", 32, {0.25f, 0.5f, 0.125f, -1.0f}, 1.0f, {0, 0.25, 0.5, 0.125}},
@@ -387,7 +416,6 @@ std::vector<Texel> AcrossLevelBoundaries(int bpc, float e, const std::vector<int
     // exponents), NaN of either sign.
     texels.push_back({0.0f, 1.5f, -0.5f, 1.0f});
     texels.push_back({-1.0f, -0.25f, 1.0f, 1.0f});
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     texels.push_back({nan, -nan, 1.0f, 1.0f});
     return texels;
 }
@@ -422,6 +450,90 @@ TEST_F(PixelTransferKernels, OutputLevelsAreExactAcrossEveryBoundary)
                     }
                 }
                 EXPECT_EQ(actual[0], bpc == 16 ? 32767.0 : 255.0);
+            }
+        }
+    }
+}
+
+// The host value of the straight colour c / a of a premultiplied colour at
+// alpha a (0 leaves the colour undivided), in exact arithmetic: in integers for
+// the exponent 1, whose roots k / 255 some quotients of halves equal (halves are
+// whole multiples of 2^-24); otherwise in long double, as those roots lie
+// nowhere near such a quotient.
+double ExactStraightLevel(int bpc, float c, float a, float e)
+{
+    const long double full = bpc == 16 ? 65535.0L : 255.0L;
+    const float divisor = a > 0.0f ? a : 1.0f;
+    long double value = 0;
+    if (e == 1.0f) {
+        const auto colour = static_cast<std::uint64_t>(std::ldexp(static_cast<double>(c), 24));
+        const auto alpha = static_cast<std::uint64_t>(std::ldexp(static_cast<double>(divisor), 24));
+        value = static_cast<long double>(std::min<std::uint64_t>(static_cast<std::uint64_t>(full) * colour / alpha,
+                                                                 static_cast<std::uint64_t>(full)));
+    } else {
+        const long double quotient = static_cast<long double>(c) / static_cast<long double>(divisor);
+        value = std::floor(std::min(full * std::pow(quotient, static_cast<long double>(e)), full));
+    }
+    return static_cast<double>(bpc == 16 ? std::floor(value / 2.0L) : value);
+}
+
+double ExactAlphaLevel(int bpc, float a)
+{
+    return bpc == 16 ? std::floor(std::floor(a * 65535.0) / 2.0) : std::floor(a * 255.0);
+}
+
+// Premultiplied half-float colours (as the accumulation image holds them) at
+// alphas that are not powers of two: each channel's level is that of its exact
+// quotient, so a colour equal to its alpha is the top level.
+std::vector<Texel> AtPartialAlpha()
+{
+    std::vector<Texel> texels;
+    for (float alpha : {0.3f, 0.7f, 0.1f, 1.0f / 3.0f, 0.9f, 0.55f, 0.999f, 0.01f}) {
+        const float a = AsHalf(alpha);
+        const float below = FromHalf(static_cast<std::uint16_t>(ToHalf(a) - 1));
+        texels.push_back({a, AsHalf(0.5f * a), AsHalf(1.1f * a), a});
+        texels.push_back({below, AsHalf(0.25f * a), AsHalf(0.75f * a), a});
+    }
+    // Quotients exactly on and beside the levels of the exponent 1: k / 256 at
+    // alpha 255 / 256.
+    for (int k = 1; k < 256; k += 2)
+        texels.push_back({k / 256.0f, (k - 1) / 256.0f, (k + 1) / 256.0f, 255 / 256.0f});
+    // Random halves: alpha from 2^-10 to 1, colours up to a little above it;
+    // blue equals alpha.
+    std::mt19937 random(25);
+    std::uniform_int_distribution<std::uint16_t> alphaBits(ToHalf(1.0f / 1024.0f), ToHalf(1.0f));
+    std::uniform_real_distribution<float> share(0.0f, 1.05f);
+    while (texels.size() < 256 * 32) {
+        const float a = FromHalf(alphaBits(random));
+        const float red = AsHalf(share(random) * a);
+        const float green = AsHalf(share(random) * a);
+        texels.push_back({red, green, a, a});
+    }
+    return texels;
+}
+
+TEST_F(PixelTransferKernels, OutputLevelsAreExactAtPartialAlpha)
+{
+    const std::vector<Texel> texels = AtPartialAlpha();
+    const int width = 256;
+    const int height = static_cast<int>(texels.size()) / width;
+    for (int bpc : {8, 16}) {
+        for (float e : {1.0f, 1.0f / 2.2f, 2.2f, 0.1f}) {
+            const auto rowBytes = static_cast<cl_uint>(width * PixelBytes(bpc));
+            const auto bytes = RunOutput(bpc, texels, width, height, rowBytes, e, CL_HALF_FLOAT);
+            int mismatches = 0;
+            for (std::size_t i = 0; i < texels.size() && mismatches < 8; ++i) {
+                const Texel& t = texels[i];
+                const Channels actual = DecodePixel(bpc, bytes.data() + i * PixelBytes(bpc));
+                const Channels expected = {ExactAlphaLevel(bpc, t[3]), ExactStraightLevel(bpc, t[0], t[3], e),
+                                           ExactStraightLevel(bpc, t[1], t[3], e),
+                                           ExactStraightLevel(bpc, t[2], t[3], e)};
+                if (actual != expected) {
+                    ++mismatches;
+                    ADD_FAILURE() << bpc << " bits, exponent " << e << ", premultiplied (" << std::hexfloat << t[0]
+                                  << ", " << t[1] << ", " << t[2] << ") at alpha " << t[3] << std::defaultfloat
+                                  << ": got " << Describe(actual) << ", exactly " << Describe(expected);
+                }
             }
         }
     }
