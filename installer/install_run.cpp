@@ -128,6 +128,8 @@ std::string InstallerUI::ErrorMessage(std::int32_t code)
     static const char* const create_hint =
         ").\n - Make sure that After Effects is closed\n - Make sure you have enough disk space.\n - Make sure you have "
         "administrative privileges.";
+    static const std::string folder_rule = ").\n - Choose a folder given by its full path, at most " +
+                                           std::to_string(installer::longest_plugin_folder) + " bytes long.";
     static const row table[] = {
         {{20, 30, 402}, "Could not load the plugin file from the installer (Error code: ", corrupt},
         {{40, 50, 401, 403}, "Could not create the plugin file (Error code: ", create_hint},
@@ -140,10 +142,11 @@ std::string InstallerUI::ErrorMessage(std::int32_t code)
          ").\n - Make sure you have enough disk space.\n - Make sure you have administrative privileges."},
         {{221, 222, 223, 224, 300}, "Could not decompress the assets files correctly (", corrupt},
         {{400}, "Authorization request was denied (Error code: ", ")."},
-        {{404},
-         "Could not use the plugin folder (Error code: ",
-         ").\n - Choose a folder given by its full path, shorter than 1024 characters."},
+        {{404}, "Could not use the plugin folder (Error code: ", folder_rule.c_str()},
         {{405}, "The installation stopped unexpectedly (Error code: ", ").\n - Please try again."},
+        {{406},
+         "The plugin folder does not exist (Error code: ",
+         ").\n - Make sure that the folder exists, or choose another folder."},
         {{1000}, "Could not find the installer package (Error code: ", ").\n - Please download the installer again."},
         {{1001}, "Could not find the installer package (Error code: ", corrupt},
     };

@@ -27,7 +27,14 @@ enum install_status : std::int32_t {
     error_copy_failed = 403,
     error_folder_unusable = 404,
     error_unexpected = 405,
+    // A chosen folder that does not exist (both installs).
+    error_folder_missing = 406,
 };
+
+// The longest plug-in folder, in bytes of its text, that the macOS install
+// takes (404 beyond): every path it makes inside the folder then fits the
+// system's path size of 1024 bytes.
+constexpr std::size_t longest_plugin_folder = 960;
 
 // The version slots: 0 to 11 hold versions of After Effects, 12 the folder
 // the user picks.

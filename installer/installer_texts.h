@@ -9,6 +9,12 @@ constexpr const char* version = "1.0.0";
 constexpr const char* window_title = "QV Pelorin for After Effects Installer";
 constexpr const char* license_link = "Quorvel Software License Agreement";
 
+// What a second installer says while another one runs.
+constexpr const char* another_installer_title = "Installer already running";
+constexpr const char* another_installer_message =
+    "Another QV Pelorin installer is running on this computer.\n\nPlease let it finish, then start this installer "
+    "again.";
+
 // Megabytes one target takes on this system: the build gives its system's figure.
 constexpr float megabytes_per_target = QV_INSTALLER_MEGABYTES_PER_TARGET;
 

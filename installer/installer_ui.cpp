@@ -105,6 +105,16 @@ InstallerUI::~InstallerUI()
         install_thread.join();
 }
 
+std::int32_t InstallerUI::Run()
+{
+    if (!system.TakeInstallerLock()) {
+        show(true);
+        ShowError(installer_texts::another_installer_title, installer_texts::another_installer_message);
+        return 0;
+    }
+    return show_modal(false);
+}
+
 void InstallerUI::SetupTheme()
 {
     theme::plugin_map = BuildInstallerTheme();

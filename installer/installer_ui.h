@@ -52,6 +52,10 @@ public:
     explicit InstallerUI(installer::system_places places);
     ~InstallerUI() override;
 
+    // Runs the wizard until it closes and returns its modal result. While
+    // another installer runs, says so instead and returns 0.
+    std::int32_t Run();
+
     static void SetupTheme();
     static std::string ErrorMessage(std::int32_t code);
 

@@ -14,6 +14,11 @@ System::System(system_places where)
 
 System::~System() = default;
 
+bool System::TakeInstallerLock()
+{
+    return lock.take(places.instance_lock);
+}
+
 void System::BeginInstall(std::size_t plugin_count, std::size_t script_count)
 {
     done.store(false, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install_status.h"
+#include "instance_lock.h"
 #include "qvsdk/utils/file_path.h"
 
 namespace installer {
@@ -24,6 +25,9 @@ struct system_places {
     // The folder that holds the shared data folder; empty when the system
     // names none.
     std::function<qvsdk::file_path()> common_data_folder;
+    // What one installer at a time holds, shared by every user: a lock file
+    // (macOS); empty: no lock.
+    qvsdk::file_path instance_lock;
 
     static system_places real();
 };
@@ -43,6 +47,11 @@ public:
     System();
     explicit System(system_places places);
     ~System();
+
+    // Takes the lock that lets one installer run at a time, held while this
+    // object lives: false when another installer holds it. Called by the
+    // window before it shows anything.
+    bool TakeInstallerLock();
 
     // 13 folders indexed by version slot, empty where no version was found;
     // may rename slot 11. Raises qv_exception when the search itself fails.
@@ -79,6 +88,7 @@ private:
     void search(std::vector<qvsdk::file_path>& found, std::string& error);
 
     system_places places;
+    instance_lock lock;
     // Read by the worker; set by BeginInstall.
     qvsdk::file_path install_source;
     qvsdk::file_path install_data_root;

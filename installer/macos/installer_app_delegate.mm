@@ -14,7 +14,7 @@ void run_installer()
     std::string failure;
     try {
         InstallerUI installer;
-        installer.show_modal(false);
+        installer.Run();
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {

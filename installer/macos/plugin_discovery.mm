@@ -125,16 +125,23 @@ system_places system_places::real()
     // "/Library/Preferences/com.Adobe.After Effects.paths.plist": the local
     // domain's library folder is "/Library" on macOS.
     qvsdk::file_path library("/Library");
+    // Every user shares "/Users/Shared": the lock of one installer at a time
+    // lives there.
+    qvsdk::file_path users("/Users");
     {
         qvsdk::autorelease_pool pool;
-        @try {
-            NSArray* folders = NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSLocalDomainMask, YES);
-            if ([folders count] > 0)
-                library = qvsdk::file_path([[folders objectAtIndex:0] fileSystemRepresentation]);
-        } @catch (id) {
-            library = qvsdk::file_path("/Library");
-        }
+        const auto local_folder = [](NSSearchPathDirectory which, qvsdk::file_path& folder) {
+            @try {
+                NSArray* folders = NSSearchPathForDirectoriesInDomains(which, NSLocalDomainMask, YES);
+                if ([folders count] > 0)
+                    folder = qvsdk::file_path([[folders objectAtIndex:0] fileSystemRepresentation]);
+            } @catch (id) {
+            }
+        };
+        local_folder(NSLibraryDirectory, library);
+        local_folder(NSUserDirectory, users);
     }
+    places.instance_lock = users.append(qvsdk::file_path("Shared/.QV Pelorin Installer.lock"));
     places.preferences_file = library.append(qvsdk::file_path("Preferences/com.Adobe.After Effects.paths.plist"));
     places.common_data_folder = [] { return qvsdk::get_common_data_path(); };
     return places;

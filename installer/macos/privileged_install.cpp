@@ -69,15 +69,24 @@ bool is_folder(const qvsdk::file_path& path)
     return !path.native().empty() && stat(path.native().c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A folder the privileged tools may be given: a full path whose longest
-// derived path still fits the system's path size.
-bool usable_folder(const qvsdk::file_path& folder, std::size_t longest_suffix)
+// Every name the install makes inside a plug-in folder is shorter than 64
+// bytes: with the longest folder it takes, its paths fit the system's.
+static_assert(longest_plugin_folder + 63 < 1024 && 1024 <= PATH_MAX, "plug-in paths fit the system's path size");
+
+// Absent, as against there but not usable by this process.
+bool is_missing(const qvsdk::file_path& path)
 {
-    const std::string& text = folder.native();
-    return !text.empty() && text[0] == '/' && text.size() + longest_suffix < PATH_MAX;
+    struct stat info {};
+    return stat(path.native().c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
-const std::string plugin_suffix = "/Quorvel/QVPelorin.plugin";
+// A folder the privileged tools may be given: a full path no longer than the
+// error text promises.
+bool usable_folder(const qvsdk::file_path& folder)
+{
+    const std::string& text = folder.native();
+    return !text.empty() && text[0] == '/' && text.size() <= longest_plugin_folder;
+}
 
 // Installs the bundle into one plug-in folder; the status it ends with.
 std::int32_t install_into(AuthorizationRef authorization, const qvsdk::file_path& source,
@@ -85,8 +94,10 @@ std::int32_t install_into(AuthorizationRef authorization, const qvsdk::file_path
 {
     if (!is_folder(source))
         return error_plugin_missing;
-    if (!usable_folder(folder, plugin_suffix.size()))
+    if (!usable_folder(folder))
         return error_folder_unusable;
+    if (is_missing(folder))
+        return error_folder_missing;
     const qvsdk::file_path destination = folder.append(qvsdk::file_path("Quorvel"));
     const qvsdk::file_path target = destination.append(qvsdk::file_path("QVPelorin.plugin"));
     const std::string& into = destination.native();
@@ -153,7 +164,7 @@ void System::Install(const std::vector<qvsdk::file_path>& plugin_dirs, const std
             // only what they made there (the sticky bit). Never a folder
             // relative to the current one.
             const qvsdk::file_path& common = install_data_root;
-            if (complete && usable_folder(common, std::string("/Quorvel").size())) {
+            if (complete && usable_folder(common)) {
                 const std::string shared = common.append(qvsdk::file_path("Quorvel")).native();
                 run_privileged(authorization.reference, "/bin/mkdir", {shared});
                 run_privileged(authorization.reference, "/bin/chmod", {"1777", shared});

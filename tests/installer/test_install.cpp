@@ -3,9 +3,14 @@
 #include "authorization_control.h"
 #include "install_root.h"
 
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
 #include <thread>
 
@@ -139,7 +144,7 @@ TEST(Install, AFailedFolderStopsTheRunWithItsCode)
     };
     for (const scenario& s : {scenario{"copy_not_started", 401}, scenario{"plugin_missing", 402},
                               scenario{"copy_failed", 403}, scenario{"folder_relative", 404},
-                              scenario{"folder_too_long", 404}}) {
+                              scenario{"folder_too_long", 404}, scenario{"folder_missing", 406}}) {
         SCOPED_TRACE(s.name);
         install_root root(std::string("install_") + s.name);
         const std::string name = s.name;
@@ -147,18 +152,19 @@ TEST(Install, AFailedFolderStopsTheRunWithItsCode)
         const std::string a = root.make_plugin_folder("A");
         std::string b = root.make_plugin_folder("B");
         const std::string c = root.make_plugin_folder("C");
-        // The stand-in starts no tool that would change things outside the root.
         if (name == "copy_not_started")
-            b = "/outside-the-root/B/Plug-ins";
+            settle(root, 0, {"/usr/bin/ditto"});
         if (name == "copy_failed")
             testing::write_file(b + "/Quorvel", "a file where the folder goes");
+        if (name == "folder_missing")
+            b = root.path() + "/Applications/Removed/Plug-ins";
         if (name == "folder_relative")
             b = "Applications/B/Plug-ins";
         if (name == "folder_too_long")
-            b += "/" + std::string(PATH_MAX - b.size() - std::string("/Quorvel/QVPelorin.plugin").size(), 'x');
+            b += "/" + std::string(longest_plugin_folder - b.size(), 'x');
 
         System system(root.places());
-        const bool first_fails = name == "plugin_missing";
+        const bool first_fails = name == "plugin_missing" || name == "copy_not_started";
         if (first_fails) {
             EXPECT_EQ(install(system, folders({a, b, c})), (std::vector<std::int32_t>{s.code, 0, 0}));
         } else {
@@ -170,6 +176,22 @@ TEST(Install, AFailedFolderStopsTheRunWithItsCode)
         EXPECT_FALSE(exists(root.data_root() + "/Quorvel"));
         EXPECT_EQ(qv_stand_in::authorization::open_references(), 0);
     }
+}
+
+// A folder exactly as long as the error text allows is installed into.
+TEST(Install, AFolderOfTheLongestLengthIsTaken)
+{
+    install_root root("install_longest");
+    root.make_installer_bundle(true, true);
+    std::string folder = root.make_plugin_folder("A");
+    // Names of at most 200 bytes, as a file system takes them.
+    while (folder.size() < longest_plugin_folder) {
+        folder += "/" + std::string(std::min<std::size_t>(200, longest_plugin_folder - folder.size() - 1), 'x');
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder.size();
+    }
+    ASSERT_EQ(folder.size(), longest_plugin_folder);
+    System system(root.places());
+    EXPECT_EQ(install(system, folders({folder})), std::vector<std::int32_t>{2});
 }
 
 TEST(Install, WithoutASupportFolderNoSharedFolderIsMade)
@@ -245,6 +267,130 @@ TEST(Install, TheWindowPollsAWorkerWithoutARace)
         worker.join();
         EXPECT_EQ(seen, (std::vector<std::int32_t>{2, 2, 2}));
     }
+}
+
+// A process that takes the installer lock and then waits to be killed.
+class lock_holder_process {
+public:
+    explicit lock_holder_process(const system_places& places)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            System held(places);
+            const char answer = held.TakeInstallerLock() ? 'y' : 'n';
+            (void)!write(ready[1], &answer, 1);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char answer = 0;
+        taken = pid > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+        close(ready[0]);
+    }
+    ~lock_holder_process() { kill_now(); }
+
+    // As a crash ends it: no destructor runs.
+    void kill_now()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    bool taken = false;
+
+private:
+    pid_t pid = -1;
+};
+
+TEST(InstallerLock, OneInstallerAtATimeUntilItsProcessEnds)
+{
+    install_root root("installer_lock");
+    system_places places = root.places();
+    places.instance_lock = qvsdk::file_path(root.path() + "/Shared/installer lock");
+    ASSERT_EQ(mkdir((root.path() + "/Shared").c_str(), 01777), 0);
+
+    {
+        // Another user's umask leaves the file readable for every user.
+        const mode_t previous = umask(077);
+        System first(places);
+        EXPECT_TRUE(first.TakeInstallerLock());
+        umask(previous);
+        EXPECT_EQ(mode_of(root.path() + "/Shared/installer lock"), 0644);
+        EXPECT_TRUE(first.TakeInstallerLock()) << "taken again by its holder";
+        System second(places);
+        EXPECT_FALSE(second.TakeInstallerLock());
+        EXPECT_FALSE(second.TakeInstallerLock());
+    }
+    System after(places);
+    EXPECT_TRUE(after.TakeInstallerLock()) << "released when its holder ends";
+}
+
+TEST(InstallerLock, AProcessThatCrashesReleasesTheLock)
+{
+    install_root root("installer_lock_crash");
+    system_places places = root.places();
+    places.instance_lock = qvsdk::file_path(root.path() + "/installer.lock");
+
+    lock_holder_process holder(places);
+    ASSERT_TRUE(holder.taken);
+    {
+        System refused(places);
+        EXPECT_FALSE(refused.TakeInstallerLock());
+    }
+    holder.kill_now();
+    System next(places);
+    EXPECT_TRUE(next.TakeInstallerLock());
+}
+
+// The copy tools the installer starts do not inherit the lock: one still
+// running after the installer has ended holds nothing. The lock file is new
+// the first time, there already the second.
+TEST(InstallerLock, ProgramsStartedByTheHolderDoNotKeepIt)
+{
+    install_root root("installer_lock_children");
+    system_places places = root.places();
+    places.instance_lock = qvsdk::file_path(root.path() + "/installer.lock");
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(exists(root.path() + "/installer.lock"), round == 1);
+        pid_t child = -1;
+        {
+            System holder(places);
+            ASSERT_TRUE(holder.TakeInstallerLock());
+            // posix_spawn returns once the program has replaced the child.
+            char sleep[] = "sleep";
+            char seconds[] = "30";
+            char* argv[] = {sleep, seconds, nullptr};
+            ASSERT_EQ(posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, nullptr), 0);
+        }
+        {
+            System next(places);
+            EXPECT_TRUE(next.TakeInstallerLock());
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+}
+
+// Never through a link someone put at the place; no lock then refuses no one.
+TEST(InstallerLock, ALinkAtThePlaceIsNotFollowed)
+{
+    install_root root("installer_lock_link");
+    testing::write_file(root.path() + "/victim", "keep");
+    ASSERT_EQ(symlink((root.path() + "/victim").c_str(), (root.path() + "/installer.lock").c_str()), 0);
+    system_places places = root.places();
+    places.instance_lock = qvsdk::file_path(root.path() + "/installer.lock");
+    System a(places);
+    System b(places);
+    EXPECT_TRUE(a.TakeInstallerLock());
+    EXPECT_TRUE(b.TakeInstallerLock());
 }
 
 }  // namespace

@@ -64,10 +64,13 @@ protected:
         cc2017 = root->make_plugin_folder("AE 2017");
         root->write_preferences({{"14.0", cc2017}});
         // The system's GNUstep configuration with the local domain in here,
-        // whose support folder exists as it does on every system.
-        ASSERT_EQ(run_program({"mkdir", "-p", root->path() + "/Library/ApplicationSupport"}), 0);
+        // whose support folder and the users' shared folder (where the
+        // installers' lock lives) exist as they do on every system.
+        ASSERT_EQ(run_program({"mkdir", "-p", root->path() + "/Library/ApplicationSupport", root->path() + "/Users/Shared"}),
+                  0);
         std::ofstream(root->path() + "/GNUstep.conf")
-            << read_text("/etc/GNUstep/GNUstep.conf") << "\nGNUSTEP_LOCAL_LIBRARY=" << root->path() << "/Library\n";
+            << read_text("/etc/GNUstep/GNUstep.conf") << "\nGNUSTEP_LOCAL_LIBRARY=" << root->path() << "/Library\n"
+            << "GNUSTEP_LOCAL_USERS_DIR=" << root->path() << "/Users\n";
     }
 
     void launch(const std::string& authorization_extra = "")
@@ -214,6 +217,36 @@ TEST_F(InstallerApp, FailuresAskToRetry)
         click(899, 585);  // FINISH
         EXPECT_EQ(process->wait(timeout_ms), 0);
     }
+}
+
+// One installer at a time: a second one says so and ends; once the first has
+// gone, even by a crash, the next one runs.
+TEST_F(InstallerApp, ASecondInstallerSaysAnotherIsRunning)
+{
+    prepare("app_second");
+    launch();
+    EXPECT_TRUE(exists(root->path() + "/Users/Shared/.QV Pelorin Installer.lock"));
+    {
+        app_process second(app + "/qvinstaller", environment);
+        const std::uint64_t popup = find_window("Installer already running", timeout_ms);
+        ASSERT_NE(popup, 0u);
+        const picture notice = screenshot(popup, "installer_second_instance");
+        EXPECT_GT(pixels_unlike(notice, {40, 40, notice.width - 80, notice.height - 80}, 18, 18, 18, 40), 50)
+            << "no message";
+        press_key(popup, "Return");
+        EXPECT_EQ(second.wait(timeout_ms), 0);
+    }
+    EXPECT_TRUE(process->running());
+
+    process.reset();  // killed, as a crash would end it
+    launch();
+    EXPECT_FALSE(window_gone(main_title, 0));
+    EXPECT_EQ(find_window("Installer already running", 1000), 0u);
+    click(559, 585);  // CANCEL
+    const std::uint64_t popup = find_window("Exit Installer", timeout_ms);
+    ASSERT_NE(popup, 0u);
+    press_key(popup, "Return");
+    EXPECT_EQ(process->wait(timeout_ms), 0);
 }
 
 TEST_F(InstallerApp, CancelAsksForConfirmation)

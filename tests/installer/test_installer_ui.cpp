@@ -324,8 +324,11 @@ TEST_F(InstallerUITest, ErrorMessagesCarryTheirCodes)
         {402, "Could not load the plugin file from the installer (Error code: 402).\n - The installer file may be corrupt."},
         {403, "Could not create the plugin file (Error code: 403).\n - Make sure that After Effects is closed\n - Make sure "
               "you have enough disk space.\n - Make sure you have administrative privileges."},
-        {404, "Could not use the plugin folder (Error code: 404).\n - Choose a folder given by its full path, shorter "
-              "than 1024 characters."},
+        {404, "Could not use the plugin folder (Error code: 404).\n - Choose a folder given by its full path, at most "
+              "960 bytes long."},
+        {405, "The installation stopped unexpectedly (Error code: 405).\n - Please try again."},
+        {406, "The plugin folder does not exist (Error code: 406).\n - Make sure that the folder exists, or choose "
+              "another folder."},
         {220, "Could not create assets files (Error code: 220).\n - Make sure you have enough disk space.\n - Make sure "
               "you have administrative privileges."},
         {1000, "Could not find the installer package (Error code: 1000).\n - Please download the installer again."},
@@ -333,6 +336,40 @@ TEST_F(InstallerUITest, ErrorMessagesCarryTheirCodes)
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(InstallerUI::ErrorMessage(code), text) << code;
+}
+
+// One installer at a time: a second one says so and shows no wizard; the
+// first holds the lock while its wizard runs.
+TEST_F(InstallerUITest, ASecondInstallerSaysAnotherIsRunning)
+{
+    install_root root("ui_second_installer");
+    root.make_installer_bundle(true, true);
+    installer::system_places places = root.places();
+    places.instance_lock = file_path(root.path() + "/installer.lock");
+
+    {
+        installer::System running(places);
+        ASSERT_TRUE(running.TakeInstallerLock());
+        InstallerUI second(places);
+        std::vector<popup_seen> seen;
+        answer_later(seen, press("OK"));
+        EXPECT_EQ(second.Run(), 0);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, "Installer already running");
+        EXPECT_EQ(seen[0].message, "Another QV Pelorin installer is running on this computer.\n\nPlease let it "
+                                   "finish, then start this installer again.");
+        EXPECT_EQ(headless::platform_of(second).modal_loops, 0);
+    }
+
+    InstallerUI first(places);
+    bool refused_meanwhile = false;
+    headless::the_desktop().later_scripts.push_back({[&](window& wizard) {
+        installer::System other(places);
+        refused_meanwhile = !other.TakeInstallerLock();
+        wizard.end_modal(1);
+    }});
+    EXPECT_EQ(first.Run(), 1);
+    EXPECT_TRUE(refused_meanwhile);
 }
 
 TEST_F(InstallerUITest, AnInstallEndsInSuccess)
