@@ -7,10 +7,17 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <sys/mount.h>
 
 #include "image_file.h"
 #include "lent_worlds.h"
@@ -148,6 +155,162 @@ TEST(ImageFiles, Refusals)
     std::rename(TestFile("not-a-png.png.pam").c_str(), TestFile("not-a-png.png").c_str());
     EXPECT_THROW(headless::ReadImage(TestFile("not-a-png.png")), std::runtime_error);
     EXPECT_THROW(headless::ReadImage(TestFile("not-an.exr")), std::runtime_error);
+}
+
+// The PNG file's bytes with other sides in its header (and its checksum
+// made again): a small file that declares a large image.
+std::vector<std::uint8_t> PngDeclaring(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> bytes =
+        headless::EncodeImage(headless::HostImage::Filled(1, 1, 1, 0, 0, 0), "one.png", 8);
+    // Signature (8), length (4), "IHDR" (4), then width and height.
+    std::uint8_t* sides = bytes.data() + 16;
+    for (int i = 0; i < 4; ++i) {
+        sides[i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        sides[4 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 12; i < 12 + 4 + 13; ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+// Images larger than the host takes are refused from their header, before
+// any row is decoded (the file holds one pixel, which decoding would find
+// damaged).
+TEST(ImageFiles, OversizedImagesRefusedFromTheHeader)
+{
+    struct {
+        std::uint32_t width, height;
+        const char* message;
+    } cases[] = {
+        {16384, 16384, " is 16384 x 16384 pixels, over the largest image of 67108864 pixels (8192 x 8192)"},
+        {20000, 2, " is 20000 x 2 pixels, over the largest side of 16384 pixels"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = TestFile("declares-" + std::to_string(c.width) + ".png");
+        headless::WriteFileBytes(PngDeclaring(c.width, c.height), path);
+        try {
+            headless::ReadImage(path);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(failure.what(), path + c.message);
+        }
+    }
+    // Within the limits, the same one-pixel file is damaged.
+    const std::string path = TestFile("declares-2x2.png");
+    headless::WriteFileBytes(PngDeclaring(2, 2), path);
+    EXPECT_THROW(headless::ReadImage(path), std::runtime_error);
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A write that fails part way keeps the file that was there byte for byte,
+// leaves no temporary file and says why, with the path.
+TEST(ImageFiles, AFailedWriteKeepsTheOldFile)
+{
+    const std::string folder = TestFile("failing-writes");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/frame.png";
+    const std::vector<std::uint8_t> old = PngDeclaring(3, 5);
+    headless::WriteFileBytes(old, path);
+    const std::vector<std::uint8_t> next(100000, 7);
+
+    struct {
+        const char* what;
+        std::size_t written;  // before the disk fills
+        int error;
+        const char* reason;
+    } cases[] = {
+        {"short write", 4096, ENOSPC, "No space left on device"},
+        {"nothing written", 0, EIO, "Input/output error"},
+        {"all but the last byte", 99999, EDQUOT, std::strerror(EDQUOT)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t asked = 0;
+        const auto fill = [&](std::FILE* file, const std::uint8_t* data, std::size_t size) {
+            asked = size;
+            const std::size_t done = std::fwrite(data, 1, std::min(size, c.written), file);
+            errno = c.error;
+            return done;
+        };
+        try {
+            headless::WriteFileBytes(next, path, fill);
+            ADD_FAILURE() << "written";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(failure.what(), "cannot write " + path + ": " + c.reason);
+        }
+        EXPECT_EQ(asked, next.size());
+        EXPECT_EQ(Contents(path), std::string(old.begin(), old.end()));
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"frame.png"});
+    }
+
+    // A complete write replaces the file.
+    headless::WriteFileBytes(next, path);
+    EXPECT_EQ(Contents(path), std::string(next.begin(), next.end()));
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"frame.png"});
+
+    // A folder that is not there.
+    try {
+        headless::WriteFileBytes(next, folder + "/none/frame.png");
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(failure.what(), "cannot write " + folder + "/none/frame.png: No such file or directory");
+    }
+}
+
+// A real full disk: a 1 MB file system, where the root may mount one.
+TEST(ImageFiles, AFullDiskKeepsTheOldFile)
+{
+    const std::string folder = TestFile("full-disk");
+    std::filesystem::create_directories(folder);
+    if (umount2(folder.c_str(), MNT_DETACH) != 0 && errno != EINVAL && errno != EPERM)
+        GTEST_SKIP() << std::strerror(errno);
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{folder};
+
+    const std::string path = folder + "/frame.png";
+    const std::vector<std::uint8_t> old(300000, 1);
+    headless::WriteFileBytes(old, path);
+    const std::vector<std::uint8_t> next(900000, 2);
+    try {
+        headless::WriteFileBytes(next, path);
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(failure.what(), "cannot write " + path + ": No space left on device");
+    }
+    EXPECT_EQ(Contents(path), std::string(old.begin(), old.end()));
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"frame.png"});
+    // With the room back, the frame is written.
+    const std::vector<std::uint8_t> small(600000, 3);
+    headless::WriteFileBytes(small, path);
+    EXPECT_EQ(Contents(path), std::string(small.begin(), small.end()));
 }
 
 }  // namespace

@@ -56,6 +56,15 @@ TEST_F(LayerConversionTest, ConvertedOncePerSourceAndDepth)
          8, 1, Expect::Map},
         {"a new image alone",
          [&] { map.image = headless::HostImage::Filled(16, 8, 1, 0.3f, 0.3f, 0.7f); }, 8, 1, Expect::Map},
+        // Copied into the buffer it had: the same address, new pixels.
+        {"a same-size image copied over it",
+         [&] {
+             const float* before = map.image.argb.data();
+             const headless::HostImage other = headless::HostImage::Filled(16, 8, 1, 0.6f, 0.1f, 0.4f);
+             map.image = other;
+             ASSERT_EQ(map.image.argb.data(), before);
+         },
+         8, 1, Expect::Map},
         {"the map edited in place",
          [&] {
              map.image.Pixel(3, 3)[1] = 0.5f;

@@ -120,7 +120,7 @@ TEST(SceneFile, Refusals)
         {"\nbits 12\n", "scene line 2: bits per channel are 8, 16 or 32"},
         {"frames 5 4\n", "scene line 1: the last frame comes before the first"},
         {"downsample 0 1\n", "scene line 1: a downsample factor is 1 to 64"},
-        {"downsample 2 1 1\n", "scene line 1: not understood"},
+        {"downsample 2 1 1\n", "scene line 1: too many values: downsample <x> [<y>]"},
         {"region 10 10 5 20\n", "scene line 1: a region is a rectangle within the frame"},
         {"region 0 0 100 100\nsize 64 64\n", "scene line 1: a region is a rectangle within the frame"},
         {"fps fast\n", "scene line 1: 'fast' is no number"},
@@ -131,14 +131,140 @@ TEST(SceneFile, Refusals)
          "scene line 2: a second line of light Key needs 'at <seconds>'"},
         {"camera 0 0 -1 0 0 0 0\n", "scene line 1: the zoom is a distance in pixels above 0"},
         {"sky A 8 8\nsky A 8 8\n", "scene line 2: a second layer named A"},
-        {"param Radius\n", "scene line 1: not understood"},
+        {"param Radius\n", "scene line 1: too few values: param"},
         {"render now\n", "scene line 1: not understood: render now"},
         {"bits 32\noutput f.png\n", "scene output"},
-        {"image Photo missing.png\n", "cannot"},
+        {"\nimage Photo missing.png\n", "scene line 2: cannot open scenes/missing.png: No such file or directory"},
+        // Larger than the host takes, before a pixel is made.
+        {"size 12288 12288\n", "scene line 1: the composition is 12288 x 12288 pixels, over the largest image of "
+                               "67108864 pixels (8192 x 8192)"},
+        {"size 16385 16\n", "scene line 1: an image side is 1 to 16384 pixels"},
+        {"sky Sky 16384 16384\n", "scene line 1: the layer is 16384 x 16384 pixels, over the largest image"},
+        // Values a statement does not take.
+        {"size 64 36 12\n", "scene line 1: too many values: size <width> <height>"},
+        {"pixel-aspect 1 1 1\n", "scene line 1: too many values: pixel-aspect <num> <den>"},
+        {"fps 30 25\n", "scene line 1: too many values: fps <frames per second>"},
+        {"frames 0 1 2\n", "scene line 1: too many values: frames <first> <last>"},
+        {"bits 8 16\n", "scene line 1: too many values: bits <8|16|32>"},
+        {"motion-blur 180 -90 0\n", "scene line 1: too many values: motion-blur <shutter angle> [<phase>]"},
+        {"region 0 0 10 10 10\n", "scene line 1: too many values: region"},
+        {"checker A 8 8 2 2 1 1 1 0 0 0 0\n", "scene line 1: too many values: checker"},
+        {"sky A 8 8 8\n", "scene line 1: too many values: sky <name> <w> <h>"},
+        {"camera 0 0 -1 0 0 0 500 1\n", "scene line 1: a camera is:"},
+        {"light Key point 0 0 0 0 0 1 100 1 1 1 1\n", "scene line 1: a light is:"},
+        {"param Position 1 2 3 4 5\n", "scene line 1: too many values: param"},
+        {"size 64\n", "scene line 1: too few values: size <width> <height>"},
+        {"motion-blur\n", "scene line 1: too few values: motion-blur"},
+        // A comment is a line of its own, on every statement alike.
+        {"size 64 36 # small\n", "scene line 1: a comment is a line of its own"},
+        {"param Radius 100 # big\n", "scene line 1: a comment is a line of its own"},
+        {"fps 30 #\n", "scene line 1: a comment is a line of its own"},
+        // Values the host's clock and composition cannot hold.
+        {"frames 0 21474836\n", "scene line 1: frames are -21474835 to 21474835: the host's clock counts 100 "
+                                "ticks a frame in 32 bits"},
+        {"frames -21474836 0\n", "scene line 1: frames are -21474835 to 21474835"},
+        {"motion-blur 1e15\n", "scene line 1: a shutter angle is 0 to 720 degrees, its phase -360 to 360"},
+        {"motion-blur 180 -400\n", "scene line 1: a shutter angle is 0 to 720 degrees"},
+        // Line ends: CR alone, CR LF and LF all end a line.
+        {"size 64 36\rbits 12\r", "scene line 2: bits per channel are 8, 16 or 32"},
+        {"size 64 36\r\n\r\nbits 12\r\n", "scene line 3: bits per channel are 8, 16 or 32"},
+        {"\r\n\rbits 12", "scene line 3: bits per channel are 8, 16 or 32"},
+        // The mark is skipped at the start only.
+        {"\xEF\xBB\xBFrender now\n", "scene line 1: not understood: render now"},
+        {"size 64 36\n\xEF\xBB\xBFsize 64 36\n", "scene line 2: not understood: \xEF\xBB\xBFsize 64 36"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseError(c.text).rfind(c.message, 0), 0u) << ParseError(c.text);
+    }
+}
+
+// A good scene read with each of the line ends, and with a byte-order mark.
+TEST(SceneFile, LineEndsAndByteOrderMark)
+{
+    const std::string lines[] = {"size 64 36", "frames 2 5", "# a comment", "", "bits 16", "output f#.png"};
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        for (const char* start : {"", "\xEF\xBB\xBF"}) {
+            SCOPED_TRACE(testing::PrintToString(std::string(start) + "|" + end));
+            std::string text = start;
+            for (const std::string& line : lines)
+                text += line + end;
+            const headless::Scene scene = Parse(text);
+            EXPECT_EQ(scene.width, 64);
+            EXPECT_EQ(scene.height, 36);
+            EXPECT_EQ(scene.firstFrame, 2);
+            EXPECT_EQ(scene.lastFrame, 5);
+            EXPECT_EQ(scene.bitsPerChannel, 16);
+            EXPECT_EQ(scene.FramePath(3), "f3.png");
+        }
+    }
+}
+
+// A message quotes the start of a long line or word, not all of it.
+TEST(SceneFile, LongLinesQuotedByTheirStart)
+{
+    const std::string word(1 << 20, 'x');
+    for (const std::string& text : {"bogus " + word + "\n", "fps " + word + "\n", word + "\n",
+                                    "light Key " + word + " 0 0 0 0 0 0 1 1 1 1\n"}) {
+        const std::string message = ParseError(text);
+        EXPECT_EQ(message.rfind("scene line 1: ", 0), 0u) << message.substr(0, 200);
+        EXPECT_LT(message.size(), 200u) << message.substr(0, 200);
+        EXPECT_NE(message.find("xxxxxxxxxx... (10485"), std::string::npos) << message.substr(0, 200);
+    }
+}
+
+// A stream that gives `good` bytes and then fails, as a disk does.
+class FailingText : public std::streambuf {
+public:
+    explicit FailingText(std::string good) : good(std::move(good))
+    {
+        setg(this->good.data(), this->good.data(), this->good.data() + this->good.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+private:
+    std::string good;
+};
+
+TEST(SceneFile, ReadErrorsAreErrors)
+{
+    FailingText failing("size 64 36\nbits 16\n");
+    std::istream text(&failing);
+    try {
+        headless::ParseScene(text, "");
+        ADD_FAILURE() << "a read error ended the scene as if the file had ended";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "scene line 3: the text could not be read");
+    }
+}
+
+// What cannot be read as a scene is an error naming the path and the reason.
+TEST(SceneFile, LoadRefusals)
+{
+    const char* tmp = std::getenv("QV_TEST_TMP");
+    const std::string folder = std::string(tmp ? tmp : ".") + "/scene-load";
+    std::filesystem::create_directories(folder + "/a folder.scene");
+    struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {folder + "/a folder.scene", "cannot read scene " + folder + "/a folder.scene: it is a folder, not a file"},
+        {folder, "cannot read scene " + folder + ": it is a folder, not a file"},
+        {"", "cannot read scene '': No such file or directory"},
+        {folder + "/missing.scene", "cannot read scene " + folder + "/missing.scene: No such file or directory"},
+        // Reading a process's memory from its start fails, as a bad disk does.
+        {"/proc/self/mem", "cannot read scene /proc/self/mem: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            headless::LoadScene(c.path);
+            ADD_FAILURE() << "read as a scene";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(failure.what(), c.message);
+        }
     }
 }
 
@@ -287,6 +413,97 @@ TEST_F(SceneRunTest, UnknownParametersAndLayers)
         headless::SceneRunner runner(*host, scene);
         EXPECT_THROW(runner.Setup(), std::runtime_error);
     }
+}
+
+// Values as a host keeps them: clamped to the range the plug-in registered,
+// and refused, naming the line, where the parameter's storage cannot hold them.
+TEST_F(SceneRunTest, ParameterValuesAsTheHostKeepsThem)
+{
+    const std::string folder = Folder("values");
+    const headless::Scene scene = Parse("size 32 18\noutput " + folder +
+                                        "/v.pam\n"
+                                        "param Radius -5\n"
+                                        "param Motion_Blur 7\n"
+                                        "param Motion_Blur_Samples 1\n"
+                                        "param Shutter_Angle 1e15\n"
+                                        "param Rotation_Y 32767\n",
+                                        folder);
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    runner.RenderFrame(0);
+    FrameReport report = FrameReport::Parse(host->LastCommand().log);
+    // Off, the last choice: one sample.
+    ASSERT_EQ(report.samples.size(), 1u);
+    const ReportLine& sample = report.samples[0].sample;
+    EXPECT_EQ(sample.Number("radius"), 0);
+    // 32767 degrees turn as 7 do.
+    const std::vector<double>& q = sample["rotation"];
+    EXPECT_NEAR(std::fabs(q.at(1)), std::sin(3.5 * M_PI / 180), 1e-3);
+    EXPECT_NEAR(std::fabs(q.at(3)), std::cos(3.5 * M_PI / 180), 1e-3);
+
+    // On, with the fewest samples and the widest shutter the plug-in takes:
+    // 10000 degrees over 3 samples of a 100-tick frame.
+    host = std::make_unique<headless::HeadlessHost>(PluginPath());
+    const headless::Scene blurredScene = Parse("size 32 18\noutput " + folder +
+                                                   "/b.pam\n"
+                                                   "param Motion_Blur 2\n"
+                                                   "param Motion_Blur_Samples 1\n"
+                                                   "param Shutter_Angle 1e15\n",
+                                               folder);
+    headless::SceneRunner blurred(*host, blurredScene);
+    blurred.Setup();
+    blurred.RenderFrame(0);
+    report = FrameReport::Parse(host->LastCommand().log);
+    ASSERT_EQ(report.samples.size(), 3u);
+    EXPECT_EQ(report.samples[1].sample.Number("time"), 925);
+    EXPECT_EQ(report.samples[2].sample.Number("time"), 1851);
+
+    for (const char* line : {"param Rotation_Y 40000\n", "param Rotation_Y -32769 at 1\n"}) {
+        SCOPED_TRACE(line);
+        host = std::make_unique<headless::HeadlessHost>(PluginPath());
+        const headless::Scene refusedScene = Parse(std::string("\n") + line);
+        headless::SceneRunner refused(*host, refusedScene);
+        try {
+            refused.Setup();
+            ADD_FAILURE() << "stored";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(std::string(failure.what()).rfind(
+                          "scene line 2: Rotation Y: an angle in degrees is -32768 to 32767.99998, not ", 0),
+                      0u)
+                << failure.what();
+        }
+    }
+}
+
+// The last frame the clock holds renders at its own time, with the scene's
+// camera and lights however late; keys a million seconds apart move the
+// camera and a light in straight lines, evaluated at the frame's time.
+TEST_F(SceneRunTest, LateFramesAndFarApartKeys)
+{
+    const std::string folder = Folder("late");
+    const headless::Scene scene = Parse("size 32 18\nfps 30\nframes 21474834 21474835\noutput " + folder +
+                                        "/l#.pam\n"
+                                        "camera 0 9 -300 0 9 0 300 at 0\n"
+                                        "camera 1000000 9 -300 1000000 9 0 300 at 1000000\n"
+                                        "light Key point 0 0 -50 0 0 0 100 1 1 1 at 0\n"
+                                        "light Key point 0 1000000 -50 0 0 0 100 1 1 1 at 1000000\n",
+                                        folder);
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    runner.RenderFrame(21474835);
+    FrameReport report = FrameReport::Parse(host->LastCommand().log);
+    ASSERT_EQ(report.samples.size(), 1u);
+    EXPECT_EQ(report.samples[0].sample.Number("time"), 2147483500.0);
+    EXPECT_NEAR(report.samples[0].sample.Number("plane"), 300, 1e-3);
+    EXPECT_NEAR(report.samples[0].sample["eye"].at(0), 21474835 / 30.0, 0.1);
+
+    // Frame 450 is 15 s in.
+    runner.RenderFrame(450);
+    report = FrameReport::Parse(host->LastCommand().log);
+    ASSERT_EQ(report.samples.size(), 1u);
+    EXPECT_NEAR(report.samples[0].sample["eye"].at(0), 15, 1e-6);
+    ASSERT_EQ(report.samples[0].lights.size(), 1u);
+    EXPECT_NEAR(report.samples[0].lights[0]["position"].at(1), 15, 1e-6);
 }
 
 }  // namespace

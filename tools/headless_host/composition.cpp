@@ -1,6 +1,8 @@
 #include "composition.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 namespace headless {
 
@@ -18,6 +20,36 @@ HostImage HostImage::Filled(std::int32_t width, std::int32_t height, float alpha
         image.argb[i + 3] = blue;
     }
     return image;
+}
+
+HostImage& HostImage::operator=(const HostImage& other)
+{
+    width = other.width;
+    height = other.height;
+    argb = other.argb;
+    ++assignments;
+    return *this;
+}
+
+HostImage& HostImage::operator=(HostImage&& other) noexcept
+{
+    width = other.width;
+    height = other.height;
+    argb = std::move(other.argb);
+    ++assignments;
+    return *this;
+}
+
+void CheckImageSize(std::int64_t width, std::int64_t height, const std::string& what)
+{
+    const std::string size = what + " is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width < 1 || height < 1)
+        throw std::runtime_error(size + ": an image has at least one pixel");
+    if (width > maxImageSide || height > maxImageSide)
+        throw std::runtime_error(size + ", over the largest side of " + std::to_string(maxImageSide) + " pixels");
+    if (width * height > maxImagePixels)
+        throw std::runtime_error(size + ", over the largest image of " + std::to_string(maxImagePixels) +
+                                 " pixels (8192 x 8192)");
 }
 
 A_Matrix4 IdentityMatrix()
@@ -70,6 +102,17 @@ HostLayer::HostLayer() : toWorld(IdentityMatrix()) {}
 
 A_Matrix4 HostLayer::ToWorldAt(double seconds) const
 {
+    if (aim.Animated()) {
+        const LayerAim at = aim.At(seconds, [](const LayerAim& a, const LayerAim& b, double f) {
+            LayerAim blend;
+            for (int c = 0; c < 3; ++c) {
+                blend.position[c] = a.position[c] + (b.position[c] - a.position[c]) * f;
+                blend.target[c] = a.target[c] + (b.target[c] - a.target[c]) * f;
+            }
+            return blend;
+        });
+        return LookAtMatrix(at.position, at.target);
+    }
     return toWorld.At(seconds, [](const A_Matrix4& a, const A_Matrix4& b, double f) {
         A_Matrix4 m;
         for (int r = 0; r < 4; ++r)

@@ -18,16 +18,45 @@ struct HostImage {
     std::int32_t height = 0;
     std::vector<float> argb;
 
+    HostImage() = default;
+    HostImage(const HostImage&) = default;
+    HostImage(HostImage&&) noexcept = default;
+    // Each assignment raises Assignments(): a copy may land at the old
+    // buffer's address, so the address says nothing about the pixels.
+    HostImage& operator=(const HostImage& other);
+    HostImage& operator=(HostImage&& other) noexcept;
+    std::uint64_t Assignments() const { return assignments; }
+
     static HostImage Filled(std::int32_t width, std::int32_t height, float alpha, float red,
                             float green, float blue);
     const float* Pixel(std::int32_t x, std::int32_t y) const { return &argb[(std::size_t(y) * width + x) * 4]; }
     float* Pixel(std::int32_t x, std::int32_t y) { return &argb[(std::size_t(y) * width + x) * 4]; }
+
+private:
+    std::uint64_t assignments = 0;
 };
+
+// The largest image the host takes from files and scenes, and the largest
+// composition: the side every device of the required graphics version gives
+// a texture, and a pixel count whose float pixels (16 bytes each, for the
+// host's copy and again for the render targets) stay within what a machine
+// can hold. Larger ones are refused before their pixels are read or made.
+constexpr std::int64_t maxImageSide = 16384;
+constexpr std::int64_t maxImagePixels = std::int64_t{8192} * 8192;
+// Raises std::runtime_error "<what> is <w> x <h> pixels, over ..." for an
+// image beyond those limits or without pixels.
+void CheckImageSize(std::int64_t width, std::int64_t height, const std::string& what);
 
 // A value of a layer stream (a light's intensity, a camera's zoom...): up to
 // four numbers, as many as the stream has; a colour is red, green, blue, alpha.
 struct StreamNumbers {
     double v[4] = {0, 0, 0, 0};
+};
+
+// Where a layer is and the point it looks at.
+struct LayerAim {
+    double position[3] = {0, 0, 0};
+    double target[3] = {0, 0, 0};
 };
 
 // One layer of the composition. Times are composition seconds.
@@ -41,9 +70,14 @@ struct HostLayer {
     std::uint32_t flags = 0;  // AEGP_LayerFlag_*
     // Row vectors, translation in the last row.
     Track<A_Matrix4> toWorld;
+    // When keyed, takes the place of toWorld: position and target move in
+    // straight lines between keys and the layer looks from the one at the
+    // other, which blending matrices would shear while the layer turns.
+    Track<LayerAim> aim;
     HostImage image;  // AV layers
     // Counts changes of the pixels, so the host's parameter state and its
-    // converted pixels follow them: raise it when editing pixels in place.
+    // converted pixels follow them: raise it when editing pixels in place
+    // (an assignment of the image counts by itself).
     std::uint32_t revision = 0;
 
     std::int32_t lightType = AEGP_LightType_PARALLEL;

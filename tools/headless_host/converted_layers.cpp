@@ -6,7 +6,7 @@ namespace headless {
 
 bool ConvertedLayers::Key::operator==(const Key& other) const
 {
-    return revision == other.revision && pixels == other.pixels && width == other.width &&
+    return revision == other.revision && assignments == other.assignments && width == other.width &&
            height == other.height && downsampleX == other.downsampleX && downsampleY == other.downsampleY &&
            bitDepth == other.bitDepth && rowPadding == other.rowPadding;
 }
@@ -15,7 +15,7 @@ std::shared_ptr<LentWorlds::World> ConvertedLayers::Get(const HostLayer& layer, 
                                                         std::int32_t downsampleY, std::int16_t bitDepth,
                                                         std::int32_t rowPadding)
 {
-    const Key key{layer.revision, layer.image.argb.data(), layer.image.width, layer.image.height,
+    const Key key{layer.revision, layer.image.Assignments(), layer.image.width, layer.image.height,
                   downsampleX,    downsampleY,             bitDepth,          rowPadding};
     auto found = entries.find(layer.id);
     if (found != entries.end() && found->second.key == key)

@@ -10,8 +10,8 @@
 namespace headless {
 
 // The layers' pixels in a render's bit depth, kept from one checkout to the
-// next: a layer is converted again only when its pixels (its revision or its
-// image), the depth, the downsample factors or the row padding change. A
+// next: a layer is converted again only when its pixels (its revision or an
+// assignment of its image), the depth, the downsample factors or the row padding change. A
 // render keeps the buffers it was lent, so a conversion made meanwhile does
 // not pull them away.
 class ConvertedLayers {
@@ -26,7 +26,7 @@ public:
 private:
     struct Key {
         std::uint32_t revision;
-        const float* pixels;
+        std::uint64_t assignments;
         std::int32_t width;
         std::int32_t height;
         std::int32_t downsampleX;

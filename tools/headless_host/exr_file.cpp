@@ -89,9 +89,8 @@ HostImage ReadExr(const std::string& path)
         const Imath::Box2i window = file.header().dataWindow();
         const long width = static_cast<long>(window.max.x) - window.min.x + 1;
         const long height = static_cast<long>(window.max.y) - window.min.y + 1;
-        if (width <= 0 || height <= 0 || width > 65536 || height > 65536 ||
-            width * height > (1L << 28))
-            throw std::runtime_error("an image too large or empty");
+        // From the header alone, before a pixel is read.
+        CheckImageSize(width, height, "the image");
 
         const std::size_t count = static_cast<std::size_t>(width) * height;
         std::vector<float> planes[4];

@@ -165,7 +165,7 @@ void HeadlessHost::SetParam(std::uint32_t id, const ParamValue& value, std::size
     const std::int32_t index = state->IndexOf(id);
     if (index < 0)
         throw std::out_of_range("no parameter of id " + std::to_string(id));
-    state->Instance(instance).values[static_cast<std::size_t>(index)].Set(value);
+    state->Instance(instance).values[static_cast<std::size_t>(index)].Set(state->Stored(index, value));
 }
 
 void HeadlessHost::AddKeyframe(std::uint32_t id, double seconds, const ParamValue& value,
@@ -174,7 +174,8 @@ void HeadlessHost::AddKeyframe(std::uint32_t id, double seconds, const ParamValu
     const std::int32_t index = state->IndexOf(id);
     if (index < 0)
         throw std::out_of_range("no parameter of id " + std::to_string(id));
-    state->Instance(instance).values[static_cast<std::size_t>(index)].AddKey(seconds, value);
+    state->Instance(instance).values[static_cast<std::size_t>(index)].AddKey(seconds,
+                                                                             state->Stored(index, value));
 }
 
 void HeadlessHost::WithholdSuite(const std::string& name, std::int32_t version)

@@ -73,6 +73,8 @@ public:
     void SetTime(double seconds);
 
     // Parameter values by parameter id; a constant value drops the keyframes.
+    // Values are clamped to the range the plug-in registered; one the
+    // parameter's storage cannot hold raises std::out_of_range.
     void SetParam(std::uint32_t id, const ParamValue& value, std::size_t instance = 0);
     void AddKeyframe(std::uint32_t id, double seconds, const ParamValue& value,
                      std::size_t instance = 0);

@@ -82,6 +82,10 @@ struct HostState {
     static double Seconds(std::int32_t ticks, std::uint32_t scale);
     std::int32_t IndexOf(std::uint32_t id) const;
     bool ParamIndex(std::int32_t index) const;  // a registered parameter's index
+    // A value as the parameter at a host index keeps it: clamped to its
+    // registered range. Raises std::out_of_range for a value its storage
+    // cannot hold (16.16 fixed point for angles and points).
+    ParamValue Stored(std::int32_t index, ParamValue value) const;
     // The parameter at a host index as a checkout at that time gives it.
     PF_ParamDef ValueAt(const EffectInstance& instance, std::int32_t index, double seconds) const;
     // Points as a render at its downsample factors sees them: in the pixels of

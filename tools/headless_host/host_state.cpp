@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -242,6 +244,47 @@ const HostLayer* HostState::ChosenLayer(const EffectInstance& instance, std::int
         return nullptr;
     const ParamValue value = instance.values[static_cast<std::size_t>(index)].At(seconds);
     return value.layerId ? composition.LayerById(value.layerId) : nullptr;
+}
+
+ParamValue HostState::Stored(std::int32_t index, ParamValue value) const
+{
+    const PF_ParamDef& def = params.at(static_cast<std::size_t>(index) - 1).def;
+    const auto fixed = [&](int count, const char* what) {
+        // 16.16 fixed point in 32 bits.
+        constexpr double limit = 32768.0;
+        for (int i = 0; i < count; ++i)
+            if (!(value.number[i] >= -limit && value.number[i] * 65536.0 <= 2147483647.0)) {
+                char given[32];
+                std::snprintf(given, sizeof given, "%g", value.number[i]);
+                throw std::out_of_range(std::string(what) + " is -32768 to 32767.99998, not " + given);
+            }
+    };
+    switch (def.param_type) {
+    case PF_Param_FLOAT_SLIDER:
+        value.number[0] = std::clamp(value.number[0], static_cast<double>(def.u.slider.valid_min),
+                                     static_cast<double>(def.u.slider.valid_max));
+        break;
+    case PF_Param_POPUP:
+        value.number[0] = std::clamp(std::trunc(value.number[0]), 1.0,
+                                     static_cast<double>(std::max(def.u.popup.num_choices, 1)));
+        break;
+    case PF_Param_CHECKBOX:
+        value.number[0] = value.number[0] != 0.0 ? 1.0 : 0.0;
+        break;
+    case PF_Param_COLOR:
+        for (double& channel : value.number)
+            channel = std::clamp(channel, 0.0, 1.0);
+        break;
+    case PF_Param_ANGLE:
+        fixed(1, "an angle in degrees");
+        break;
+    case PF_Param_POINT:
+        fixed(2, "a point in pixels");
+        break;
+    default:
+        break;
+    }
+    return value;
 }
 
 PF_ParamDef HostState::ValueAt(const EffectInstance& instance, std::int32_t index,

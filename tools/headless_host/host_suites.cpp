@@ -450,8 +450,11 @@ PF_Err GetCurrentState(PF_EffectRef effect, std::int32_t index, const A_Time* st
     const double seconds = SecondsOf(start) - host.composition.effectLayerOffset;
     const HostLayer* chosen = host.ChosenLayer(*instance, index, seconds);
     const bool pixels = chosen && host.stateCoversPixels;
+    // Both counts only grow, so their sum changes with either.
     const std::uint32_t words[4] = {static_cast<std::uint32_t>(index), chosen ? chosen->id : 0,
-                                    pixels ? chosen->revision : 0,
+                                    pixels ? chosen->revision +
+                                                 static_cast<std::uint32_t>(chosen->image.Assignments())
+                                           : 0,
                                     pixels ? static_cast<std::uint32_t>(chosen->image.width) << 16 ^
                                                  static_cast<std::uint32_t>(chosen->image.height)
                                            : 0};

@@ -1,12 +1,21 @@
 #include "image_file.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
-#include <memory>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "image_codecs.h"
 #include "lent_worlds.h"
@@ -15,6 +24,15 @@
 namespace headless {
 
 namespace {
+
+long ProcessId()
+{
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<long>(getpid());
+#endif
+}
 
 // A portable arbitrary map of 16-bit RGBA, big-endian samples.
 std::vector<std::uint8_t> EncodePam(const HostImage& image)
@@ -54,10 +72,41 @@ bool WriteImageFile(const HostImage& image, const std::string& path)
 
 void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-        std::fflush(file.get()) != 0)
-        throw std::runtime_error("cannot write " + path);
+    WriteFileBytes(bytes, path, [](std::FILE* file, const std::uint8_t* data, std::size_t size) {
+        return std::fwrite(data, 1, size, file);
+    });
+}
+
+void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path, const ByteWriter& write)
+{
+    // The bytes go to a name of their own in the same folder, which replaces
+    // the file only once complete: a full disk or a kill never leaves a cut
+    // file, nor loses the one that was there.
+    static std::atomic<unsigned> written{0};
+    const std::filesystem::path final = std::filesystem::path(path);
+    std::filesystem::path part = final;
+    part.replace_filename("." + final.filename().string() + "." + std::to_string(ProcessId()) + "-" +
+                          std::to_string(written++) + ".part");
+    const auto fail = [&](const std::string& reason) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        throw std::runtime_error("cannot write " + path + ": " + reason);
+    };
+
+    errno = 0;
+    std::FILE* file = std::fopen(part.string().c_str(), "wb");
+    if (!file)
+        fail(std::strerror(errno));
+    errno = 0;
+    const bool complete = write(file, bytes.data(), bytes.size()) == bytes.size() && std::fflush(file) == 0;
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!complete || !closed)
+        fail(std::strerror(!complete && writeError ? writeError : errno ? errno : EIO));
+    std::error_code error;
+    std::filesystem::rename(part, final, error);
+    if (error)
+        fail(error.message());
 }
 
 bool HasExtension(const std::string& path, const std::string& extension)

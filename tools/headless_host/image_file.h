@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,14 @@ HostImage ReadImage(const std::string& path);
 void WriteImage(const HostImage& image, const std::string& path, int bitsPerChannel);
 // WriteImage in two steps: the file's bytes, then the file.
 std::vector<std::uint8_t> EncodeImage(const HostImage& image, const std::string& path, int bitsPerChannel);
+// The file is written under a temporary name in its folder and renamed over
+// `path` once complete; on failure the temporary is removed, a file that was
+// at `path` stays as it was, and the error gives the system's reason.
 void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path);
+// The same, with the bytes handed to `write` (fwrite's contract: the count
+// written, errno set when short).
+using ByteWriter = std::function<std::size_t(std::FILE*, const std::uint8_t*, std::size_t)>;
+void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path, const ByteWriter& write);
 // A render's output, at its bit depth; PNG files take its bytes as they are.
 std::vector<std::uint8_t> EncodeImage(const RenderedPixels& pixels, const std::string& path);
 

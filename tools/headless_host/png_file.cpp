@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +28,7 @@ File Open(const std::string& path, const char* mode)
 {
     File file(std::fopen(path.c_str(), mode), std::fclose);
     if (!file)
-        throw std::runtime_error("cannot open " + path);
+        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
     return file;
 }
 
@@ -222,10 +223,8 @@ HostImage ReadPng(const std::string& path)
     int bits = 8;
     if (!r.info || !ReadHeader(r, file.get(), width, height, bits))
         throw std::runtime_error(path + " is no PNG file libpng can read");
-    // The host keeps images of int sizes, four floats a pixel.
-    if (width == 0 || height == 0 || width > 65536 || height > 65536 ||
-        static_cast<std::uint64_t>(width) * height > (std::uint64_t{1} << 28))
-        throw std::runtime_error(path + " is too large an image");
+    // From the header alone, before a row is decoded.
+    CheckImageSize(width, height, path);
 
     const std::size_t rowBytes = png_get_rowbytes(r.png, r.info);
     std::vector<png_byte> bytes(rowBytes * height);

@@ -1,9 +1,14 @@
 #include "scene_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <istream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -38,6 +43,38 @@ namespace {
     throw std::runtime_error("scene line " + std::to_string(line) + ": " + what);
 }
 
+// Reads one line ended by LF, CR or CR LF, or by the end of the text; false
+// when there was none.
+bool ReadLine(std::istream& text, std::string& line)
+{
+    line.clear();
+    std::streambuf* in = text.rdbuf();
+    if (!in || !text.good())
+        return false;
+    bool any = false;
+    try {
+        for (;;) {
+            const int c = in->sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                text.setstate(std::ios::eofbit);
+                return any;
+            }
+            any = true;
+            if (c == '\n')
+                return true;
+            if (c == '\r') {
+                if (in->sgetc() == '\n')
+                    in->sbumpc();
+                return true;
+            }
+            line += static_cast<char>(c);
+        }
+    } catch (...) {
+        text.setstate(std::ios::badbit);
+        return false;
+    }
+}
+
 // The statement's words after the first, and what remains of the line.
 struct Statement {
     int line;
@@ -50,7 +87,7 @@ struct Statement {
         char* end = nullptr;
         const double value = std::strtod(words[at].c_str(), &end);
         if (*end != '\0' || !std::isfinite(value))
-            Fail(line, "'" + words[at] + "' is no number");
+            Fail(line, "'" + TextStart(words[at]) + "' is no number");
         return value;
     }
 
@@ -58,7 +95,7 @@ struct Statement {
     {
         const double value = Number(at);
         if (value != std::floor(value) || std::fabs(value) > 1e9)
-            Fail(line, "'" + words[at] + "' is no whole number");
+            Fail(line, "'" + TextStart(words[at]) + "' is no whole number");
         return static_cast<std::int32_t>(value);
     }
 
@@ -66,6 +103,13 @@ struct Statement {
     {
         for (int i = 0; i < 3; ++i)
             point[i] = Number(at + i);
+    }
+
+    // Refuses a count of values outside min to max, showing the form.
+    void Values(std::size_t min, std::size_t max, const char* form) const
+    {
+        if (words.size() < min || words.size() > max)
+            Fail(line, std::string(words.size() < min ? "too few" : "too many") + " values: " + form);
     }
 
     // Removes a trailing "at <seconds>"; returns whether there was one.
@@ -124,7 +168,7 @@ std::int32_t LightType(const Statement& s, const std::string& word)
         return AEGP_LightType_POINT;
     if (word == "ambient")
         return AEGP_LightType_AMBIENT;
-    Fail(s.line, "'" + word + "' is no light type (parallel, spot, point, ambient)");
+    Fail(s.line, "'" + TextStart(word) + "' is no light type (parallel, spot, point, ambient)");
 }
 
 void ParseLight(Scene& scene, Statement& s)
@@ -150,7 +194,7 @@ void ParseLight(Scene& scene, Statement& s)
         found = scene.lights.end() - 1;
         found->name = s.words[0];
     } else if (!keyed || found->poses.empty()) {
-        Fail(s.line, "a second line of light " + s.words[0] + " needs 'at <seconds>'");
+        Fail(s.line, "a second line of light " + TextStart(s.words[0]) + " needs 'at <seconds>'");
     }
     SceneLight& light = *found;
     light.type = LightType(s, s.words[1]);
@@ -192,16 +236,26 @@ void AddLayer(Scene& scene, const Statement& s, HostImage image)
 {
     for (const SceneLayer& layer : scene.layers)
         if (layer.name == s.words[0])
-            Fail(s.line, "a second layer named " + s.words[0]);
+            Fail(s.line, "a second layer named " + TextStart(s.words[0]));
     scene.layers.push_back({s.words[0], std::move(image)});
 }
 
 std::int32_t ImageSide(const Statement& s, std::size_t at)
 {
     const std::int32_t side = s.Integer(at);
-    if (side < 1 || side > 16384)
-        Fail(s.line, "an image side is 1 to 16384 pixels");
+    if (side < 1 || side > maxImageSide)
+        Fail(s.line, "an image side is 1 to " + std::to_string(maxImageSide) + " pixels");
     return side;
+}
+
+// An image or composition of these sides, before its pixels are made.
+void CheckSize(const Statement& s, std::int32_t width, std::int32_t height, const char* what)
+{
+    try {
+        CheckImageSize(width, height, what);
+    } catch (const std::runtime_error& refused) {
+        Fail(s.line, refused.what());
+    }
 }
 
 }  // namespace
@@ -222,15 +276,31 @@ std::string Scene::FramePath(std::int32_t frame) const
     return path.replace(first, width, number);
 }
 
+std::string TextStart(const std::string& text)
+{
+    constexpr std::size_t shown = 60;
+    if (text.size() <= shown)
+        return text;
+    // Cut before a UTF-8 continuation byte, never inside a character.
+    std::size_t cut = shown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 Scene ParseScene(std::istream& text, const std::string& folder)
 {
     Scene scene;
     scene.output = "frame_####";
     std::string line;
     int number = 0;
-    while (std::getline(text, line)) {
+    while (ReadLine(text, line)) {
         ++number;
-        // A comment is a line of its own: '#' also stands in output patterns.
+        // A byte-order mark may start a UTF-8 file.
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        // A comment is a line of its own: '#' also stands in output patterns
+        // and file names, so no statement ends in a comment.
         std::istringstream words(line);
         std::string command;
         if (!(words >> command) || command[0] == '#')
@@ -238,36 +308,52 @@ Scene ParseScene(std::istream& text, const std::string& folder)
         Statement s{number, {}};
         for (std::string word; words >> word;)
             s.words.push_back(word);
+        if (command != "output" && command != "image")
+            for (const std::string& word : s.words)
+                if (word[0] == '#')
+                    Fail(number, "a comment is a line of its own, not the end of a statement");
 
         if (command == "size") {
+            s.Values(2, 2, "size <width> <height>");
             scene.width = ImageSide(s, 0);
             scene.height = ImageSide(s, 1);
+            CheckSize(s, scene.width, scene.height, "the composition");
         } else if (command == "pixel-aspect") {
+            s.Values(2, 2, "pixel-aspect <num> <den>");
             const std::int32_t num = s.Integer(0);
             const std::int32_t den = s.Integer(1);
             if (num < 1 || den < 1)
                 Fail(number, "a pixel aspect is two whole numbers above 0");
             scene.pixelAspect = {num, static_cast<std::uint32_t>(den)};
         } else if (command == "fps") {
+            s.Values(1, 1, "fps <frames per second>");
             scene.fps = s.Number(0);
             if (scene.fps < 1 || scene.fps > 1000)
                 Fail(number, "frames per second are 1 to 1000");
         } else if (command == "frames") {
+            s.Values(2, 2, "frames <first> <last>");
             scene.firstFrame = s.Integer(0);
             scene.lastFrame = s.Integer(1);
             if (scene.lastFrame < scene.firstFrame)
                 Fail(number, "the last frame comes before the first");
+            if (scene.firstFrame < -maxSceneFrame || scene.lastFrame > maxSceneFrame)
+                Fail(number, "frames are -" + std::to_string(maxSceneFrame) + " to " +
+                                 std::to_string(maxSceneFrame) + ": the host's clock counts " +
+                                 std::to_string(sceneFrameTicks) + " ticks a frame in 32 bits");
         } else if (command == "bits") {
+            s.Values(1, 1, "bits <8|16|32>");
             scene.bitsPerChannel = s.Integer(0);
             if (scene.bitsPerChannel != 8 && scene.bitsPerChannel != 16 && scene.bitsPerChannel != 32)
                 Fail(number, "bits per channel are 8, 16 or 32");
-        } else if (command == "downsample" && (s.words.size() == 1 || s.words.size() == 2)) {
+        } else if (command == "downsample") {
+            s.Values(1, 2, "downsample <x> [<y>]");
             scene.downsampleX = s.Integer(0);
             scene.downsampleY = s.words.size() == 2 ? s.Integer(1) : scene.downsampleX;
             if (scene.downsampleX < 1 || scene.downsampleY < 1 || scene.downsampleX > 64 ||
                 scene.downsampleY > 64)
                 Fail(number, "a downsample factor is 1 to 64");
-        } else if (command == "region" && s.words.size() == 4) {
+        } else if (command == "region") {
+            s.Values(4, 4, "region <left> <top> <right> <bottom>");
             scene.region = {s.Integer(0), s.Integer(1), s.Integer(2), s.Integer(3)};
             scene.regionLine = number;
         } else if (command == "output") {
@@ -275,38 +361,55 @@ Scene ParseScene(std::istream& text, const std::string& folder)
             if (scene.output.empty())
                 Fail(number, "no output file");
         } else if (command == "motion-blur") {
+            s.Values(1, 2, "motion-blur <shutter angle> [<phase>]");
             scene.motionBlur = true;
             scene.shutterAngle = s.Number(0);
             if (s.words.size() > 1)
                 scene.shutterPhase = s.Number(1);
-        } else if (command == "image" && s.words.size() >= 2) {
-            AddLayer(scene, s, ReadImage(InFolder(folder, Rest(line, 2))));
-        } else if (command == "checker" && s.words.size() == 11) {
+            // A composition's range.
+            if (scene.shutterAngle < 0 || scene.shutterAngle > 720 || scene.shutterPhase < -360 ||
+                scene.shutterPhase > 360)
+                Fail(number, "a shutter angle is 0 to 720 degrees, its phase -360 to 360");
+        } else if (command == "image") {
+            s.Values(2, SIZE_MAX, "image <name> <file>");
+            HostImage image;
+            try {
+                image = ReadImage(InFolder(folder, Rest(line, 2)));
+            } catch (const std::runtime_error& failure) {
+                Fail(number, failure.what());
+            }
+            AddLayer(scene, s, std::move(image));
+        } else if (command == "checker") {
+            s.Values(11, 11, "checker <name> <w> <h> <columns> <rows> <r g b> <r g b>");
             const float first[3] = {static_cast<float>(s.Number(5)), static_cast<float>(s.Number(6)),
                                     static_cast<float>(s.Number(7))};
             const float second[3] = {static_cast<float>(s.Number(8)), static_cast<float>(s.Number(9)),
                                      static_cast<float>(s.Number(10))};
+            CheckSize(s, ImageSide(s, 1), ImageSide(s, 2), "the layer");
             AddLayer(scene, s, CheckerImage(ImageSide(s, 1), ImageSide(s, 2), s.Integer(3), s.Integer(4),
                                             first, second));
-        } else if (command == "sky" && s.words.size() == 3) {
+        } else if (command == "sky") {
+            s.Values(3, 3, "sky <name> <w> <h>");
+            CheckSize(s, ImageSide(s, 1), ImageSide(s, 2), "the layer");
             AddLayer(scene, s, SkyImage(ImageSide(s, 1), ImageSide(s, 2)));
         } else if (command == "camera") {
             ParseCamera(scene, s);
         } else if (command == "light") {
             ParseLight(scene, s);
-        } else if (command == "param" && s.words.size() >= 2) {
+        } else if (command == "param") {
             SceneParam param;
             param.line = number;
             param.keyframe = s.TakeTime(param.seconds);
+            s.Values(2, 5, "param <id or name> <values...> [at <s>]");
             param.parameter = s.words[0];
             param.values.assign(s.words.begin() + 1, s.words.end());
-            if (param.values.empty())
-                Fail(number, "no value");
             scene.params.push_back(param);
         } else {
-            Fail(number, "not understood: " + line);
+            Fail(number, "not understood: " + TextStart(line));
         }
     }
+    if (text.bad())
+        Fail(number + 1, "the text could not be read");
 
     const PF_LRect& r = scene.region;
     if (scene.regionLine != 0 &&
@@ -330,11 +433,26 @@ Scene ParseScene(std::istream& text, const std::string& folder)
 
 Scene LoadScene(const std::string& path)
 {
-    std::ifstream file(path);
+    const auto fail = [&](const std::string& reason) {
+        throw std::runtime_error("cannot read scene " + (path.empty() ? std::string("''") : path) + ": " +
+                                 reason);
+    };
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        fail("it is a folder, not a file");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
-        throw std::runtime_error("cannot read " + path);
+        fail(std::strerror(errno));
+    std::string text;
+    char buffer[1 << 16];
+    std::size_t read;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, read);
+    if (std::ferror(file.get()))
+        fail(std::strerror(errno));
+    std::istringstream in(std::move(text));
     const std::size_t slash = path.find_last_of("/\\");
-    return ParseScene(file, slash == std::string::npos ? std::string() : path.substr(0, slash));
+    return ParseScene(in, slash == std::string::npos ? std::string() : path.substr(0, slash));
 }
 
 }  // namespace headless

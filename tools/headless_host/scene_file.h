@@ -77,11 +77,22 @@ struct Scene {
     std::string FramePath(std::int32_t frame) const;
 };
 
+// Frames are sceneFrameTicks ticks of the host's clock, whose times the
+// host interface holds in 32 bits: a scene's frames are within
+// -maxSceneFrame to maxSceneFrame, so that every time of a frame's samples fits.
+constexpr std::int32_t sceneFrameTicks = 100;
+constexpr std::int32_t maxSceneFrame = 0x7FFFFFFF / sceneFrameTicks - 1;
+
 // Reads a scene; the image files it reads are relative to `folder`, the
 // output relative to the current folder. Raises std::runtime_error naming the
-// line of the first statement it cannot take.
+// line of the first statement it cannot take. Lines end in LF, CR or CR LF;
+// a UTF-8 byte-order mark at the start is skipped.
 Scene ParseScene(std::istream& text, const std::string& folder);
+// A folder, a file it cannot open or read raise an error naming the path.
 Scene LoadScene(const std::string& path);
+
+// The start of a text that a message quotes: a long one is cut.
+std::string TextStart(const std::string& text);
 
 // The scene the headless host renders when given none: a lit, textured
 // sphere before a sky, one frame, whose maps it makes itself.

@@ -37,34 +37,20 @@ A_Ratio Ratio(double value)
     return {static_cast<std::int32_t>(std::lround(value * 100.0)), 100};
 }
 
-// Keyframed poses move position and target in straight lines. The host blends
-// matrices element by element, which would shear a turning layer, so the
-// track gets a key every `step` seconds between the poses.
-void SetPoses(Track<A_Matrix4>& track, std::vector<ScenePose> poses, double step)
+// Keyframed poses move position and target in straight lines; the layer
+// looks from the one at the other at whatever time is asked for.
+void SetPoses(HostLayer& layer, const std::vector<ScenePose>& poses)
 {
     if (poses.size() == 1) {
-        track.Set(LookAtMatrix(poses[0].position, poses[0].target));
+        layer.toWorld.Set(LookAtMatrix(poses[0].position, poses[0].target));
         return;
     }
-    std::stable_sort(poses.begin(), poses.end(),
-                     [](const ScenePose& a, const ScenePose& b) { return a.seconds < b.seconds; });
-    for (std::size_t i = 0; i + 1 < poses.size(); ++i) {
-        const ScenePose& a = poses[i];
-        const ScenePose& b = poses[i + 1];
-        const double span = b.seconds - a.seconds;
-        const int steps = std::max(1, static_cast<int>(std::ceil(span / step)));
-        for (int k = 0; k < steps; ++k) {
-            const double f = static_cast<double>(k) / steps;
-            double position[3];
-            double target[3];
-            for (int c = 0; c < 3; ++c) {
-                position[c] = a.position[c] + (b.position[c] - a.position[c]) * f;
-                target[c] = a.target[c] + (b.target[c] - a.target[c]) * f;
-            }
-            track.AddKey(a.seconds + span * f, LookAtMatrix(position, target));
-        }
+    for (const ScenePose& pose : poses) {
+        LayerAim aim;
+        std::copy(pose.position, pose.position + 3, aim.position);
+        std::copy(pose.target, pose.target + 3, aim.target);
+        layer.aim.AddKey(pose.seconds, aim);
     }
-    track.AddKey(poses.back().seconds, LookAtMatrix(poses.back().position, poses.back().target));
 }
 
 using Clock = std::chrono::steady_clock;
@@ -105,8 +91,8 @@ void SceneRunner::Setup()
     comp.width = scene.width;
     comp.height = scene.height;
     comp.pixelAspect = scene.pixelAspect;
-    comp.timeScale = static_cast<std::uint32_t>(std::lround(scene.fps * 100.0));
-    comp.frameTicks = 100;
+    comp.timeScale = static_cast<std::uint32_t>(std::lround(scene.fps * sceneFrameTicks));
+    comp.frameTicks = sceneFrameTicks;
     HostLayer& effectLayer = comp.layers.at(comp.effectLayer);
     // The new composition's solid is already opaque black; a frame-sized image
     // is a large share of a one-frame run, so it is made again only for another size.
@@ -120,26 +106,28 @@ void SceneRunner::Setup()
         comp.shutterPhase = Ratio(scene.shutterPhase);
     }
 
-    // Eight keys a frame keep motion-blur samples on the path.
-    const double poseStep = 1.0 / (scene.fps * 8.0);
     for (const SceneLayer& source : scene.layers)
         comp.AddLayer(AEGP_ObjectType_AV, source.name).image = source.image;
     if (scene.camera.present) {
         HostLayer& camera = comp.AddLayer(AEGP_ObjectType_CAMERA, "Camera");
         camera.cameraType = scene.camera.orthographic ? AEGP_CameraType_ORTHOGRAPHIC : AEGP_CameraType_PERSPECTIVE;
-        SetPoses(camera.toWorld, scene.camera.poses, poseStep);
+        SetPoses(camera, scene.camera.poses);
         SetStream(camera, AEGP_LayerStream_ZOOM, scene.camera.zoom);
     }
     for (const SceneLight& source : scene.lights) {
         HostLayer& light = comp.AddLayer(AEGP_ObjectType_LIGHT, source.name);
         light.lightType = source.type;
-        SetPoses(light.toWorld, source.poses, poseStep);
+        SetPoses(light, source.poses);
         SetStream(light, AEGP_LayerStream_INTENSITY, source.intensity);
         SetStream(light, AEGP_LayerStream_COLOR, source.color[0], source.color[1], source.color[2], 1.0);
         SetStream(light, AEGP_LayerStream_CONE_ANGLE, source.coneAngle);
         SetStream(light, AEGP_LayerStream_CONE_FEATHER, source.coneFeather);
         SetStream(light, AEGP_LayerStream_CASTS_SHADOWS, source.castsShadows ? 1.0 : 0.0);
     }
+    // Every layer lasts until the last frame has ended, however late.
+    const double end = static_cast<double>(scene.lastFrame + 1) * comp.frameTicks / comp.timeScale;
+    for (HostLayer& layer : comp.layers)
+        layer.duration = std::max(layer.duration, end - layer.inPoint);
 
     const auto global = Clock::now();
     Require(host.GlobalSetup(), "global setup", host);
@@ -174,10 +162,12 @@ void SceneRunner::SetParam(const SceneParam& param)
         }
     }
     if (!found)
-        fail("the effect has no parameter " + param.parameter);
+        fail("the effect has no parameter " + TextStart(param.parameter));
 
     ParamValue value;
     if (found->def.param_type == PF_Param_LAYER) {
+        if (param.values.size() != 1)
+            fail("a layer parameter takes one layer name or none");
         const std::string& name = param.values[0];
         if (name != "none") {
             auto layer = std::find_if(host.Comp().layers.begin(), host.Comp().layers.end(),
@@ -186,7 +176,7 @@ void SceneRunner::SetParam(const SceneParam& param)
                                                  &l != &host.Comp().layers.at(host.Comp().effectLayer);
                                       });
             if (layer == host.Comp().layers.end())
-                fail("no image layer named " + name);
+                fail("no image layer named " + TextStart(name));
             value.layerId = layer->id;
         }
     } else {
@@ -199,15 +189,21 @@ void SceneRunner::SetParam(const SceneParam& param)
             char* end = nullptr;
             value.number[i] = std::strtod(param.values[i].c_str(), &end);
             if (*end != '\0' || !std::isfinite(value.number[i]))
-                fail("'" + param.values[i] + "' is no number");
+                fail("'" + TextStart(param.values[i]) + "' is no number");
         }
     }
 
+    // The host clamps to the parameter's range; a value its storage cannot
+    // hold is refused.
     const auto id = static_cast<std::uint32_t>(found->def.id);
-    if (param.keyframe)
-        host.AddKeyframe(id, param.seconds, value);
-    else
-        host.SetParam(id, value);
+    try {
+        if (param.keyframe)
+            host.AddKeyframe(id, param.seconds, value);
+        else
+            host.SetParam(id, value);
+    } catch (const std::out_of_range& refused) {
+        fail(found->name + ": " + refused.what());
+    }
 }
 
 std::string SceneRunner::RenderFrame(std::int32_t frame)
@@ -233,9 +229,12 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
 
     const std::string path = scene.FramePath(frame);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code ignored;
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ignored);
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
+    }
     const auto encoding = Clock::now();
     const std::vector<std::uint8_t> bytes = EncodeImage(result.pixels, path);
     const double encodeSeconds = SecondsSince(encoding);
