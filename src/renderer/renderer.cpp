@@ -61,6 +61,7 @@ Renderer::Renderer(const ShaderSources::table& sources, ProgramBinaryCache progr
     framebufferManager = std::make_unique<FramebufferManager>();
     shaderManager = std::make_unique<ShaderManager>(std::move(programCache));
     textureManager = std::make_unique<TextureManager>();
+    stageTimes.SetEnabled(RenderStageTimesAsked());
 
     qvsdk::scope_guard unloadOnFailure([this] { Unload(); });
     ClearGlErrors();
@@ -143,6 +144,14 @@ void Renderer::CreatePrograms(const ShaderSources::table& sources)
 
     cubeLevelProgram = BuildProgram(sources, CubeLevelEntry);
     SetSampler(cubeLevelProgram, "textureSampler", 0);
+
+    const std::string_view fullScreen = sources[CopyEntry];
+    mipLevelProgram = shaderManager->CreateProgram(fullScreen, ShaderSources::Find("mip_level.frag"), {});
+    glUseProgram(mipLevelProgram);
+    SetSampler(mipLevelProgram, "textureSampler", 0);
+    resolveProgram = shaderManager->CreateProgram(fullScreen, ShaderSources::Find("resolve.frag"), {});
+    glUseProgram(resolveProgram);
+    SetSampler(resolveProgram, "samplesSampler", 0);
 
     modelProgram = BuildProgram(sources, ModelEntry);
     BindBlock(modelProgram, "TransformMatrices", 0);

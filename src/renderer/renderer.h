@@ -18,6 +18,7 @@
 #include "src/renderer/gl_handles.h"
 #include "src/renderer/program_binary_cache.h"
 #include "src/renderer/render_records.h"
+#include "src/renderer/render_stage_times.h"
 #include "src/renderer/shader_manager.h"
 #include "src/renderer/texture_manager.h"
 
@@ -118,6 +119,7 @@ private:
     render_target multisampleDepth;
     render_target accumulationColor;
     render_target resolveColor;
+    int multisampleSamples = 0;  // what multisampleColor was made with, after clamping
     GlVertexArrayHandle quadVertexArray;
     GlBufferHandle quadVertexBuffer;
     GLuint copyProgram = 0;  // programs and kernels are owned by the shader manager
@@ -128,6 +130,9 @@ private:
     GLuint cubeProgram = 0;
     GLuint prefilterProgram = 0;
     GLuint cubeLevelProgram = 0;
+    // Mip levels and the multisample resolve, drawn by programs of our own.
+    GLuint mipLevelProgram = 0;
+    GLuint resolveProgram = 0;
     GlTextureHandle samplePointsTexture;
     // 64 bits: row bytes times height passes 4 GiB for large float outputs.
     std::uint64_t outputBufferSize = 0;
@@ -142,4 +147,6 @@ private:
         float exponent;
     };
     std::array<output_levels, 2> outputLevels{};
+    // The current frame's stage times, when the process asks for them.
+    RenderStageTimes stageTimes;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include "src/renderer/output_render_timing.h"
 #include "src/renderer/renderer.h"
 #include "src/renderer/request_exception.h"
+#include "src/renderer/resolve_pass.h"
 
 namespace {
 
@@ -201,7 +203,10 @@ void Renderer::InputRender(unsigned samples, const render_data& data)
         throw std::runtime_error("failed to make the OpenGL context current");
     // Errors left by earlier work are not this frame's.
     ClearGlErrors();
+    stageTimes.Clear();
+    const auto start = RenderStageTimes::clock::now();
     ResizeBuffers();
+    stageTimes.Add(render_stage::buffers, start, [] { glFinish(); });
 }
 
 void Renderer::DropOutputObjects()
@@ -270,6 +275,12 @@ void Renderer::ResizeBuffers()
                                                multisampleColor);
         framebufferManager->AttachRenderTarget(multisampleFramebuffer, GL_DEPTH_ATTACHMENT,
                                                multisampleDepth);
+        multisampleSamples = 0;
+        if (multisampleColor.multisampled) {
+            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisampleColor.id);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &multisampleSamples);
+            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+        }
 
         resolveFramebuffer = 0;
         resolveColor = {};
@@ -356,6 +367,7 @@ void Renderer::SetLights(const std::vector<light_properties>& lights)
 
 void Renderer::PreRender()
 {
+    const auto start = RenderStageTimes::clock::now();
     glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer);
     glViewport(0, 0, renderData.output.width, renderData.output.height);
     glDepthMask(GL_TRUE);
@@ -367,11 +379,13 @@ void Renderer::PreRender()
     glDisable(GL_DEPTH_TEST);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, transformBuffer.get());
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, lightsBuffer.get());
+    stageTimes.Add(render_stage::draw, start, [] { glFinish(); });
 }
 
 void Renderer::RenderModel(const model_ref& model, const qvsdk::mat4& modelMatrix,
                            const material_properties& material)
 {
+    const auto start = RenderStageTimes::clock::now();
     glDepthMask(GL_FALSE);
     if (material.surfaceMode == 1) {
         // Back faces first, then the front faces blended over them.
@@ -410,6 +424,7 @@ void Renderer::RenderModel(const model_ref& model, const qvsdk::mat4& modelMatri
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glUseProgram(0);
+    stageTimes.Add(render_stage::draw, start, [] { glFinish(); });
 }
 
 void Renderer::EnsureResolveTarget()
@@ -425,15 +440,23 @@ void Renderer::EnsureResolveTarget()
 
 void Renderer::BlendToFrameBuffer(float weight)
 {
+    const auto start = RenderStageTimes::clock::now();
     const bool replace = weight == 1.0f;
     if (!replace)
         EnsureResolveTarget();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, replace ? accumulationFramebuffer : resolveFramebuffer);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glBlitFramebuffer(0, 0, bufferSize.x, bufferSize.y, 0, 0, bufferSize.x, bufferSize.y,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const GLuint target = replace ? accumulationFramebuffer : resolveFramebuffer;
+    if (multisampleSamples > 1) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        DrawResolve(resolveProgram, quadVertexArray.get(), multisampleColor.id, multisampleSamples, bufferSize);
+    } else {
+        // A copy of one sample a pixel: no program of the driver's own is needed.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glBlitFramebuffer(0, 0, bufferSize.x, bufferSize.y, 0, 0, bufferSize.x, bufferSize.y,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
 
     if (!replace) {
         // accumulation = (1 - w) accumulation + w pass, in every channel.
@@ -459,6 +482,7 @@ void Renderer::BlendToFrameBuffer(float weight)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // OpenCL reads the average next.
     glFinish();
+    stageTimes.Add(render_stage::resolve, start, [] {});
 }
 
 // The 32-bit kernel reads no thresholds; it is given the 8-bit table to fill its argument.
@@ -490,15 +514,25 @@ void Renderer::OutputRender(float inverseGamma)
 
     cl_kernel kernel = kernels[3 + KernelDepthIndex(renderData.bytesPerChannel)];
     cl_command_queue queue = clContext->glDevice->queue.get();
+    const auto finishQueue = [queue] { clFinish(queue); };
+    auto stageStart = RenderStageTimes::clock::now();
     SetOutputLevels(kernel, renderData.bytesPerChannel, inverseGamma);
+    stageTimes.Add(render_stage::conversion, stageStart, finishQueue);
+    stageStart = RenderStageTimes::clock::now();
     ClGlAcquire acquired(queue, outputImage.get());
+    stageTimes.Add(render_stage::transfer, stageStart, finishQueue);
+    stageStart = RenderStageTimes::clock::now();
     ThrowOnClError(clSetKernelArg(kernel, 3, sizeof(float), &inverseGamma),
                    "failed to set kernel argument");
     const std::size_t range[2] = {static_cast<std::size_t>(output.width),
                                   static_cast<std::size_t>(output.height)};
     ThrowOnClError(clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, range, nullptr, 0, nullptr, nullptr),
                    "failed to run output kernel");
+    stageTimes.Add(render_stage::conversion, stageStart, finishQueue);
+    stageStart = RenderStageTimes::clock::now();
     acquired.Release();
+    stageTimes.Add(render_stage::transfer, stageStart, finishQueue);
+    stageStart = RenderStageTimes::clock::now();
 
     // Only the pixels of each row: the host's row padding is not ours to write.
     const std::size_t origin[3] = {0, 0, 0};
@@ -510,7 +544,11 @@ void Renderer::OutputRender(float inverseGamma)
                                            rowBytes, 0, rowBytes, 0, output.pixels, 0, nullptr, nullptr),
                    "failed to read output buffer");
     ThrowOnClError(clFinish(queue), "failed to finish output render");
+    stageTimes.Add(render_stage::readBack, stageStart, [] {});
 
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     ReportOutputRenderTime(spent.count());
+    // One line a frame, to the standard error stream that a host logs.
+    if (stageTimes.Enabled())
+        std::fprintf(stderr, "render stages: %s\n", stageTimes.Text().c_str());
 }

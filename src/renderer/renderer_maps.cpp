@@ -21,6 +21,7 @@
 #include "src/renderer/gpu_exception.h"
 #include "src/renderer/host_pixels.h"
 #include "src/renderer/map_exception.h"
+#include "src/renderer/mip_levels.h"
 #include "src/renderer/renderer.h"
 
 namespace {
@@ -179,6 +180,7 @@ unsigned Renderer::LoadLayer(const layer& source)
 
 GLuint Renderer::UploadLayer(const layer& source, std::uint64_t bufferBytes)
 {
+    auto stageStart = RenderStageTimes::clock::now();
     ClearGlErrors();
     GlTextureHandle texture = GenerateTexture();
     glBindTexture(GL_TEXTURE_2D, texture.get());
@@ -214,6 +216,8 @@ GLuint Renderer::UploadLayer(const layer& source, std::uint64_t bufferBytes)
     ThrowOnClError(clEnqueueWriteBufferRect(queue, buffer.get(), CL_FALSE, origin, origin, region, rowBytes,
                                             0, rowBytes, 0, source.pixels, 0, nullptr, nullptr),
                    "failed to write layer buffer");
+    const auto finishQueue = [queue] { clFinish(queue); };
+    stageTimes.Add(render_stage::upload, stageStart, finishQueue);
 
     cl_kernel kernel = kernels[KernelDepthIndex(source.bytesPerChannel)];
     const cl_mem imageArgument = image.get();
@@ -224,23 +228,31 @@ GLuint Renderer::UploadLayer(const layer& source, std::uint64_t bufferBytes)
     ThrowOnClError(clSetKernelArg(kernel, 2, sizeof(cl_uint), &rowBytesArgument),
                    "failed to set kernel argument");
 
+    stageStart = RenderStageTimes::clock::now();
     ClGlAcquire acquired(queue, image.get());
+    stageTimes.Add(render_stage::transfer, stageStart, finishQueue);
+    stageStart = RenderStageTimes::clock::now();
     const std::size_t range[2] = {static_cast<std::size_t>(source.width),
                                   static_cast<std::size_t>(source.height)};
     ThrowOnClError(clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, range, nullptr, 0, nullptr, nullptr),
                    "failed to run input kernel");
+    stageTimes.Add(render_stage::conversion, stageStart, finishQueue);
+    stageStart = RenderStageTimes::clock::now();
     acquired.Release();
     ThrowOnClError(clFinish(queue), "failed to finish layer upload");
+    stageTimes.Add(render_stage::transfer, stageStart, [] { glFinish(); });
     finishOnFailure.dismiss();
     buffer.reset();
     image.reset();
 
+    stageStart = RenderStageTimes::clock::now();
     glBindTexture(GL_TEXTURE_2D, texture.get());
     if (textureManager->GetMaxAnisotropy() != 0.0f)
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, textureManager->GetMaxAnisotropy());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    DrawMipLevels(mipLevelProgram, quadVertexArray.get(), texture.get(), source.width, source.height);
     glBindTexture(GL_TEXTURE_2D, 0);
+    stageTimes.Add(render_stage::mipGeneration, stageStart, [] { glFinish(); });
     ThrowOnGlError("failed to create layer texture");
     return texture.release();
 }
@@ -311,6 +323,7 @@ unsigned Renderer::ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>
 
 GLuint Renderer::DrawNormalMap(GLuint texture, const qvsdk::_vec2<int>& size)
 {
+    auto stageStart = RenderStageTimes::clock::now();
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_CULL_FACE);
     ClearGlErrors();
@@ -347,10 +360,11 @@ GLuint Renderer::DrawNormalMap(GLuint texture, const qvsdk::_vec2<int>& size)
         glBindVertexArray(0);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    stageTimes.Add(render_stage::conversion, stageStart, [] { glFinish(); });
 
-    glBindTexture(GL_TEXTURE_2D, normalMap.get());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glUseProgram(0);
+    stageStart = RenderStageTimes::clock::now();
+    DrawMipLevels(mipLevelProgram, quadVertexArray.get(), normalMap.get(), size.x, size.y);
+    stageTimes.Add(render_stage::mipGeneration, stageStart, [] { glFinish(); });
     ThrowOnGlError("failed to convert bump map");
     return normalMap.release();
 }
@@ -364,6 +378,7 @@ unsigned Renderer::ConvertEnvToCubeMap(unsigned texture)
 
 GLuint Renderer::DrawEnvironmentCube(GLuint texture)
 {
+    const auto stageStart = RenderStageTimes::clock::now();
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_CULL_FACE);
     ClearGlErrors();
@@ -394,6 +409,7 @@ GLuint Renderer::DrawEnvironmentCube(GLuint texture)
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ThrowOnGlError("failed to convert environment map");
+    stageTimes.Add(render_stage::environmentPrefilter, stageStart, [] { glFinish(); });
     return cube.release();
 }
 

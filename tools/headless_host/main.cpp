@@ -3,6 +3,7 @@
 // renders a scene file, or the built-in scene, into image files (see
 // README.md). What the host noticed the plug-in do wrong ends the report.
 
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -24,6 +25,15 @@ int Usage(const char* program)
               << "       " << program << " <plug-in module> [--timings] --scene <scene file>\n"
               << "       " << program << " <plug-in module> [--timings] --default-scene <image file>\n";
     return 2;
+}
+
+void SetEnvironment(const char* name, const char* value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
 }
 
 int Faults(const headless::HeadlessHost& host)
@@ -58,8 +68,11 @@ int main(int argc, char** argv)
     // and frames.
     std::vector<std::string> args(argv, argv + argc);
     const bool timings = args.size() > 2 && args[2] == "--timings";
-    if (timings)
+    if (timings) {
         args.erase(args.begin() + 2);
+        // Before the plug-in loads: it then logs the stages of each render.
+        SetEnvironment("QV_RENDER_STAGES", "1");
+    }
     if (args.size() < 2 || args.size() > 4)
         return Usage(argv[0]);
     const std::string option = args.size() > 2 ? args[2] : "";

@@ -246,6 +246,16 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
                  << Milliseconds(times.plugin) << ", read-back " << Milliseconds(times.readBack) << ", encode "
                  << Milliseconds(encodeSeconds) << ", write " << Milliseconds(SecondsSince(writing))
                  << ", frame " << Milliseconds(SecondsSince(start)) << "\n";
+        // The plug-in's own split of its render, which it logs when asked.
+        const std::string& log = host.LastCommand().log;
+        const std::string stages = "render stages: ";
+        const std::size_t at = log.find(stages);
+        if (at != std::string::npos) {
+            const std::size_t end = log.find('\n', at);
+            *timings << "frame " << frame << " stages: "
+                     << log.substr(at + stages.size(), end == std::string::npos ? end : end - at - stages.size())
+                     << "\n";
+        }
     }
     return path;
 }
