@@ -403,6 +403,56 @@ TEST_F(SceneRunTest, Timings)
     EXPECT_EQ(out.str().find('['), std::string::npos) << out.str();
 }
 
+// Asked for, the plug-in's render split into its stages: a first frame makes
+// the frame's buffers and the map's texture and mip levels, a later one only
+// draws, resolves and converts.
+TEST_F(SceneRunTest, TimingsSplitTheRenderIntoStages)
+{
+#ifdef _WIN32
+    _putenv_s("QV_RENDER_STAGES", "1");
+#else
+    setenv("QV_RENDER_STAGES", "1", 1);
+#endif
+    host = std::make_unique<headless::HeadlessHost>(PluginPath());
+    const std::string folder = Folder("stages");
+    const headless::Scene scene = Parse("size 64 48\nframes 0 1\noutput " + folder +
+                                        "/s#.pam\nchecker Squares 32 16 4 2 1 0.5 0 0 0.3 0.7\n"
+                                        "param Diffuse_Layer Squares\nparam Multisampling 3\n");
+    std::ostringstream timings;
+    headless::SceneRunner runner(*host, scene, &timings);
+    runner.Setup();
+    std::ostringstream out;
+    runner.RenderAll(out, false);
+#ifdef _WIN32
+    _putenv_s("QV_RENDER_STAGES", "");
+#else
+    unsetenv("QV_RENDER_STAGES");
+#endif
+
+    const std::string ms = " ([0-9]+\\.[0-9]) ms";
+    const std::string stages = "buffers" + ms + ", upload" + ms + ", conversion" + ms + ", mip generation" + ms +
+                               ", environment prefilter" + ms + ", draw" + ms + ", resolve" + ms + ", transfer" +
+                               ms + ", read-back" + ms + "\n";
+    const std::regex lines("setup .*\n"
+                           "frame 0: conversion .*, render" + ms + ", read-back .*\n"
+                           "frame 0 stages: " + stages +
+                           "frame 1: .*\n"
+                           "frame 1 stages: " + stages);
+    const std::string text = timings.str();
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, lines)) << text;
+    double first = 0;
+    for (int i = 2; i <= 10; ++i)
+        first += std::stod(match[i]);
+    EXPECT_LE(first, std::stod(match[1]) + 0.5) << "the stages lie within the render";
+    EXPECT_GT(std::stod(match[2]) + std::stod(match[3]) + std::stod(match[5]), 0.0) << text;
+    // The later frame makes nothing: no buffers, no upload, no mip levels.
+    EXPECT_EQ(std::stod(match[11]), 0.0);
+    EXPECT_EQ(std::stod(match[12]), 0.0);
+    EXPECT_EQ(std::stod(match[14]), 0.0);
+    EXPECT_GT(std::stod(match[16]), 0.0) << "the sphere is drawn";
+}
+
 TEST_F(SceneRunTest, UnknownParametersAndLayers)
 {
     for (const char* line : {"param Sharpness 1\n", "param 9999 1\n", "param Diffuse_Layer Nowhere\n",
