@@ -62,6 +62,11 @@ struct picture {
 picture screenshot(const ivec4& area, const std::string& name);
 std::string screenshot_path(const std::string& name);
 
+// An offscreen drawer's buffer (alpha first, premultiplied, rows top to
+// bottom) as a picture over white, kept as a PNG of that name under the
+// screenshot folder.
+picture offscreen_picture(const std::vector<std::uint8_t>& argb, int width, int height, const std::string& name);
+
 // Pixels in the rectangle (x, y, width, height) of the picture that differ
 // from the colour by more than the tolerance in any channel.
 int pixels_unlike(const picture& p, const ivec4& area, const vec4& colour, int tolerance);

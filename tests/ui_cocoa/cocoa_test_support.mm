@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "headless/png_decoder.h"
+#include "png_writer.h"
 #include "qvsdk/utils/macos/autorelease_pool.h"
 
 extern char** environ;
@@ -129,6 +131,25 @@ picture screenshot(const ivec4& area, const std::string& name)
         result.height = png.height;
         result.rgba = std::move(png.rgba);
     }
+    return result;
+}
+
+picture offscreen_picture(const std::vector<std::uint8_t>& argb, int width, int height, const std::string& name)
+{
+    picture result;
+    result.width = width;
+    result.height = height;
+    result.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i + 3 < argb.size() && i + 3 < result.rgba.size(); i += 4) {
+        // Premultiplied: over white, each channel gains what alpha leaves.
+        const int clear = 255 - argb[i];
+        for (int c = 0; c < 3; ++c)
+            result.rgba[i + c] = static_cast<std::uint8_t>(std::min(255, argb[i + 1 + c] + clear));
+        result.rgba[i + 3] = 255;
+    }
+    const std::vector<std::uint8_t> png = encode_png(width, height, result.rgba);
+    std::ofstream(screenshot_path(name), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                                  static_cast<std::streamsize>(png.size()));
     return result;
 }
 

@@ -37,6 +37,18 @@ vec4 window_background()
             static_cast<float>([c blueComponent]), 1.0f};
 }
 
+// Pixels of the area that differ from both colours.
+int pixels_unlike_both(const cocoa_test::picture& shot, const ivec4& area, const vec4& first, const vec4& second,
+                       int tolerance)
+{
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            count += pixels_unlike(shot, {x, y, 1, 1}, first, tolerance) == 1 &&
+                     pixels_unlike(shot, {x, y, 1, 1}, second, tolerance) == 1;
+    return count;
+}
+
 class CocoaDrawing : public ::testing::Test {
 protected:
     void SetUp() override { QV_REQUIRE_DISPLAY(); }
@@ -104,8 +116,12 @@ TEST_F(CocoaDrawing, AWindowWithEachWidgetKindPaintsThemAll)
     EXPECT_EQ(pixels_unlike(shot, {10, 230, 400, 25}, window_background(), 3), 0);
     // The panel's colour inside its border.
     EXPECT_EQ(pixels_unlike(shot, {14, 14, 140, 50}, {0.2f, 0.4f, 0.8f, 1.0f}, 3), 0);
-    // Text pixels where the label and the captions are.
-    EXPECT_GT(pixels_unlike(shot, {10, 90, 200, 20}, window_background(), 40), 40);
+    // Text pixels where the label and the captions are: the label's are
+    // neither the window's background nor the theme's magenta marker of a
+    // label without a background of its own, which fills the label around
+    // them.
+    const vec4 no_background_marker{1.0f, 0.0f, 1.0f, 1.0f};
+    EXPECT_GT(pixels_unlike_both(shot, {10, 90, 200, 20}, window_background(), no_background_marker, 40), 40);
     EXPECT_GT(pixels_unlike(shot, {200, 50, 140, 22}, window_background(), 40), 30);
     // The button, the time line and the scroll bar paint their rectangles.
     EXPECT_GT(pixels_unlike(shot, {180, 10, 100, 26}, window_background(), 3), 100 * 26 / 2);
@@ -162,7 +178,7 @@ TEST_F(CocoaDrawing, TahomaMeasuresTheSameEveryTimeAndZeroMeansNoLimit)
     bold.first = 6;
     bold.end = 11;
     const _vec2<int> with_run = d.calc_text_size("Hello World", {0, 0}, {bold});
-    EXPECT_GT(with_run.x, unlimited.x - 3);
+    EXPECT_GT(with_run.x, unlimited.x);
     // The rectangle of "World" starts after "Hello ".
     const ivec4 world = d.get_string_rect("Hello World", {6, 11}, {0, 0}, {bold});
     EXPECT_GT(world.x, 20);

@@ -66,6 +66,7 @@ native_bitmap::native_bitmap() : self(std::make_unique<platform>()) {}
 
 native_bitmap::~native_bitmap()
 {
+    autorelease_pool pool;
     [self->image release];
 }
 
@@ -124,6 +125,7 @@ bool native_bitmap::load_image_from_clipboard()
 
 bool native_bitmap::save_image(const file_path& path, image_format format)
 {
+    autorelease_pool pool;
     const std::vector<std::uint8_t> bytes = save_image_stream(format);
     if (bytes.empty())
         return false;
@@ -182,6 +184,7 @@ bool native_bitmap::is_loaded() const
 
 void native_bitmap::unload()
 {
+    autorelease_pool pool;
     [self->image release];
     self->image = nil;
     self->imageRep = nil;

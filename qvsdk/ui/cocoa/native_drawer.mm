@@ -70,18 +70,17 @@ NSBezierPath* segment_path(const std::vector<bezier_segment>& segments)
     return path;
 }
 
-// Widens a path's bounds to r along the gradient's axis with a sub-path that
-// fills nothing, so that the gradient runs across r.
-void widen_to(NSBezierPath* path, const ivec4& r, orientation direction)
+// The gradient across r (first colour at the left, or at the top), cut to
+// the path: a background gradient seen through the shape. (A path whose
+// bounds are widened with a far-away empty sub-path instead gives GNUstep's
+// vertical gradients their second colour throughout.)
+void fill_with_gradient(NSBezierPath* path, const ivec4& r, const vec4& first, const vec4& second,
+                        orientation direction)
 {
-    constexpr CGFloat far_away = 600000;
-    if (direction != orientation(0)) {
-        [path moveToPoint:NSMakePoint(r.x, far_away)];
-        [path lineToPoint:NSMakePoint(r.x + r.width, far_away)];
-    } else {
-        [path moveToPoint:NSMakePoint(far_away, r.y)];
-        [path lineToPoint:NSMakePoint(far_away, r.y + r.height)];
-    }
+    [NSGraphicsContext saveGraphicsState];
+    [path addClip];
+    [make_gradient(first, second) drawInRect:to_rect(r) angle:gradient_angle(direction)];
+    [NSGraphicsContext restoreGraphicsState];
 }
 
 void draw_bitmap(native_bitmap& image, const NSRect& target, const NSRect& source)
@@ -335,9 +334,7 @@ void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<
     if (points.empty())
         return;
     autorelease_pool pool;
-    NSBezierPath* path = polygon_path(points, false);
-    widen_to(path, rect, direction);
-    [make_gradient(first, second) drawInBezierPath:path angle:gradient_angle(direction)];
+    fill_with_gradient(polygon_path(points, false), rect, first, second, direction);
 }
 
 void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<bezier_segment>& segments,
@@ -346,10 +343,7 @@ void native_drawer::draw_geometry_gradient(const ivec4& rect, const std::vector<
     if (segments.empty())
         return;
     autorelease_pool pool;
-    NSBezierPath* path = segment_path(segments);
-    [path setLineWidth:self->pen_width];
-    widen_to(path, rect, direction);
-    [make_gradient(first, second) drawInBezierPath:path angle:gradient_angle(direction)];
+    fill_with_gradient(segment_path(segments), rect, first, second, direction);
 }
 
 void native_drawer::draw_circle(const _vec2<int>& center, float radius)

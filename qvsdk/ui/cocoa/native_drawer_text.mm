@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "cocoa_platform.h"
 #include "qvsdk/utils/macos/autorelease_pool.h"
@@ -125,9 +126,8 @@ NSRect bounding_rect(const native_drawer::platform& p, std::string_view text, co
     if (runs.empty())
         return [string boundingRectWithSize:limit_of(max_size) options:measure_options
                                  attributes:base_attributes(p, false)];
-    NSDictionary* paragraph = [NSDictionary dictionaryWithObject:paragraph_style(p.align)
-                                                          forKey:NSParagraphStyleAttributeName];
-    laid_out_text laid(string, paragraph, limit_of(max_size));
+    // Laid out as draw_text lays it out, the drawer's font under the runs.
+    laid_out_text laid(string, base_attributes(p, false), limit_of(max_size));
     apply_runs(laid.storage, runs, false);
     NSRange glyphs;
     if (range.x == 0 && range.y == 0) {
@@ -137,6 +137,37 @@ NSRect bounding_rect(const native_drawer::platform& p, std::string_view text, co
         glyphs = [laid.layout glyphRangeForCharacterRange:run_range(span, [string length]) actualCharacterRange:NULL];
     }
     return [laid.layout boundingRectForGlyphRange:glyphs inTextContainer:laid.container];
+}
+
+struct family_member {
+    NSString* name = nil;
+    NSFontTraitMask traits = 0;
+};
+
+// The family's own face closest to the traits and weight asked for (a
+// family without a light face gives its regular one, for example); never a
+// face of another family. Bold counts most, then italics, then the weight.
+family_member nearest_member(NSString* family, NSFontTraitMask traits, int weight)
+{
+    NSArray* members = [[NSFontManager sharedFontManager] availableMembersOfFontFamily:family];
+    family_member best;
+    int best_cost = 0;
+    for (NSUInteger i = 0; i < [members count]; ++i) {
+        // Each member: name, face name, weight, traits.
+        NSArray* member = [members objectAtIndex:i];
+        if ([member count] < 4)
+            continue;
+        const NSFontTraitMask member_traits = [[member objectAtIndex:3] unsignedIntValue];
+        const int member_weight = [[member objectAtIndex:2] intValue];
+        const int cost = (((member_traits ^ traits) & NSBoldFontMask) != 0 ? 1000 : 0) +
+                         (((member_traits ^ traits) & NSItalicFontMask) != 0 ? 100 : 0) +
+                         std::abs(member_weight - weight);
+        if (best.name == nil || cost < best_cost) {
+            best = {[member objectAtIndex:0], member_traits};
+            best_cost = cost;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -150,12 +181,19 @@ NSFont* make_font(std::string_view family, float size, font_weight weight, font_
     if (![[fonts availableFontFamilies] containsObject:name])
         name = @"Tahoma";
     const bool italic = style == font_style::italic;
-    const int w = font_manager_weight(weight);
-    NSFont* font = [fonts fontWithFamily:name traits:italic ? NSItalicFontMask : 0 weight:w size:size];
+    NSFontTraitMask traits = italic ? NSItalicFontMask : 0;
+    // Bold is a trait as well as a weight: GNUstep finds no bold face by its
+    // weight alone.
+    if (weight == font_weight::bold)
+        traits |= NSBoldFontMask;
+    NSFont* font = [fonts fontWithFamily:name traits:traits weight:font_manager_weight(weight) size:size];
     if (font != nil)
         return font;
-    font = [fonts fontWithFamily:name traits:0 weight:w size:size];
-    if (font == nil || !italic)
+    const family_member member = nearest_member(name, traits, font_manager_weight(weight));
+    if (member.name == nil)
+        return nil;
+    font = [NSFont fontWithName:member.name size:size];
+    if (font == nil || !italic || (member.traits & NSItalicFontMask) != 0)
         return font;
     // A face without italics is slanted by about 14 degrees.
     const CGFloat matrix[6] = {size, 0, 0.24932801723480225 * size, size, 0, 0};

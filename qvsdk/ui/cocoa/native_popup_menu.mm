@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cocoa_platform.h"
+#include "qvsdk/utils/macos/autorelease_pool.h"
 #include "qvsdk/utils/qv_assert.h"
 
 namespace qvsdk::ui {
@@ -66,11 +67,13 @@ NSMenu* new_menu()
 
 native_popup_menu::platform::platform() : root(new_menu())
 {
+    autorelease_pool pool;
     menuItems.max_load_factor(1.0f);
 }
 
 native_popup_menu::platform::~platform()
 {
+    autorelease_pool pool;
     remove_all_items(root);
     [root release];
 }
@@ -119,6 +122,7 @@ native_popup_menu::~native_popup_menu() = default;
 
 void native_popup_menu::add_item(std::uint32_t id, std::uint32_t parent_id, std::string_view text)
 {
+    autorelease_pool pool;
     const std::uint32_t key = id + 1;
     std::uint32_t parent_key = parent_id + 1;
     // The map is keyed by id + 1: looking up the id itself would miss a
@@ -154,6 +158,7 @@ int native_popup_menu::show(const native_window& owner, const _vec2<int>& positi
 {
     if (self->menuItems.empty())
         return -1;
+    autorelease_pool pool;
     self->chosen_key = 0;
     _vec2<int> p = position;
     if (screen) {
@@ -203,6 +208,9 @@ int native_popup_menu::show(const native_window& owner, const _vec2<int>& positi
     }
     [cell dismissPopUp];
     [cell release];
+    // The cell drew itself (its title and arrow) into the view when clicked:
+    // the view is drawn again, so that nothing of the menu stays.
+    [content setNeedsDisplay:YES];
     return static_cast<int>(self->chosen_key) - 1;
 }
 

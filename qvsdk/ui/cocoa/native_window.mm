@@ -1,6 +1,8 @@
 // The Cocoa native window: one AppKit window with its content view and
 // delegate, the toolkit's coordinates (top-left origin, y down) converted to
-// AppKit's (bottom-left origin, y up), the modal loop and the timers.
+// AppKit's (bottom-left origin, y up), the modal loop and the timers. Every
+// entry point holds an autorelease pool of its own: hosts call in outside
+// their run loop too (a dialog is made and centred before its loop runs).
 
 #include "cocoa_platform.h"
 #include "qvsdk/ui/window.h"
@@ -78,6 +80,7 @@ NSRect native_window::platform::outer_frame(const ivec4& r) const
 
 _vec2<int> native_window::platform::get_min_size(bool stored) const
 {
+    autorelease_pool pool;
     if (stored || nsWindow == nil)
         return min_size;
     const NSSize s = [nsWindow minSize];
@@ -86,6 +89,7 @@ _vec2<int> native_window::platform::get_min_size(bool stored) const
 
 _vec2<int> native_window::platform::get_max_size(bool stored) const
 {
+    autorelease_pool pool;
     if (stored || nsWindow == nil)
         return max_size;
     const NSSize s = [nsWindow maxSize];
@@ -238,6 +242,7 @@ void native_window::set_title(std::string_view text)
 
 void native_window::set_rect(const ivec4& r)
 {
+    autorelease_pool pool;
     platform& p = *self;
     if (p.nsWindow == nil)
         return;
@@ -254,6 +259,7 @@ void native_window::set_rect(const ivec4& r)
 
 ivec4 native_window::get_rect() const
 {
+    autorelease_pool pool;
     if (self->nsWindow == nil)
         return {0, 0, 0, 0};
     const NSRect f = [self->nsWindow frame];
@@ -265,6 +271,7 @@ ivec4 native_window::get_rect() const
 
 ivec4 native_window::get_client_rect() const
 {
+    autorelease_pool pool;
     if (self->nsWindow == nil)
         return {0, 0, 0, 0};
     const NSRect f = [self->nsWindow frame];
@@ -288,6 +295,7 @@ ivec4 native_window::get_unmaximized_client_rect() const
 
 void native_window::set_min_size(const _vec2<int>& size)
 {
+    autorelease_pool pool;
     self->min_size = size;
     if (self->nsWindow != nil)
         [self->nsWindow setMinSize:NSMakeSize(size.x, size.y)];
@@ -295,6 +303,7 @@ void native_window::set_min_size(const _vec2<int>& size)
 
 void native_window::set_max_size(const _vec2<int>& size)
 {
+    autorelease_pool pool;
     self->max_size = size;
     if (self->nsWindow != nil)
         [self->nsWindow setMaxSize:NSMakeSize(size.x, size.y)];
@@ -302,11 +311,13 @@ void native_window::set_max_size(const _vec2<int>& size)
 
 void native_window::center_window()
 {
+    autorelease_pool pool;
     [self->nsWindow center];
 }
 
 void native_window::force_in_screen()
 {
+    autorelease_pool pool;
     if (self->nsWindow == nil)
         return;
     NSScreen* screen = [self->nsWindow screen];
@@ -327,6 +338,7 @@ void native_window::force_in_screen()
 
 void native_window::maximize()
 {
+    autorelease_pool pool;
     if (self->nsWindow == nil || is_maximized())
         return;
     self->remembered_frame = [self->nsWindow frame];
@@ -335,6 +347,7 @@ void native_window::maximize()
 
 void native_window::restore()
 {
+    autorelease_pool pool;
     if (self->nsWindow == nil || !is_maximized())
         return;
     [self->nsWindow setFrame:self->remembered_frame display:YES];
@@ -342,11 +355,13 @@ void native_window::restore()
 
 bool native_window::is_maximized() const
 {
+    autorelease_pool pool;
     return self->nsWindow != nil && NSEqualRects([self->nsWindow frame], main_visible_frame());
 }
 
 void native_window::update_rect(const ivec4&)
 {
+    autorelease_pool pool;
     // The whole view: the paint pass visits the widgets that meet its dirty
     // rectangle.
     [self->view setNeedsDisplay:YES];
@@ -356,6 +371,7 @@ void native_window::flush_updates() {}
 
 void native_window::show(bool visible)
 {
+    autorelease_pool pool;
     self->shown = visible;
     if (self->nsWindow == nil)
         return;
@@ -367,6 +383,7 @@ void native_window::show(bool visible)
 
 void native_window::show_no_focus()
 {
+    autorelease_pool pool;
     self->shown = true;
     if (self->nsWindow == nil)
         return;
@@ -382,16 +399,19 @@ bool native_window::is_shown() const
 
 bool native_window::has_focus() const
 {
+    autorelease_pool pool;
     return self->nsWindow != nil && [self->nsWindow isKeyWindow];
 }
 
 void native_window::set_to_front() const
 {
+    autorelease_pool pool;
     [self->nsWindow orderFront:nil];
 }
 
 void native_window::set_opacity(float alpha)
 {
+    autorelease_pool pool;
     [self->nsWindow setAlphaValue:alpha];
 }
 
@@ -464,11 +484,13 @@ _vec2<int> native_window::get_dpi() const
 
 void native_window::capture_mouse()
 {
+    autorelease_pool pool;
     [self->nsWindow disableCursorRects];
 }
 
 void native_window::release_mouse()
 {
+    autorelease_pool pool;
     [self->nsWindow enableCursorRects];
 }
 
@@ -492,6 +514,7 @@ bool native_window::has_timer_event(const widget& target, std::uint32_t id) cons
 
 void native_window::unset_timer_event(widget& target, std::uint32_t id)
 {
+    autorelease_pool pool;
     for (auto it = self->timers.begin(); it != self->timers.end(); ++it) {
         if (it->second.target == &target && it->second.id == id) {
             platform::stop_timer(it->second.timer);
@@ -521,6 +544,7 @@ void native_window::set_animation_timer()
 
 void native_window::unset_animation_timer()
 {
+    autorelease_pool pool;
     platform::stop_timer(self->animation_timer);
 }
 

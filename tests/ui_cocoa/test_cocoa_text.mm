@@ -1,0 +1,222 @@
+// Text of the Cocoa drawer in Tahoma, drawn in a window and photographed:
+// faces by weight drawn as they are measured, vertical alignment, and
+// clipped single lines. (An offscreen drawer's image is flipped, which
+// GNUstep's text drawing does not follow: text is tested where users see
+// it.)
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cocoa_test_support.h"
+#include "qvsdk/ui/drawer.h"
+#include "qvsdk/ui/event_manager.h"
+#include "qvsdk/ui/native_drawer.h"
+#include "qvsdk/ui/window.h"
+#include "qvsdk/utils/macos/autorelease_pool.h"
+
+namespace qvsdk::ui {
+namespace {
+
+constexpr int width = 240;
+constexpr int height = 100;
+const vec4 white{1, 1, 1, 1};
+
+// Where the ink of a picture is: its count and bounding box (empty: right
+// and bottom below left and top).
+struct ink {
+    int count = 0;
+    int left = width, top = height, right = -1, bottom = -1;
+};
+
+ink ink_of(const cocoa_test::picture& p)
+{
+    ink result;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            if (p.at(x, y)[0] > 160)
+                continue;
+            ++result.count;
+            result.left = std::min(result.left, x);
+            result.right = std::max(result.right, x);
+            result.top = std::min(result.top, y);
+            result.bottom = std::max(result.bottom, y);
+        }
+    }
+    return result;
+}
+
+class CocoaText : public ::testing::Test {
+protected:
+    void SetUp() override { QV_REQUIRE_DISPLAY(); }
+
+    // Black text of a Tahoma face at 11 points on white, drawn by `draw` in
+    // a window without a title bar, as the screen shows it.
+    cocoa_test::picture drawn(const std::string& name, font_weight weight, text_valign valign,
+                              const std::function<void(native_drawer&)>& draw)
+    {
+        window w;
+        w.create("Text", {40, 40, width, height}, 0x2);
+        event_manager::instance().add_event(&w.get_root_widget(), this, event_type::draw, [&](const event_info&) {
+            native_drawer& d = w.get_drawer()->get_native();
+            d.clear(white);
+            d.set_text_font("Tahoma", 11.0f, weight, font_style::normal, false, draw_aliasing::antialiased);
+            d.set_text_color({0, 0, 0, 1});
+            d.set_text_format(text_align::left, valign);
+            draw(d);
+        });
+        w.show(true);
+        const cocoa_test::picture shot = cocoa_test::screenshot(w.get_client_rect(), "cocoa_text_" + name);
+        EXPECT_EQ(shot.width, width);
+        EXPECT_EQ(shot.height, height);
+        return shot;
+    }
+
+    // A measurement with a drawer set up as drawn() sets it up.
+    template <typename F>
+    auto measured(font_weight weight, F measure)
+    {
+        native_drawer offscreen({width, height});
+        offscreen.set_text_font("Tahoma", 11.0f, weight, font_style::normal, false, draw_aliasing::antialiased);
+        return measure(offscreen);
+    }
+
+    autorelease_pool pool;
+};
+
+text_full_format tahoma_run(font_weight weight, int first, int end)
+{
+    text_full_format run;
+    run.weight = weight;
+    run.family = "Tahoma";
+    run.size = 11.0f;
+    run.first = first;
+    run.end = end;
+    return run;
+}
+
+const std::string hello = "Hello World";
+const ivec4 line_box{10, 10, 220, 20};
+
+TEST_F(CocoaText, BoldDrawsMoreInkAndMeasuresWiderThanRegular)
+{
+    const auto plain = [](native_drawer& d) { d.draw_text(line_box, hello, {}); };
+    const ink regular = ink_of(drawn("regular", font_weight::normal, text_valign::top, plain));
+    const ink bold = ink_of(drawn("bold", font_weight::bold, text_valign::top, plain));
+    const int regular_width = measured(font_weight::normal, [](native_drawer& d) {
+        return d.calc_text_size(hello, {0, 0}, {}).x;
+    });
+    const int bold_width = measured(font_weight::bold, [](native_drawer& d) {
+        return d.calc_text_size(hello, {0, 0}, {}).x;
+    });
+    ASSERT_GT(regular.count, 100);
+    EXPECT_GT(bold.count, regular.count * 5 / 4);
+    EXPECT_GT(bold_width, regular_width);
+    // Each face ends where it was measured to end (the text starts 1 right
+    // of the box), and the bold face is as tall as the regular one: the same
+    // family, upright and at the same size.
+    EXPECT_NEAR(regular.right, line_box.x + regular_width, 2);
+    EXPECT_NEAR(bold.right, line_box.x + bold_width, 2);
+    EXPECT_EQ(bold.top, regular.top);
+    EXPECT_EQ(bold.bottom, regular.bottom);
+}
+
+TEST_F(CocoaText, ABoldRunWidensTheTextWhereItIsDrawnAndMeasured)
+{
+    const std::vector<text_full_format> runs{tahoma_run(font_weight::normal, 0, 6),
+                                             tahoma_run(font_weight::bold, 6, 11)};
+    const std::vector<text_full_format> plain_runs{tahoma_run(font_weight::normal, 0, 11)};
+    const ink plain = ink_of(drawn("run_regular", font_weight::normal, text_valign::top,
+                                   [&](native_drawer& d) { d.draw_text(line_box, hello, plain_runs); }));
+    const ink bold = ink_of(drawn("run_bold", font_weight::normal, text_valign::top,
+                                  [&](native_drawer& d) { d.draw_text(line_box, hello, runs); }));
+    const int plain_width = measured(font_weight::normal, [&](native_drawer& d) {
+        return d.calc_text_size(hello, {0, 0}, plain_runs).x;
+    });
+    const int bold_width = measured(font_weight::normal, [&](native_drawer& d) {
+        return d.calc_text_size(hello, {0, 0}, runs).x;
+    });
+    const ivec4 world = measured(font_weight::normal, [&](native_drawer& d) {
+        return d.get_string_rect(hello, {6, 11}, {0, 0}, runs);
+    });
+    EXPECT_GT(bold.count, plain.count + 40);
+    EXPECT_GT(bold_width, plain_width);
+    EXPECT_NEAR(plain.right, line_box.x + plain_width, 2);
+    EXPECT_NEAR(bold.right, line_box.x + bold_width, 2);
+    // The rectangle of the bold word (a link's) ends where its ink ends.
+    EXPECT_NEAR(line_box.x + world.x + world.width, bold.right, 2);
+    EXPECT_GT(world.x, 20);
+}
+
+TEST_F(CocoaText, ALightWeightStaysInTahomaAtItsSize)
+{
+    // Tahoma has no light face: light text is its regular face, drawn and
+    // measured exactly so, not a face of another family.
+    const auto plain = [](native_drawer& d) { d.draw_text(line_box, "Privacy Policy", {}); };
+    const cocoa_test::picture regular = drawn("light_as_regular", font_weight::normal, text_valign::top, plain);
+    const cocoa_test::picture light = drawn("light", font_weight::light, text_valign::top, plain);
+    EXPECT_GT(ink_of(light).count, 100);
+    EXPECT_TRUE(regular.rgba == light.rgba);
+    const auto size = [](native_drawer& d) { return d.calc_text_size("Privacy Policy", {0, 0}, {}); };
+    EXPECT_EQ(measured(font_weight::light, size).x, measured(font_weight::normal, size).x);
+    EXPECT_EQ(measured(font_weight::light, size).y, measured(font_weight::normal, size).y);
+}
+
+TEST_F(CocoaText, TextSitsAtTheTopCentreOrBottomOfItsBox)
+{
+    // A box 60 high: the ink moves down by half the room left by the line
+    // for centred text and by all of it for text at the bottom, the same for
+    // plain text, text with runs and clipped text.
+    const ivec4 box{10, 10, 220, 60};
+    const int line = measured(font_weight::normal, [](native_drawer& d) {
+        return d.calc_text_size(hello, {0, 0}, {}).y;
+    });
+    const std::vector<text_full_format> runs{tahoma_run(font_weight::normal, 0, 11)};
+    const struct {
+        const char* name;
+        std::function<void(native_drawer&)> draw;
+    } forms[] = {
+        {"plain", [&](native_drawer& d) { d.draw_text(box, hello, {}); }},
+        {"runs", [&](native_drawer& d) { d.draw_text(box, hello, runs); }},
+        {"clipped", [&](native_drawer& d) { d.draw_clipped_text(box, {0, 0, width, height}, hello); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::string name = form.name;
+        const ink top = ink_of(drawn("valign_top_" + name, font_weight::normal, text_valign::top, form.draw));
+        const ink centre = ink_of(drawn("valign_centre_" + name, font_weight::normal, text_valign::center, form.draw));
+        const ink bottom = ink_of(drawn("valign_bottom_" + name, font_weight::normal, text_valign::bottom, form.draw));
+        ASSERT_GT(top.count, 100);
+        EXPECT_LE(top.top, box.y + 4);
+        EXPECT_NEAR(centre.top - top.top, (box.height - line) / 2, 3);
+        EXPECT_NEAR(bottom.top - top.top, box.height - line, 3);
+        // Inside the box, whole.
+        EXPECT_LE(bottom.bottom, box.y + box.height + 2);
+        EXPECT_EQ(centre.count, top.count);
+        EXPECT_EQ(bottom.count, top.count);
+    }
+}
+
+TEST_F(CocoaText, ClippedTextShowsOnlyWhatLiesInTheClip)
+{
+    const ivec4 box{10, 10, 220, 20};
+    const auto with_clip = [&](ivec4 clip) {
+        return [=](native_drawer& d) { d.draw_clipped_text(box, clip, hello); };
+    };
+    const ink whole = ink_of(drawn("clip_none", font_weight::normal, text_valign::top, with_clip({0, 0, width, height})));
+    const ink left = ink_of(drawn("clip_left", font_weight::normal, text_valign::top, with_clip({0, 0, 36, height})));
+    const ink lower = ink_of(drawn("clip_lower", font_weight::normal, text_valign::top, with_clip({0, 16, width, 20})));
+    ASSERT_GT(whole.count, 100);
+    EXPECT_GT(whole.right, 50);
+    EXPECT_GT(left.count, 20);
+    EXPECT_LE(left.right, 35);
+    EXPECT_EQ(left.left, whole.left);
+    EXPECT_GT(lower.count, 10);
+    EXPECT_GE(lower.top, 16);
+    EXPECT_LT(lower.count, whole.count);
+}
+
+}  // namespace
+}  // namespace qvsdk::ui
