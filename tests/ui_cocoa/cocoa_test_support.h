@@ -60,6 +60,8 @@ struct picture {
 // The screen's pixels in a rectangle of screen coordinates, kept as a PNG
 // file of that name under the build tree's screenshot folder.
 picture screenshot(const ivec4& area, const std::string& name);
+// A PNG file's pixels; empty when it cannot be read.
+picture picture_file(const std::string& path);
 std::string screenshot_path(const std::string& name);
 
 // An offscreen drawer's buffer (alpha first, premultiplied, rows top to

@@ -120,9 +120,14 @@ picture screenshot(const ivec4& area, const std::string& name)
                                 std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
                                 std::to_string(area.y) + " +repage " + path;
     background_command grab(command);
-    picture result;
     if (grab.wait() != 0)
-        return result;
+        return {};
+    return picture_file(path);
+}
+
+picture picture_file(const std::string& path)
+{
+    picture result;
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     headless::decoded_png png;

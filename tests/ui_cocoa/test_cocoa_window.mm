@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -171,6 +175,124 @@ TEST_F(CocoaWindow, TheCloseButtonOfAModalWindowEndsItsLoopWithCodeZero)
     EXPECT_FALSE([system_window isVisible]);
 }
 
+// Whether an X window of that title is viewable on the display. Read from
+// what xwininfo prints: GNUstep may reap a child before its exit code is
+// read.
+bool on_screen(const std::string& title)
+{
+    const std::string out = cocoa_test::screenshot_path("on_screen") + ".txt";
+    std::remove(out.c_str());
+    background_command("for id in $(xdotool search --name '^" + title + "$'); do xwininfo -id $id; done >'" + out +
+                       "'")
+        .wait();
+    std::ifstream file(out);
+    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return said.find("IsViewable") != std::string::npos;
+}
+
+TEST_F(CocoaWindow, EndingAModalLoopTakesTheWindowOffTheScreen)
+{
+    // Ended by the toolkit, or by the window's close button: the window is
+    // on the screen while its loop runs and gone from it afterwards.
+    const vec4 green{0.1f, 0.7f, 0.3f, 1.0f};
+    const struct {
+        const char* title;
+        bool close_button;
+    } cases[] = {{"Modal ended", false}, {"Modal closed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        window w;
+        w.create(c.title, {200, 200, 200, 100}, 0);
+        generic_panel panel;
+        panel.create(w.get_root_widget(), {0, 0, 200, 100});
+        panel.set_background(green);
+        widget& root = w.get_root_widget();
+        bool seen_during_loop = false;
+        event_manager::instance().add_event(&root, this, event_type::timer, [&](const event_info& e) {
+            if (e.value != 5)
+                return;
+            seen_during_loop = on_screen(c.title);
+            if (c.close_button)
+                [w.get_native_window().get_platform().nsWindow performClose:nil];
+            else
+                w.end_modal(4);
+        });
+        root.add_timer(5, 500, true);
+        guard_modal(w, root);
+        const ivec4 client = w.get_client_rect();
+        EXPECT_EQ(w.show_modal(false), c.close_button ? 0 : 4);
+        EXPECT_TRUE(seen_during_loop);
+        // The display learns of it within a moment.
+        EXPECT_TRUE(pump_until([&] { return !on_screen(c.title); }, 2000));
+        // Where the window was, none of its panel shows.
+        const cocoa_test::picture shot = cocoa_test::screenshot(client, "cocoa_modal_ended");
+        ASSERT_EQ(shot.width, client.width);
+        EXPECT_EQ(cocoa_test::pixels_unlike(shot, {0, 0, client.width, client.height}, green, 8),
+                  client.width * client.height);
+    }
+}
+
+TEST_F(CocoaWindow, AMaximizedModalLoopFillsTheVisibleScreen)
+{
+    window w;
+    w.create("Modal maximized", {200, 200, 200, 100}, 0);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {0, 0, 4000, 4000});
+    const vec4 orange{0.8f, 0.5f, 0.2f, 1.0f};
+    panel.set_background(orange);
+    widget& root = w.get_root_widget();
+    NSRect frame = NSZeroRect;
+    event_manager::instance().add_event(&root, this, event_type::timer, [&](const event_info& e) {
+        if (e.value == 6) {
+            frame = [w.get_native_window().get_platform().nsWindow frame];
+            w.end_modal(1);
+        }
+    });
+    root.add_timer(6, 1500, true);
+    guard_modal(w, root);
+    // The screen as the user sees it while the loop runs.
+    const std::string shot_path = cocoa_test::screenshot_path("cocoa_modal_maximized");
+    std::remove(shot_path.c_str());
+    background_command grab("sleep 0.8; import -window root '" + shot_path + "'");
+    EXPECT_EQ(w.show_modal(true), 1);
+    EXPECT_EQ(grab.wait(), 0);
+    const NSRect visible = [[NSScreen mainScreen] visibleFrame];
+    EXPECT_TRUE(NSEqualRects(frame, visible)) << NSStringFromRect(frame).UTF8String;
+    const cocoa_test::picture screen = cocoa_test::picture_file(shot_path);
+    ASSERT_EQ(screen.width, static_cast<int>(visible.size.width));
+    ASSERT_EQ(screen.height, static_cast<int>(visible.size.height));
+    // The content reaches the screen's sides and bottom; the title bar
+    // takes its top.
+    const int title = static_cast<int>(visible.size.height) - w.get_client_rect().height;
+    EXPECT_EQ(cocoa_test::pixels_unlike(screen, {4, title + 4, screen.width - 8, screen.height - title - 8}, orange, 8),
+              0);
+}
+
+TEST_F(CocoaWindow, AnimationTicksMoveAWidgetToItsTargetAndStopWhenNoAnimationIsLeft)
+{
+    window w;
+    w.create("Animation", {200, 200, 300, 200}, 0);
+    w.show(true);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {0, 0, 40, 40});
+    panel.set_rect_target({200, 120, 40, 40});
+    panel.add_animation();
+    native_window::platform& p = w.get_native_window().get_platform();
+    NSTimer* ticker = [p.animation_timer retain];
+    ASSERT_NE(ticker, nil);
+    EXPECT_TRUE([ticker isValid]);
+    EXPECT_TRUE(pump_until([&] { return panel.get_rect().x == 200 && panel.get_rect().y == 120; }, 3000));
+    // The run loop lets go of the ticker once the last animation is done.
+    EXPECT_TRUE(pump_until([&] { return ![ticker isValid]; }, 1000));
+    EXPECT_EQ(p.animation_timer, nil);
+    [ticker release];
+    // A new animation starts a new ticker.
+    panel.set_rect_target({0, 0, 40, 40});
+    panel.add_animation();
+    EXPECT_NE(p.animation_timer, nil);
+    EXPECT_TRUE(pump_until([&] { return panel.get_rect().x == 0 && p.animation_timer == nil; }, 3000));
+}
+
 TEST_F(CocoaWindow, MaximizingFillsTheVisibleScreenAndRestoringGivesTheFrameBack)
 {
     window w;
@@ -191,18 +313,6 @@ TEST_F(CocoaWindow, MaximizingFillsTheVisibleScreenAndRestoringGivesTheFrameBack
     EXPECT_EQ(w.get_rect().y, before.y);
     EXPECT_EQ(w.get_rect().width, before.width);
     EXPECT_EQ(w.get_rect().height, before.height);
-}
-
-TEST_F(CocoaWindow, AnimationTicksMoveAWidgetToItsTarget)
-{
-    window w;
-    w.create("Animation", {200, 200, 300, 200}, 0);
-    w.show(true);
-    generic_panel panel;
-    panel.create(w.get_root_widget(), {0, 0, 40, 40});
-    panel.set_rect_target({200, 120, 40, 40});
-    panel.add_animation();
-    EXPECT_TRUE(pump_until([&] { return panel.get_rect().x == 200 && panel.get_rect().y == 120; }, 3000));
 }
 
 TEST_F(CocoaWindow, HoveringAWidgetShowsItsTooltipAfterTheTickerCountsTheTime)
@@ -354,21 +464,73 @@ TEST_F(CocoaWindow, MouseButtonsAndTheWheelCarryTheirValues)
     const _vec2<int> at = centre_of(w, w.get_root_widget());
     background_command clicks("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
                               " sleep 0.1 mousedown 3 sleep 0.1 mouseup 3 sleep 0.1 mousedown 2 sleep 0.1 mouseup 2"
-                              " sleep 0.1 click 4");
+                              " sleep 0.1 click 4 sleep 0.1 click 5");
     clicks.wait();
-    ASSERT_TRUE(pump_until([&] { return heard.events.size() >= 5; }, 2000));
+    ASSERT_TRUE(pump_until([&] { return heard.events.size() >= 6; }, 2000));
     EXPECT_TRUE(heard.has(event_type::mouse_down, 2));  // right
     EXPECT_TRUE(heard.has(event_type::mouse_up, 2));
     EXPECT_TRUE(heard.has(event_type::mouse_down, 1));  // middle
     EXPECT_TRUE(heard.has(event_type::mouse_up, 1));
-    // One step of the wheel up: its delta times 40, as a double.
-    const auto wheel = std::find_if(heard.events.begin(), heard.events.end(),
-                                    [](const auto& e) { return e.first == event_type::mouse_wheel; });
-    ASSERT_NE(wheel, heard.events.end());
-    double delta = 0;
-    std::memcpy(&delta, &wheel->second, sizeof delta);
-    EXPECT_NE(delta, 0.0);
-    EXPECT_DOUBLE_EQ(std::fmod(delta, 40.0), 0.0);
+    // One step of the wheel up, then one down: the delta times 40, as a
+    // double, positive away from the user.
+    std::vector<double> wheel;
+    for (const auto& [type, value] : heard.events) {
+        if (type != event_type::mouse_wheel)
+            continue;
+        double delta = 0;
+        std::memcpy(&delta, &value, sizeof delta);
+        wheel.push_back(delta);
+    }
+    EXPECT_EQ(wheel, (std::vector<double>{40.0, -40.0}));
+    EXPECT_FALSE(heard.has(event_type::mouse_double_click, 0));
+}
+
+// The left button's presses, releases and double clicks a widget heard.
+std::vector<event_type> clicks_of(const heard_events& heard)
+{
+    std::vector<event_type> types;
+    for (const auto& [type, value] : heard.events)
+        if (value == 0 && (type == event_type::mouse_down || type == event_type::mouse_up ||
+                           type == event_type::mouse_double_click))
+            types.push_back(type);
+    return types;
+}
+
+TEST_F(CocoaWindow, ASecondQuickClickIsADoubleClickAndAThirdIsAPressAgain)
+{
+    window w;
+    w.create("Clicks", {250, 250, 240, 120}, 0);
+    heard_events heard;
+    heard.listen(w.get_root_widget(), this,
+                 {event_type::mouse_down, event_type::mouse_up, event_type::mouse_double_click});
+    w.show(true);
+    cocoa_test::pump(200);
+    const _vec2<int> at = centre_of(w, w.get_root_widget());
+    constexpr event_type down = event_type::mouse_down;
+    constexpr event_type up = event_type::mouse_up;
+    constexpr event_type twice = event_type::mouse_double_click;
+    const struct {
+        const char* name;
+        int clicks;
+        std::vector<event_type> heard;
+    } cases[] = {
+        {"one click", 1, {down, up}},
+        // The release that ends a double click is the window's own.
+        {"two clicks", 2, {down, up, twice}},
+        {"three clicks", 3, {down, up, twice, down, up}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.events.clear();
+        background_command input("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                                 " sleep 0.1 click --repeat " + std::to_string(c.clicks) + " --delay 80 1");
+        input.wait();
+        EXPECT_TRUE(pump_until([&] { return clicks_of(heard).size() >= c.heard.size(); }, 2000));
+        cocoa_test::pump(100);
+        EXPECT_EQ(clicks_of(heard), c.heard);
+        // Apart from the next case's clicks by more than the double-click time.
+        cocoa_test::pump(600);
+    }
 }
 
 TEST_F(CocoaWindow, MarkedTextComposesAndACommitEndsTheCompositionWithoutCharacters)
@@ -414,6 +576,51 @@ TEST_F(CocoaWindow, MarkedTextComposesAndACommitEndsTheCompositionWithoutCharact
     const NSRect candidate = [view firstRectForCharacterRange:NSMakeRange(0, 0)];
     EXPECT_EQ(candidate.origin.x, client.x + 10);
     EXPECT_EQ(candidate.origin.y, cocoa::first_screen_height() - (client.y + 20 + 16));
+}
+
+}  // namespace
+}  // namespace qvsdk::ui
+
+namespace qvsdk::ui {
+namespace {
+
+// Hosts call into a window outside their run loop too, with no autorelease
+// pool of theirs: each entry point keeps its own, so GNUstep has nothing to
+// complain about on the standard error.
+TEST(CocoaWindowOutsideTheRunLoop, EachEntryPointHoldsItsOwnAutoreleasePool)
+{
+    QV_REQUIRE_DISPLAY();
+    window w;
+    w.create("Without a pool", {200, 200, 200, 100}, 0x8);
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } entry_points[] = {
+        {"center_window", [&] { w.center_window(); }},
+        {"show", [&] { w.show(true); }},
+        {"set_rect", [&] { w.set_rect({220, 230, 240, 120}); }},
+        {"set_min_size", [&] { w.set_min_size({100, 80}); }},
+        {"set_max_size", [&] { w.set_max_size({900, 700}); }},
+        {"maximize", [&] { w.maximize(); }},
+        {"restore", [&] { w.restore(); }},
+        {"force_in_screen", [&] { w.force_in_screen(); }},
+        {"update_rect", [&] { w.update_rect({0, 0, 20, 20}); }},
+        {"set_to_front", [&] { w.set_to_front(); }},
+        {"set_opacity", [&] { w.set_opacity(0.9f); }},
+        {"geometry", [&] { (void)w.get_rect(), (void)w.get_client_rect(), (void)w.is_maximized(); }},
+        {"focus", [&] { (void)w.has_focus(); }},
+        {"hide", [&] { w.hide(); }},
+        {"show_no_focus", [&] { w.show_no_focus(); }},
+    };
+    for (const auto& entry : entry_points) {
+        SCOPED_TRACE(entry.name);
+        ::testing::internal::CaptureStderr();
+        entry.call();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("autorelease called without pool"), std::string::npos) << said;
+    }
+    autorelease_pool pool;
+    w.hide();
 }
 
 }  // namespace
