@@ -15,12 +15,14 @@ namespace {
 constexpr std::uint32_t install_timer_id = 1;
 constexpr std::uint32_t install_timer_period = 200;
 
-bool is_empty_custom(const InstallTarget& row)
-{
-    return row.slot == static_cast<std::int32_t>(installer::custom_slot) && row.plugin_dir.native().empty();
-}
-
 }  // namespace
+
+bool IsChosen(const InstallTarget& row)
+{
+    const bool empty_custom =
+        row.slot == static_cast<std::int32_t>(installer::custom_slot) && row.plugin_dir.native().empty();
+    return row.checked && !empty_custom;
+}
 
 void InstallerUI::StartInstall()
 {
@@ -30,26 +32,26 @@ void InstallerUI::StartInstall()
     back_button.show(true);
     next_button.enable(false);
     next_button.set_text("INSTALLING...");
+    stopping = false;
 
+    // Only rows with a folder count: a Custom row without one installs nothing.
     install_count = 0;
     install_total_mb = 0.0f;
+    std::vector<file_path> plugin_dirs;
     for (const InstallTarget& row : targets) {
-        if (row.checked && !is_empty_custom(row))
+        const bool chosen = IsChosen(row);
+        if (chosen) {
+            ++install_count;
             install_total_mb += installer_texts::megabytes_per_target;
+        }
+        plugin_dirs.push_back(chosen && row.plugin_status != installer::status_installed ? row.plugin_dir
+                                                                                          : file_path());
     }
 
     generic_panel& panel = pages[installing_page];
     panel.add_timer(install_timer_id, install_timer_period, false);
     install_timer_handler = event_manager::instance().add_event(&panel, this, event_type::timer,
                                                                 [this](const event_info&) { InstallTimer(); });
-
-    std::vector<file_path> plugin_dirs;
-    for (const InstallTarget& row : targets) {
-        const bool wanted = row.checked && row.plugin_status != installer::status_installed;
-        plugin_dirs.push_back(wanted ? row.plugin_dir : file_path());
-        if (row.checked)
-            ++install_count;
-    }
 
     // The statuses are sized and cleared before the worker exists; the
     // earlier worker has been joined by then.
@@ -59,6 +61,21 @@ void InstallerUI::StartInstall()
     install_thread = std::thread(&installer::System::Install, &system, plugin_dirs, std::vector<file_path>(), file_path());
 }
 
+bool InstallerUI::IsInstalling() const
+{
+    return install_thread.joinable() && !install_finished;
+}
+
+void InstallerUI::StopInstall()
+{
+    system.RequestStop();
+    stopping = true;
+    cancel_button.enable(false);
+    installing_status_label.set_text("Stopping the installation after the current folder, please wait...", false,
+                                     true);
+    installing_busy_label.set_text("Stopping...", false, false);
+}
+
 void InstallerUI::InstallTimer()
 {
     // The flag first: once it reads true (acquire), every status of the run
@@ -66,14 +83,15 @@ void InstallerUI::InstallTimer()
     const bool finished = system.IsDone();
     const std::vector<std::int32_t> statuses = system.plugin_status.snapshot();
     bool failed = false;
-    std::int32_t failed_slot = 0;
+    std::string failed_part;
     std::int32_t failed_code = 0;
     for (std::size_t i = 0; i < statuses.size() && i < targets.size(); ++i) {
         if (statuses[i] != installer::status_nothing_done)
             targets[i].plugin_status = statuses[i];
         if (statuses[i] >= 3) {
             failed = true;
-            failed_slot = targets[i].slot;
+            failed_part = std::string(installer_texts::product_for_host) + " " +
+                          system.version_names[static_cast<std::size_t>(targets[i].slot)];
             failed_code = statuses[i];
         }
     }
@@ -86,6 +104,18 @@ void InstallerUI::InstallTimer()
     if (install_thread.joinable())
         install_thread.join();
 
+    const std::int32_t data_folder = system.data_folder_status.load(std::memory_order_relaxed);
+    if (data_folder >= 3 && !failed) {
+        failed = true;
+        failed_part = std::string("the shared data folder of ") + installer_texts::product;
+        failed_code = data_folder;
+    }
+    // Success only when every chosen target, and the shared data folder when
+    // one was to be made, are in place.
+    bool complete = install_count > 0;
+    for (const InstallTarget& row : targets)
+        complete = complete && (!IsChosen(row) || row.plugin_status == installer::status_installed);
+
     const auto finish = [this](const std::string& status) {
         installing_status_label.set_text(status, false, true);
         cancel_button.enable(false);
@@ -95,14 +125,20 @@ void InstallerUI::InstallTimer()
         next_button.enable(true);
         next_button.set_text("FINISH");
         install_finished = true;
+        succeeded = false;
     };
-    if (!failed) {
+    const std::string partial = std::string("Some components of ") + installer_texts::product + " not correctly installed.";
+    if (complete && !failed) {
         finish(std::string(installer_texts::product) + " successfully installed.");
+        succeeded = true;
+    } else if (stopping) {
+        finish("The installation was stopped. " + std::to_string(InstalledCount()) + " of " +
+               std::to_string(install_count) + " installed.");
+    } else if (!failed) {
+        finish(partial);
     } else {
         UpdateSummary();
-        const std::string message = std::string("The installation of ") + installer_texts::product_for_host + " " +
-                                    system.version_names[static_cast<std::size_t>(failed_slot)] + " failed!\n\n" +
-                                    ErrorMessage(failed_code) +
+        const std::string message = "The installation of " + failed_part + " failed!\n\n" + ErrorMessage(failed_code) +
                                     "\n\nPlease contact support if you continue to have trouble.\n\nDo you want to retry?";
         NotificationPopup popup;
         theme& t = popup.get_root_widget().get_theme();
@@ -112,7 +148,7 @@ void InstallerUI::InstallTimer()
         if (popup.show_modal(false) == 1)
             StartInstall();
         else
-            finish(std::string("Some components of ") + installer_texts::product + " not correctly installed.");
+            finish(partial);
     }
     UpdateSummary();
 }
@@ -159,36 +195,41 @@ std::string InstallerUI::ErrorMessage(std::int32_t code)
     return "Unkown error (" + std::to_string(code) + ").";
 }
 
-void InstallerUI::UpdateSummary()
+int InstallerUI::InstalledCount() const
 {
     int installed = 0;
-    float remaining_mb = 0.0f;
     for (const InstallTarget& row : targets) {
-        if (row.plugin_status == installer::status_installed)
+        if (IsChosen(row) && row.plugin_status == installer::status_installed)
             ++installed;
-        else if (row.checked && !is_empty_custom(row))
-            remaining_mb += installer_texts::megabytes_per_target;
     }
-    // Nothing chosen: no fraction until the run has ended.
-    float fraction = 0.0f;
-    if (install_finished)
-        fraction = 1.0f;
-    else if (install_count > 0)
-        fraction = static_cast<float>(installed) / static_cast<float>(install_count);
+    return installed;
+}
+
+void InstallerUI::UpdateSummary()
+{
+    // The bar and its text show what is installed, whatever became of the
+    // rest.
+    const int installed = InstalledCount();
+    const float fraction =
+        install_count > 0 ? static_cast<float>(installed) / static_cast<float>(install_count) : 0.0f;
     progress_bar.SetValue(fraction);
 
     const long percent = std::lround(fraction * 100.0f);
+    const float installed_mb = static_cast<float>(installed) * installer_texts::megabytes_per_target;
     progress_label.set_html_text("<html><body><font color = \"#1b6936\">" + std::to_string(percent) + "% </font>" +
-                                     " Complete (" + ToStringPrecision(install_total_mb - remaining_mb, 1) + "MB of " +
+                                     " Complete (" + ToStringPrecision(installed_mb, 1) + "MB of " +
                                      ToStringPrecision(install_total_mb, 1) + "MB)" + "</body></html>",
                                  false, false);
     progress_label.update(true);
 
+    // Each chosen target's line once it has a result; at the end every one
+    // of them, those never reached reading "not installed".
     std::size_t k = 0;
     for (const InstallTarget& row : targets) {
         if (!row.checked)
             continue;
-        if (k < installed_checkboxes.size() && row.plugin_status >= installer::status_installed) {
+        const bool has_result = row.plugin_status >= installer::status_installed || install_finished;
+        if (k < installed_checkboxes.size() && IsChosen(row) && has_result) {
             InstalledCheckbox& mark = *installed_checkboxes[k];
             const bool ok = row.plugin_status == installer::status_installed;
             mark.set_text(std::string(installer_texts::product_for_host) + " " +
@@ -203,10 +244,7 @@ void InstallerUI::UpdateSummary()
     if (install_finished) {
         installing_busy_label.show(false);
         installing_close_label.show(true);
-        bool all = true;
-        for (const InstallTarget& row : targets)
-            all = all && (!row.checked || row.plugin_status == installer::status_installed);
-        if (all)
+        if (succeeded)
             installing_title_label.set_text("Mission Success!", false, true);
     }
 }

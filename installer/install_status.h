@@ -19,6 +19,8 @@ enum install_status : std::int32_t {
     error_resource_unloadable = 30,
     error_file_not_created = 40,
     error_file_not_written = 50,
+    // The shared data folder could not be made (both installs).
+    error_data_folder_failed = 220,
     // The codes of the macOS install; the last also ends a Windows install
     // that failed in an unforeseen way.
     error_rights_refused = 400,

@@ -331,18 +331,30 @@ void InstallerUI::VersionsPageEvent(const event_info& info)
     UpdateRequiredSpace();
 }
 
+bool InstallerUI::AnythingChosen() const
+{
+    return std::any_of(targets.begin(), targets.end(), [](const InstallTarget& row) { return IsChosen(row); });
+}
+
 void InstallerUI::UpdateRequiredSpace()
 {
     if (!required_space_label.is_created())
         return;
     float sum = 0.0f;
     for (const InstallTarget& row : targets) {
-        const bool empty_custom =
-            row.slot == static_cast<std::int32_t>(installer::custom_slot) && row.plugin_dir.native().empty();
-        if (row.checked && row.plugin_status != installer::status_installed && !empty_custom)
+        if (IsChosen(row) && row.plugin_status != installer::status_installed)
             sum += installer_texts::megabytes_per_target;
     }
-    if (sum == 0.0f)
+    // INSTALL is offered only with something to install; the label says why
+    // it is not.
+    const bool chosen = AnythingChosen();
+    if (current_page == versions_page)
+        next_button.enable(chosen);
+    if (!chosen)
+        required_space_label.set_text("Choose a version of After Effects, or tick Custom and choose a folder, to "
+                                      "install.",
+                                      false, true);
+    else if (sum == 0.0f)
         required_space_label.set_text("", false, true);
     else
         required_space_label.set_text("At least " + ToStringPrecision(sum, 1) + " MB of free disk space is required.",

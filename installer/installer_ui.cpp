@@ -65,6 +65,16 @@ void InstallerUI::Build()
     const int h = root.get_rect().height;
     const int footer = root.get_theme().get_style_value<std::int32_t>("footer_size");
     const auto clicked = [this](const event_info& info) { ButtonClicked(info); };
+    // The window's close control: while an install runs it asks as CANCEL
+    // does; otherwise the window closes.
+    events.add_event(this, this, event_type::close, [this](const event_info&) {
+        if (IsInstalling()) {
+            if (!stopping)
+                ConfirmCancel();
+        } else {
+            end_modal(0);
+        }
+    });
 
     footer_license_link.create(root, {180, h - footer + (footer - 15) / 2, 210, 15});
     theme& link_theme = footer_license_link.get_theme();
@@ -192,6 +202,7 @@ void InstallerUI::SetPage(std::int32_t page)
         cancel_button.enable(true);
         cancel_button.set_text("CANCEL");
         next_button.set_text("I AGREE");
+        next_button.enable(true);
         footer_license_link.show(true);
         footer_license_link.enable(true);
         break;
@@ -211,6 +222,7 @@ void InstallerUI::SetPage(std::int32_t page)
         cancel_button.enable(true);
         cancel_button.set_text("CANCEL");
         next_button.set_text("I AGREE");
+        next_button.enable(true);
         footer_license_link.show(false);
         footer_license_link.enable(false);
         break;
@@ -221,6 +233,7 @@ void InstallerUI::SetPage(std::int32_t page)
         cancel_button.enable(true);
         cancel_button.set_text("CANCEL");
         next_button.set_text("INSTALL");
+        next_button.enable(AnythingChosen());
         footer_license_link.show(false);
         footer_license_link.enable(false);
         break;
@@ -232,6 +245,8 @@ void InstallerUI::SetPage(std::int32_t page)
         pages[page].show(true);
     previous_page = current_page;
     current_page = page;
+    if (page == versions_page && !AnythingChosen())
+        UpdateRequiredSpace();
 
     if (page == installing_page)
         StartInstall();
@@ -259,7 +274,7 @@ void InstallerUI::ButtonClicked(const event_info& info)
     else if (sender == &next_button) {
         if (install_finished)
             end_modal(1);
-        else
+        else if (current_page != versions_page || AnythingChosen())
             SetPage(current_page + 1);
     } else if (sender == &cancel_button)
         ConfirmCancel();
@@ -274,7 +289,13 @@ void InstallerUI::ConfirmCancel()
     popup.Create(this, 400, "Exit Installer",
                  std::string("Are you sure you want to cancel ") + installer_texts::product_for_host + " installation?");
     const std::int32_t answer = popup.show_modal(false);
-    if (answer != 0)
+    if (answer == 0)
+        return;
+    // A running install is not left behind unseen: it stops after its
+    // current folder and the page shows what it did.
+    if (IsInstalling())
+        StopInstall();
+    else
         end_modal(answer);
 }
 

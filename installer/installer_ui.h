@@ -34,6 +34,9 @@ struct InstallTarget {
     std::int32_t script_status;
 };
 
+// A row that installs something: ticked, and with a folder.
+bool IsChosen(const InstallTarget& row);
+
 // The installer's wizard window: a header with the logo, a banner on the
 // left, a background behind four pages (welcome, versions, installing,
 // licence) and a footer with the navigation buttons. Owns the platform half
@@ -88,6 +91,15 @@ private:
     void StartInstall();
     void InstallTimer();
     void UpdateSummary();
+    // A worker runs, or has ended and its tick has not yet come.
+    bool IsInstalling() const;
+    // Asks the worker to stop after its current folder; the window stays
+    // until the run ends.
+    void StopInstall();
+    int InstalledCount() const;
+    // Whether anything is chosen on the versions page; INSTALL is offered
+    // only then.
+    bool AnythingChosen() const;
 
     installer::System system;
     std::thread install_thread;
@@ -135,6 +147,10 @@ private:
     std::int32_t current_page = 0;
     std::int32_t previous_page = 0;
     bool install_finished = false;
+    // The last run ended with everything chosen installed.
+    bool succeeded = false;
+    // The user cancelled the running install.
+    bool stopping = false;
     std::int32_t install_count = 0;
     float install_total_mb = 0.0f;
     // A discovery failure, shown when the versions page is first entered.

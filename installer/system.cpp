@@ -22,6 +22,8 @@ bool System::TakeInstallerLock()
 void System::BeginInstall(std::size_t plugin_count, std::size_t script_count)
 {
     done.store(false, std::memory_order_relaxed);
+    stop_requested.store(false, std::memory_order_relaxed);
+    data_folder_status.store(status_nothing_done, std::memory_order_relaxed);
     plugin_status.reset(plugin_count);
     script_status.reset(script_count);
     LocateInstallSources();

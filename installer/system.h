@@ -73,9 +73,19 @@ public:
 
     bool IsDone() const { return done.load(std::memory_order_acquire); }
 
+    // Asks the running Install to stop: it finishes the folder it works on
+    // and starts no other, nor the shared data folder. Any thread; cleared by
+    // BeginInstall.
+    void RequestStop() { stop_requested.store(true, std::memory_order_relaxed); }
+    bool StopRequested() const { return stop_requested.load(std::memory_order_relaxed); }
+
     std::atomic<bool> done{false};
     install_statuses plugin_status;
     install_statuses script_status;
+    // The shared data folder of the last Install, written before done: 0 not
+    // made (the system names none, or the run ended earlier), 2 made, else
+    // the code of its failure (error_data_folder_failed).
+    std::atomic<std::int32_t> data_folder_status{status_nothing_done};
     std::array<std::string, version_slot_count> version_names;
 
 private:
@@ -89,6 +99,7 @@ private:
 
     system_places places;
     instance_lock lock;
+    std::atomic<bool> stop_requested{false};
     // Read by the worker; set by BeginInstall.
     qvsdk::file_path install_source;
     qvsdk::file_path install_data_root;

@@ -1,18 +1,25 @@
 #include "../system.h"
 
 #include <Security/Authorization.h>
+#include <libproc.h>
 
 #include "qvsdk/utils/qv_assert.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
-#include <string>
 
 namespace installer {
 
@@ -35,8 +42,54 @@ public:
 
 enum class outcome { not_started, failed, succeeded };
 
+std::vector<pid_t> child_processes()
+{
+    std::vector<pid_t> children(512);
+    const int count = proc_listchildpids(getpid(), children.data(), static_cast<int>(children.size() * sizeof(pid_t)));
+    children.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+// The exit status of the one child the tool runs in, found among the children
+// that appeared while it was started; other children of the process (the
+// toolkit starts helpers of its own) are left to their owners. -1 when it
+// cannot be told which child is the tool.
+int wait_for_tool(const std::vector<pid_t>& before, const std::vector<pid_t>& after)
+{
+    std::vector<pid_t> started;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(started));
+    // Rarely another child was started meanwhile: the tool is the one that
+    // ends, its output being closed already. A candidate that is no longer a
+    // child of this process is out.
+    while (started.size() > 1) {
+        const std::vector<pid_t> now = child_processes();
+        std::vector<pid_t> still;
+        std::set_intersection(started.begin(), started.end(), now.begin(), now.end(), std::back_inserter(still));
+        started = still;
+        for (const pid_t candidate : started) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(candidate), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == candidate) {
+                started = {candidate};
+                break;
+            }
+        }
+        if (started.size() > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (started.empty())
+        return -1;
+    int status = 0;
+    pid_t ended;
+    do {
+        ended = waitpid(started.front(), &status, 0);
+    } while (ended == -1 && errno == EINTR);
+    return ended == started.front() && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Runs one tool with administrator rights and waits for its end: its output
-// is read until the tool closes it, then its exit status is collected.
+// is read until the tool closes it, then its own exit status is collected.
 outcome run_privileged(AuthorizationRef authorization, const char* tool, std::vector<std::string> words)
 {
     std::vector<char*> argv;
@@ -44,41 +97,38 @@ outcome run_privileged(AuthorizationRef authorization, const char* tool, std::ve
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // The system hands out no process id: the tool is the child that appears.
+    const std::vector<pid_t> before = child_processes();
     FILE* output = nullptr;
     if (AuthorizationExecuteWithPrivileges(authorization, tool, kAuthorizationFlagDefaults, argv.data(), &output) !=
         errAuthorizationSuccess)
         return outcome::not_started;
+    const std::vector<pid_t> after = child_processes();
     if (output != nullptr) {
         char buffer[4096];
         while (std::fread(buffer, 1, sizeof buffer, output) > 0) {
         }
         std::fclose(output);
     }
-    // The system hands out no process id: the tool is the one child ended.
-    int status = 0;
-    pid_t ended;
-    do {
-        ended = waitpid(-1, &status, 0);
-    } while (ended == -1 && errno == EINTR);
-    return ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? outcome::succeeded : outcome::failed;
+    return wait_for_tool(before, after) == 0 ? outcome::succeeded : outcome::failed;
 }
 
-bool is_folder(const qvsdk::file_path& path)
+bool is_folder(const std::string& path)
 {
     struct stat info {};
-    return !path.native().empty() && stat(path.native().c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !path.empty() && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Absent, as against there but not usable by this process.
+bool is_missing(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // Every name the install makes inside a plug-in folder is shorter than 64
 // bytes: with the longest folder it takes, its paths fit the system's.
 static_assert(longest_plugin_folder + 63 < 1024 && 1024 <= PATH_MAX, "plug-in paths fit the system's path size");
-
-// Absent, as against there but not usable by this process.
-bool is_missing(const qvsdk::file_path& path)
-{
-    struct stat info {};
-    return stat(path.native().c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
 
 // A folder the privileged tools may be given: a full path no longer than the
 // error text promises.
@@ -88,41 +138,115 @@ bool usable_folder(const qvsdk::file_path& folder)
     return !text.empty() && text[0] == '/' && text.size() <= longest_plugin_folder;
 }
 
-// Installs the bundle into one plug-in folder; the status it ends with.
+// Whether the copy holds every entry of the source, of the same kind, files
+// of the same size.
+bool same_tree(const std::string& source, const std::string& copy)
+{
+    struct stat from {};
+    struct stat to {};
+    if (lstat(source.c_str(), &from) != 0 || lstat(copy.c_str(), &to) != 0)
+        return false;
+    if ((from.st_mode & S_IFMT) != (to.st_mode & S_IFMT))
+        return false;
+    if (S_ISREG(from.st_mode))
+        return from.st_size == to.st_size;
+    if (!S_ISDIR(from.st_mode))
+        return true;
+    DIR* folder = opendir(source.c_str());
+    if (folder == nullptr)
+        return false;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(folder);
+    return std::all_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return same_tree(source + "/" + name, copy + "/" + name); });
+}
+
+// Installs the bundle into one plug-in folder; the status it ends with. The
+// new bundle is copied beside the installed one under a temporary name and
+// checked, and only then takes the installed one's place: whatever fails,
+// the bundle that was there stays whole.
 std::int32_t install_into(AuthorizationRef authorization, const qvsdk::file_path& source,
                           const qvsdk::file_path& folder)
 {
-    if (!is_folder(source))
+    if (!is_folder(source.native()))
         return error_plugin_missing;
     if (!usable_folder(folder))
         return error_folder_unusable;
-    if (is_missing(folder))
+    if (is_missing(folder.native()))
         return error_folder_missing;
-    const qvsdk::file_path destination = folder.append(qvsdk::file_path("Quorvel"));
-    const qvsdk::file_path target = destination.append(qvsdk::file_path("QVPelorin.plugin"));
-    const std::string& into = destination.native();
-    const std::string& bundle = target.native();
+    const std::string destination = folder.append(qvsdk::file_path("Quorvel")).native();
+    const std::string bundle = destination + "/QVPelorin.plugin";
+    const std::string staged = destination + "/.QVPelorin.plugin.new";
+    // Named by this process: what an earlier run could not remove is no
+    // obstacle.
+    const std::string replaced = destination + "/.QVPelorin.plugin.old-" + std::to_string(getpid());
 
-    // mkdir fails when the folder is there already; the copy shows whether
-    // it can be written.
-    run_privileged(authorization, "/bin/mkdir", {into});
-    run_privileged(authorization, "/bin/chmod", {"775", into});
-    // The copy: the old bundle goes, the new one comes, its modes are set.
-    // A step that cannot start or that fails ends this folder.
+    // mkdir fails when the folder is there already: the folder itself shows
+    // whether it can be used.
+    if (run_privileged(authorization, "/bin/mkdir", {destination}) == outcome::not_started)
+        return error_copy_not_started;
+    run_privileged(authorization, "/bin/chmod", {"775", destination});
+    if (!is_folder(destination))
+        return error_copy_failed;
+
+    const auto remove_staged = [&] { run_privileged(authorization, "/bin/rm", {"-rf", staged}); };
     for (const auto& [tool, arguments] :
-         {std::pair<const char*, std::vector<std::string>>{"/bin/rm", {"-rf", bundle}},
-          {"/usr/bin/ditto", {source.native(), bundle}},
-          {"/bin/chmod", {"-R", "775", bundle}}}) {
-        switch (run_privileged(authorization, tool, arguments)) {
-        case outcome::not_started:
-            return error_copy_not_started;
-        case outcome::failed:
-            return error_copy_failed;
-        case outcome::succeeded:
-            break;
+         {std::pair<const char*, std::vector<std::string>>{"/bin/rm", {"-rf", staged}},
+          {"/usr/bin/ditto", {source.native(), staged}},
+          {"/bin/chmod", {"-R", "775", staged}}}) {
+        const outcome step = run_privileged(authorization, tool, arguments);
+        if (step != outcome::succeeded) {
+            remove_staged();
+            return step == outcome::not_started ? error_copy_not_started : error_copy_failed;
         }
     }
-    return is_folder(target) ? status_installed : error_copy_failed;
+    if (!same_tree(source.native(), staged)) {
+        remove_staged();
+        return error_copy_failed;
+    }
+
+    // The swap: the installed bundle steps aside whole, the new one takes its
+    // name. When either move fails the old one comes back, wherever the
+    // failed move left it.
+    const bool had_bundle = !is_missing(bundle);
+    const auto undo = [&] {
+        if (had_bundle && is_missing(bundle) && !is_missing(replaced))
+            run_privileged(authorization, "/bin/mv", {replaced, bundle});
+        remove_staged();
+        return error_copy_failed;
+    };
+    if (had_bundle && run_privileged(authorization, "/bin/mv", {bundle, replaced}) != outcome::succeeded)
+        return undo();
+    if (run_privileged(authorization, "/bin/mv", {staged, bundle}) != outcome::succeeded) {
+        // A move that did its work and still failed: the new bundle goes back.
+        if (is_missing(staged) && !is_missing(bundle))
+            run_privileged(authorization, "/bin/mv", {bundle, staged});
+        return undo();
+    }
+    // The new bundle is in place; what of the old one cannot be removed stays
+    // aside under its hidden name, which no host loads.
+    if (had_bundle)
+        run_privileged(authorization, "/bin/rm", {"-rf", replaced});
+    return status_installed;
+}
+
+// The shared data folder: writable for every user, who may remove only what
+// they made there (the sticky bit). Never a folder relative to the current
+// one.
+std::int32_t make_data_folder(AuthorizationRef authorization, const qvsdk::file_path& common)
+{
+    if (!usable_folder(common))
+        return status_nothing_done;
+    const std::string shared = common.append(qvsdk::file_path("Quorvel")).native();
+    if (run_privileged(authorization, "/bin/mkdir", {shared}) == outcome::not_started)
+        return error_data_folder_failed;
+    const bool opened = run_privileged(authorization, "/bin/chmod", {"1777", shared}) == outcome::succeeded;
+    return opened && is_folder(shared) ? status_installed : error_data_folder_failed;
 }
 
 }  // namespace
@@ -150,25 +274,22 @@ void System::Install(const std::vector<qvsdk::file_path>& plugin_dirs, const std
                     plugin_status.set(i, error_rights_refused);
             }
         } else {
-            const qvsdk::file_path& source = install_source;
             bool complete = true;
             for (std::size_t i = 0; i < plugin_dirs.size() && complete; ++i) {
                 if (plugin_dirs[i].native().empty())
                     continue;
+                if (StopRequested()) {
+                    complete = false;
+                    break;
+                }
                 plugin_status.set(i, status_installing);
-                const std::int32_t result = install_into(authorization.reference, source, plugin_dirs[i]);
+                const std::int32_t result = install_into(authorization.reference, install_source, plugin_dirs[i]);
                 plugin_status.set(i, result);
                 complete = result == status_installed;
             }
-            // The shared data folder: writable for every user, who may remove
-            // only what they made there (the sticky bit). Never a folder
-            // relative to the current one.
-            const qvsdk::file_path& common = install_data_root;
-            if (complete && usable_folder(common)) {
-                const std::string shared = common.append(qvsdk::file_path("Quorvel")).native();
-                run_privileged(authorization.reference, "/bin/mkdir", {shared});
-                run_privileged(authorization.reference, "/bin/chmod", {"1777", shared});
-            }
+            if (complete && !StopRequested())
+                data_folder_status.store(make_data_folder(authorization.reference, install_data_root),
+                                         std::memory_order_relaxed);
         }
     } catch (...) {
         FailUnfinished(plugin_dirs);

@@ -41,6 +41,13 @@ struct state {
                 values.answer = static_cast<std::int32_t>(std::strtol(value.c_str(), nullptr, 10));
             else if (key == "unstartable")
                 values.unstartable.push_back(value);
+            else if (key == "failing")
+                values.failing.push_back(value);
+            else if (key == "idle")
+                values.idle.push_back(value);
+            else if (key == "slow" && value.find(' ') != std::string::npos)
+                values.slow.emplace_back(value.substr(0, value.find(' ')),
+                                         static_cast<int>(std::strtol(value.c_str() + value.find(' ') + 1, nullptr, 10)));
             else if (key == "log")
                 values.log_file = value;
         }
@@ -148,7 +155,16 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     bool startable = authorization->granted && changes_only_inside(s.values.root, tool, words);
     for (const std::string& refused : s.values.unstartable)
         startable = startable && refused != tool;
-    FILE* output = startable ? start_tool(tool, words) : nullptr;
+    tool_behaviour behaviour;
+    for (const std::string& name : s.values.failing)
+        behaviour.fails_after_work = behaviour.fails_after_work || name == tool;
+    for (const std::string& name : s.values.idle)
+        behaviour.idle = behaviour.idle || name == tool;
+    for (const auto& [name, seconds] : s.values.slow) {
+        if (name == tool)
+            behaviour.delay_seconds = seconds;
+    }
+    FILE* output = startable ? start_tool(tool, words, behaviour) : nullptr;
     if (output == nullptr) {
         call[0] = "not_started";
         s.note(call);

@@ -26,6 +26,7 @@ const std::map<std::string, counterpart>& counterparts()
         {"/bin/mkdir", {"/bin/mkdir", {}}},
         {"/bin/chmod", {"/bin/chmod", {}}},
         {"/bin/rm", {"/bin/rm", {}}},
+        {"/bin/mv", {"/bin/mv", {}}},
         // ditto copies a folder to a new name with modes, times and links.
         {"/usr/bin/ditto", {"/bin/cp", {"-R", "-P", "--preserve=mode,timestamps"}}},
     };
@@ -90,7 +91,7 @@ bool changes_only_inside(const std::string& root, const std::string& tool, const
     return true;
 }
 
-FILE* start_tool(const std::string& tool, const std::vector<std::string>& arguments)
+FILE* start_tool(const std::string& tool, const std::vector<std::string>& arguments, const tool_behaviour& behaviour)
 {
     const auto found = counterparts().find(tool);
     if (found == counterparts().end())
@@ -98,6 +99,15 @@ FILE* start_tool(const std::string& tool, const std::vector<std::string>& argume
     std::vector<std::string> words{found->second.program};
     words.insert(words.end(), found->second.options.begin(), found->second.options.end());
     words.insert(words.end(), arguments.begin(), arguments.end());
+    if (behaviour.idle)
+        words = {"/bin/true"};
+    if (behaviour.delay_seconds > 0 || behaviour.fails_after_work) {
+        // The shell waits, runs the program and ends as told; the program's
+        // words follow as its positional parameters.
+        const std::string script = "sleep " + std::to_string(behaviour.delay_seconds) + "; \"$0\" \"$@\"" +
+                                   (behaviour.fails_after_work ? "; exit 1" : "");
+        words.insert(words.begin(), {"/bin/sh", "-c", script});
+    }
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());

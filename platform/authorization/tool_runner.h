@@ -10,9 +10,16 @@ namespace qv_stand_in::authorization {
 // following links); the source of a copy is only read and may lie anywhere.
 bool changes_only_inside(const std::string& root, const std::string& tool, const std::vector<std::string>& arguments);
 
-// Starts the local counterpart of a privileged tool with its standard output
-// and error on a pipe. Null when the tool has no counterpart here or cannot
-// be started.
-FILE* start_tool(const std::string& tool, const std::vector<std::string>& arguments);
+// How a started tool behaves besides its work.
+struct tool_behaviour {
+    bool fails_after_work = false;
+    bool idle = false;
+    int delay_seconds = 0;
+};
+
+// Starts the local counterpart of a privileged tool, as a child of this
+// process, with its standard output and error on a pipe. Null when the tool
+// has no counterpart here or cannot be started.
+FILE* start_tool(const std::string& tool, const std::vector<std::string>& arguments, const tool_behaviour& behaviour);
 
 }  // namespace qv_stand_in::authorization

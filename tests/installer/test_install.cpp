@@ -4,6 +4,10 @@
 #include "install_root.h"
 
 #include <spawn.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
@@ -12,6 +16,8 @@
 #include <cctype>
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace installer {
@@ -103,15 +109,23 @@ TEST(Install, CopiesTheBundleWithItsModesAndMakesTheSharedFolder)
 
     // Rights asked for once, the commands one by one, the rights destroyed.
     EXPECT_EQ(calls_of_kind("copy_rights"), (std::vector<std::string>{"system.privilege.admin 19"}));
-    const std::string target = first + "/Quorvel/QVPelorin.plugin";
+    // The new bundle is copied beside the old one, which then steps aside.
+    const std::string into = first + "/Quorvel";
+    const std::string target = into + "/QVPelorin.plugin";
+    const std::string staged = into + "/.QVPelorin.plugin.new";
+    const std::string aside = into + "/.QVPelorin.plugin.old-" + std::to_string(getpid());
     const std::vector<std::string> commands = calls_of_kind("execute");
-    ASSERT_EQ(commands.size(), 12u);
-    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 5),
-              (std::vector<std::string>{"/bin/mkdir " + first + "/Quorvel", "/bin/chmod 775 " + first + "/Quorvel",
-                                        "/bin/rm -rf " + target, "/usr/bin/ditto " + root.plugin_source() + " " + target,
-                                        "/bin/chmod -R 775 " + target}));
+    ASSERT_EQ(commands.size(), 16u);
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 8),
+              (std::vector<std::string>{"/bin/mkdir " + into, "/bin/chmod 775 " + into, "/bin/rm -rf " + staged,
+                                        "/usr/bin/ditto " + root.plugin_source() + " " + staged,
+                                        "/bin/chmod -R 775 " + staged, "/bin/mv " + target + " " + aside,
+                                        "/bin/mv " + staged + " " + target, "/bin/rm -rf " + aside}));
     EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
               (std::vector<std::string>{"/bin/mkdir " + shared, "/bin/chmod 1777 " + shared}));
+    EXPECT_EQ(system.data_folder_status.load(), 2);
+    for (const std::string& left : {staged, aside})
+        EXPECT_FALSE(exists(left)) << left;
     EXPECT_EQ(calls_of_kind("free"), (std::vector<std::string>{"8"}));
     EXPECT_EQ(qv_stand_in::authorization::open_references(), 0);
 }
@@ -222,7 +236,8 @@ TEST(Install, WithoutASupportFolderNoSharedFolderIsMade)
                 << word;
         }
     }
-    EXPECT_EQ(calls_of_kind("execute").size(), 5u);
+    EXPECT_EQ(calls_of_kind("execute").size(), 6u);
+    EXPECT_EQ(system.data_folder_status.load(), 0);
 }
 
 TEST(Install, EachAttemptStartsFromClearedStatuses)
@@ -241,6 +256,214 @@ TEST(Install, EachAttemptStartsFromClearedStatuses)
     EXPECT_FALSE(system.IsDone());
     EXPECT_EQ(system.plugin_status.snapshot(), (std::vector<std::int32_t>{0, 0}));
     EXPECT_EQ(install(system, folders({"", b})), (std::vector<std::int32_t>{0, 2}));
+}
+
+// Marks a file as one that cannot be removed, as one owned by someone else
+// is: immutable for the superuser, in a read-only folder for anyone else.
+void set_unremovable(const std::string& file, bool unremovable)
+{
+    if (geteuid() != 0) {
+        chmod(file.substr(0, file.rfind('/')).c_str(), unremovable ? 0555 : 0775);
+        return;
+    }
+    const int handle = open(file.c_str(), O_RDONLY | O_NOFOLLOW);
+    ASSERT_GE(handle, 0) << file;
+    int flags = 0;
+    EXPECT_EQ(ioctl(handle, FS_IOC_GETFLAGS, &flags), 0);
+    flags = unremovable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(ioctl(handle, FS_IOC_SETFLAGS, &flags), 0);
+    close(handle);
+}
+
+// An installed bundle with a file that cannot be removed, as one in use or
+// owned by someone else.
+struct old_install {
+    std::string folder;
+    std::string bundle;
+    std::map<std::string, std::string> tree;
+
+    explicit old_install(const std::string& plugin_folder) : folder(plugin_folder + "/Quorvel")
+    {
+        bundle = folder + "/QVPelorin.plugin";
+        EXPECT_EQ(mkdir(folder.c_str(), 0775), 0);
+        EXPECT_EQ(mkdir(bundle.c_str(), 0775), 0);
+        EXPECT_EQ(mkdir((bundle + "/Contents").c_str(), 0775), 0);
+        testing::write_file(bundle + "/Contents/Info.plist", "the old one");
+        EXPECT_EQ(mkdir((bundle + "/Contents/MacOS").c_str(), 0775), 0);
+        testing::write_file(bundle + "/Contents/MacOS/QVPelorin", "old code");
+        set_unremovable(bundle + "/Contents/MacOS/QVPelorin", true);
+        tree = tree_of(bundle);
+    }
+    // What the test leaves must be removable with the rest of the root,
+    // wherever the install put it.
+    ~old_install()
+    {
+        nftw(folder.c_str(),
+             [](const char* path, const struct stat*, int kind, struct FTW*) {
+                 const std::string text = path;
+                 if (kind == FTW_F && text.size() > 16 && text.compare(text.size() - 16, 16, "/MacOS/QVPelorin") == 0)
+                     set_unremovable(text, false);
+                 return 0;
+             },
+             16, FTW_PHYS);
+    }
+};
+
+std::vector<std::string> hidden_entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& [path, entry] : tree_of(folder)) {
+        if (path[0] == '.' && path.find('/') == std::string::npos)
+            names.push_back(path);
+    }
+    return names;
+}
+
+// Whatever step of a replace fails, the installed bundle stays whole where it
+// was and nothing of the new one is left beside it. A tool's failure counts
+// even when its work looks done, and a copy is checked even when its tool
+// reports success.
+TEST(Install, AFailedReplaceKeepsTheInstalledBundle)
+{
+    struct scenario {
+        const char* name;
+        const char* key;
+        std::vector<std::string> tools;
+        std::int32_t code;
+    };
+    const scenario scenarios[] = {
+        {"copy_fails_after_copying", "failing", {"/usr/bin/ditto"}, 403},
+        {"copy_copies_nothing", "idle", {"/usr/bin/ditto"}, 403},
+        {"tools_do_nothing", "idle", {"/usr/bin/ditto", "/bin/chmod", "/bin/mv"}, 403},
+        {"modes_fail", "failing", {"/bin/chmod"}, 403},
+        {"moves_fail_after_moving", "failing", {"/bin/mv"}, 403},
+        {"moves_not_started", "unstartable", {"/bin/mv"}, 403},
+        {"removal_not_started", "unstartable", {"/bin/rm"}, 401},
+    };
+    for (const scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        install_root root(std::string("install_replace_") + s.name);
+        root.make_installer_bundle(true, true);
+        const std::string folder = root.make_plugin_folder("A");
+        const old_install old(folder);
+        qv_stand_in::authorization::settings settings;
+        settings.root = root.path();
+        const std::string key = s.key;
+        (key == "failing" ? settings.failing : key == "idle" ? settings.idle : settings.unstartable) = s.tools;
+        qv_stand_in::authorization::configure(settings);
+
+        System system(root.places());
+        EXPECT_EQ(install(system, folders({folder})), std::vector<std::int32_t>{s.code});
+        EXPECT_EQ(tree_of(old.bundle), old.tree);
+        EXPECT_EQ(hidden_entries(folder + "/Quorvel"), std::vector<std::string>{}) << "left beside it";
+        EXPECT_EQ(system.data_folder_status.load(), 0);
+    }
+}
+
+// The old bundle's file that cannot be removed does not keep the new bundle
+// out: the old one is put aside whole under a hidden name.
+TEST(Install, AnInstalledBundleThatCannotBeRemovedIsReplaced)
+{
+    install_root root("install_replace_stuck");
+    root.make_installer_bundle(true, true);
+    const std::string folder = root.make_plugin_folder("A");
+    const old_install old(folder);
+    System system(root.places());
+    EXPECT_EQ(install(system, folders({folder})), std::vector<std::int32_t>{2});
+    std::map<std::string, std::string> expected = tree_of(root.plugin_source());
+    EXPECT_EQ(tree_of(old.bundle).size(), expected.size());
+    EXPECT_TRUE(exists(old.bundle + "/Contents/MacOS/QVPelorin"));
+    std::ifstream code(old.bundle + "/Contents/MacOS/QVPelorin");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(code), std::istreambuf_iterator<char>()), "old code");
+    const std::vector<std::string> hidden = hidden_entries(folder + "/Quorvel");
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0], ".QVPelorin.plugin.old-" + std::to_string(getpid()));
+}
+
+// The tools are waited for by their own process id: a child of the installer
+// that ended before is still there for its owner afterwards, and does not
+// stand for a tool.
+TEST(Install, OnlyTheToolsOwnProcessesAreWaitedFor)
+{
+    install_root root("install_own_children");
+    root.make_installer_bundle(true, true);
+    const std::string folder = root.make_plugin_folder("A");
+    char program[] = "false";
+    char* argv[] = {program, nullptr};
+    pid_t other = -1;
+    ASSERT_EQ(posix_spawn(&other, "/bin/false", nullptr, nullptr, argv, nullptr), 0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(other), &info, WEXITED | WNOWAIT), 0);  // ended, not collected
+
+    System system(root.places());
+    EXPECT_EQ(install(system, folders({folder})), std::vector<std::int32_t>{2});
+    int status = 0;
+    EXPECT_EQ(waitpid(other, &status, WNOHANG), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+}
+
+// The shared data folder has a status of its own: a folder whose commands do
+// not start or fail is never reported as made.
+TEST(Install, TheSharedDataFolderReportsItsFailure)
+{
+    struct scenario {
+        const char* name;
+        std::int32_t status;
+    };
+    for (const scenario& s : {scenario{"made", 2}, scenario{"outside", 220}, scenario{"modes_fail", 220},
+                              scenario{"nothing_made", 220}}) {
+        SCOPED_TRACE(s.name);
+        install_root root(std::string("install_data_") + s.name);
+        root.make_installer_bundle(true, true);
+        system_places places = root.places();
+        const std::string name = s.name;
+        if (name == "outside")
+            places.common_data_folder = [] { return qvsdk::file_path("/outside-the-root/Application Support"); };
+        qv_stand_in::authorization::settings settings;
+        settings.root = root.path();
+        if (name == "modes_fail")
+            settings.failing = {"/bin/chmod"};
+        if (name == "nothing_made")
+            settings.idle = {"/bin/mkdir", "/bin/chmod"};
+        qv_stand_in::authorization::configure(settings);
+        System system(places);
+        install(system, {});
+        EXPECT_EQ(system.data_folder_status.load(), s.status);
+        EXPECT_EQ(exists(root.data_root() + "/Quorvel"), name == "made" || name == "modes_fail");
+    }
+}
+
+// A stop asked for while a folder is being installed lets that folder finish
+// and starts no other, nor the shared data folder.
+TEST(Install, AStopEndsTheRunAfterTheCurrentFolder)
+{
+    install_root root("install_stop");
+    root.make_installer_bundle(true, true);
+    const std::vector<qvsdk::file_path> dirs =
+        folders({root.make_plugin_folder("A"), root.make_plugin_folder("B"), root.make_plugin_folder("C")});
+    qv_stand_in::authorization::settings settings;
+    settings.root = root.path();
+    settings.slow = {{"/usr/bin/ditto", 1}};
+    qv_stand_in::authorization::configure(settings);
+
+    System system(root.places());
+    system.BeginInstall(dirs.size(), 0);
+    std::thread worker(&System::Install, &system, dirs, std::vector<qvsdk::file_path>(), qvsdk::file_path());
+    while (system.plugin_status.get(0) != status_installing && !system.IsDone())
+        std::this_thread::yield();
+    system.RequestStop();
+    worker.join();
+    EXPECT_EQ(system.plugin_status.snapshot(), (std::vector<std::int32_t>{2, 0, 0}));
+    EXPECT_TRUE(exists(dirs[0].native() + "/Quorvel/QVPelorin.plugin/Contents/MacOS/QVPelorin"));
+    EXPECT_FALSE(exists(dirs[1].native() + "/Quorvel"));
+    EXPECT_EQ(system.data_folder_status.load(), 0);
+    EXPECT_FALSE(exists(root.data_root() + "/Quorvel"));
+
+    // The next run starts without the request.
+    settings.slow.clear();
+    qv_stand_in::authorization::configure(settings);
+    EXPECT_EQ(install(system, folders({"", dirs[1].native(), dirs[2].native()})), (std::vector<std::int32_t>{0, 2, 2}));
+    EXPECT_EQ(system.data_folder_status.load(), 2);
 }
 
 // The window reads statuses and the done flag while the worker writes them;

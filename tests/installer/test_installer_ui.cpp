@@ -41,6 +41,18 @@ protected:
     static generic_panel& page(InstallerUI& ui, int index) { return ui.pages[index]; }
     static std::vector<std::unique_ptr<check_box>>& version_boxes(InstallerUI& ui) { return ui.version_checkboxes; }
     static std::vector<std::unique_ptr<InstalledCheckbox>>& marks(InstallerUI& ui) { return ui.installed_checkboxes; }
+
+    // Three versions found, with their plug-in folders: CS6 by its
+    // application, CC2015 and CC2017 by the preferences. The CC2015 folder.
+    static std::string three_versions(installer::testing::install_root& root)
+    {
+        root.make_installer_bundle(true, true);
+        root.add_application("AE11", "11.0");
+        root.make_plugin_folder("AE11");
+        const std::string b = root.make_plugin_folder("B");
+        root.write_preferences({{"13.5", b}, {"14.0", root.make_plugin_folder("C")}});
+        return b;
+    }
     static text_label& required_space(InstallerUI& ui) { return ui.required_space_label; }
     static text_label& status_label(InstallerUI& ui) { return ui.installing_status_label; }
     static text_label& title_label(InstallerUI& ui) { return ui.installing_title_label; }
@@ -308,9 +320,17 @@ TEST_F(InstallerUITest, VersionsPagePlacesRowsAndCountsSpace)
     EXPECT_TRUE(targets(ui).back().checked);
     EXPECT_TRUE(browse(ui).is_enabled());
     EXPECT_EQ(required_space(ui).get_text(), "At least 9.0 MB of free disk space is required.");
+    EXPECT_TRUE(next(ui).is_enabled());
+    // Nothing left to install: INSTALL is not offered, and the page says why.
     for (int i : {2, 3, 4})
         click(ui, *boxes[i]);
-    EXPECT_EQ(required_space(ui).get_text(), "");
+    EXPECT_EQ(required_space(ui).get_text(),
+              "Choose a version of After Effects, or tick Custom and choose a folder, to install.");
+    EXPECT_FALSE(next(ui).is_enabled());
+    click(ui, next(ui));
+    EXPECT_EQ(ui.GetCurrentPage(), 1);
+    click(ui, *boxes[2]);
+    EXPECT_TRUE(next(ui).is_enabled());
 }
 
 TEST_F(InstallerUITest, ErrorMessagesCarryTheirCodes)
@@ -446,6 +466,142 @@ TEST_F(InstallerUITest, RefusedRightsNameTheLastTargetAndEndPartly)
         EXPECT_EQ(mark->get_text().substr(mark->get_text().size() - 15), " not installed.");
     }
     EXPECT_NE(title_label(ui).get_text(), "Mission Success!");
+    // Nothing was installed, and the bar says so.
+    EXPECT_EQ(progress_text(ui).get_text(), "0%  Complete (0.0MB of 9.0MB)");
+    EXPECT_EQ(bar(ui).GetValue(), 0.0f);
+}
+
+// Without a version found, or with only an empty Custom row ticked, there is
+// nothing to install: INSTALL is not offered and the page says why.
+TEST_F(InstallerUITest, NothingChosenOffersNoInstall)
+{
+    install_root root("ui_nothing_chosen");
+    root.make_installer_bundle(true, true);
+    InstallerUI ui(root.places());
+    click(ui, next(ui));
+    ASSERT_EQ(ui.GetCurrentPage(), 1);
+    const std::string why = "Choose a version of After Effects, or tick Custom and choose a folder, to install.";
+    EXPECT_EQ(required_space(ui).get_text(), why);
+    EXPECT_FALSE(next(ui).is_enabled());
+    click(ui, *version_boxes(ui)[0]);  // Custom, without a folder
+    EXPECT_TRUE(targets(ui).back().checked);
+    EXPECT_EQ(required_space(ui).get_text(), why);
+    EXPECT_FALSE(next(ui).is_enabled());
+    click(ui, next(ui));
+    EXPECT_EQ(ui.GetCurrentPage(), 1);
+    EXPECT_FALSE(ui.GetSystem().IsDone());
+    EXPECT_TRUE(qv_stand_in::authorization::calls().empty());
+
+    // BACK and on again: still nothing offered; the welcome page's button works.
+    click(ui, back(ui));
+    EXPECT_TRUE(next(ui).is_enabled());
+    click(ui, next(ui));
+    EXPECT_FALSE(next(ui).is_enabled());
+}
+
+// A run that fails on the second of three targets shows one third done, each
+// target's result (the third, never reached, not installed) and no success.
+TEST_F(InstallerUITest, AFailureShowsWhatWasInstalled)
+{
+    install_root root("ui_install_partly");
+    const std::string b = three_versions(root);
+    installer::testing::write_file(b + "/Quorvel", "in the way");
+
+    InstallerUI ui(root.places());
+    std::vector<popup_seen> seen;
+    answer_later(seen, press("NO"));
+    click(ui, next(ui));
+    click(ui, next(ui));
+    finish_run(ui);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(progress_text(ui).get_text(), "33%  Complete (3.0MB of 9.0MB)");
+    EXPECT_FLOAT_EQ(bar(ui).GetValue(), 1.0f / 3.0f);
+    EXPECT_EQ(status_label(ui).get_text(), "Some components of QV Pelorin not correctly installed.");
+    EXPECT_NE(title_label(ui).get_text(), "Mission Success!");
+    strings lines;
+    for (const auto& mark : marks(ui)) {
+        EXPECT_TRUE(mark->is_visible(false));
+        lines.push_back(mark->get_text() + (mark->get_value() ? " [x]" : " [ ]"));
+    }
+    EXPECT_EQ(lines, (strings{"QV Pelorin for After Effects CS6 installed. [x]",
+                              "QV Pelorin for After Effects CC2015 not installed. [ ]",
+                              "QV Pelorin for After Effects CC2017 not installed. [ ]"}));
+}
+
+// Every plug-in in place but the shared data folder not made (its commands
+// did not start): a failure with its own text, never the success page.
+TEST_F(InstallerUITest, ASharedDataFolderNotMadeIsNoSuccess)
+{
+    install_root root("ui_install_no_data");
+    root.make_installer_bundle(true, true);
+    root.add_application("AE11", "11.0");
+    root.make_plugin_folder("AE11");
+    installer::system_places places = root.places();
+    places.common_data_folder = [] { return file_path("/outside-the-root/Application Support"); };
+
+    InstallerUI ui(places);
+    std::vector<popup_seen> seen;
+    answer_later(seen, press("NO"));
+    click(ui, next(ui));
+    click(ui, next(ui));
+    finish_run(ui);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, "The installation of the shared data folder of QV Pelorin failed!\n\n"
+                               "Could not create assets files (Error code: 220).\n - Make sure you have enough disk "
+                               "space.\n - Make sure you have administrative privileges.\n\n"
+                               "Please contact support if you continue to have trouble.\n\nDo you want to retry?");
+    EXPECT_EQ(status_label(ui).get_text(), "Some components of QV Pelorin not correctly installed.");
+    EXPECT_NE(title_label(ui).get_text(), "Mission Success!");
+    EXPECT_EQ(progress_text(ui).get_text(), "100%  Complete (3.0MB of 3.0MB)");
+    EXPECT_EQ(marks(ui)[0]->get_text(), "QV Pelorin for After Effects CS6 installed.");
+}
+
+// CANCEL, or the close control, while an install runs: the window stays and
+// says the install is stopping; the install ends after its current target and
+// the last page shows what was installed.
+TEST_F(InstallerUITest, CancelDuringAnInstallStopsAfterTheCurrentTarget)
+{
+    install_root root("ui_install_cancel");
+    const std::string b = three_versions(root);
+    qv_stand_in::authorization::settings slow;
+    slow.root = root.path();
+    slow.slow = {{"/usr/bin/ditto", 1}};
+    qv_stand_in::authorization::configure(slow);
+
+    InstallerUI ui(root.places());
+    click(ui, next(ui));
+    click(ui, next(ui));
+    while (ui.GetSystem().plugin_status.get(0) != installer::status_installing)
+        std::this_thread::yield();
+    std::vector<popup_seen> seen;
+    answer_later(seen, press("NO"));
+    EXPECT_TRUE(ui.check_close());  // the close control asks first
+    answer_later(seen, press("YES"));
+    click(ui, cancel(ui));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].title, "Exit Installer");
+    EXPECT_EQ(seen[1].title, "Exit Installer");
+    EXPECT_EQ(ui.get_modal_code(), 0) << "the window stays";
+    EXPECT_EQ(ui.GetCurrentPage(), 2);
+    EXPECT_EQ(status_label(ui).get_text(), "Stopping the installation after the current folder, please wait...");
+    EXPECT_EQ(busy_label(ui).get_text(), "Stopping...");
+    EXPECT_FALSE(cancel(ui).is_enabled());
+    EXPECT_FALSE(ui.IsInstallFinished());
+
+    finish_run(ui);
+    EXPECT_EQ(seen.size(), 2u) << "no failure dialog";
+    EXPECT_TRUE(ui.IsInstallFinished());
+    EXPECT_EQ(status_label(ui).get_text(), "The installation was stopped. 1 of 3 installed.");
+    EXPECT_EQ(progress_text(ui).get_text(), "33%  Complete (3.0MB of 9.0MB)");
+    EXPECT_NE(title_label(ui).get_text(), "Mission Success!");
+    EXPECT_EQ(marks(ui)[0]->get_text(), "QV Pelorin for After Effects CS6 installed.");
+    EXPECT_EQ(marks(ui)[1]->get_text(), "QV Pelorin for After Effects CC2015 not installed.");
+    EXPECT_EQ(marks(ui)[2]->get_text(), "QV Pelorin for After Effects CC2017 not installed.");
+    EXPECT_FALSE(installer::testing::exists(b + "/Quorvel"));
+    EXPECT_EQ(next(ui).get_text(), "FINISH");
+    EXPECT_TRUE(next(ui).is_enabled());
+    headless::platform_of(ui).modal_script.assign({[&] { click(ui, next(ui)); }});
+    EXPECT_EQ(ui.show_modal(false), 1);
 }
 
 TEST_F(InstallerUITest, ARetryTriesOnlyWhatIsNotInstalled)
@@ -510,6 +666,7 @@ TEST_F(InstallerUITest, AnEmptyCustomRowIsNeitherCountedNorInstalled)
     EXPECT_EQ(marks(ui).size(), 2u);
     EXPECT_FALSE(marks(ui)[1]->is_visible(false));
     EXPECT_EQ(progress_text(ui).get_text(), "100%  Complete (3.0MB of 3.0MB)");
+    EXPECT_EQ(title_label(ui).get_text(), "Mission Success!");
     EXPECT_EQ(status_label(ui).get_text(), "QV Pelorin successfully installed.");
 }
 

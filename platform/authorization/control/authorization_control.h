@@ -3,11 +3,14 @@
 // Test control of the Authorization Services stand-in. Start-up reads
 // QV_STAND_IN_AUTHORIZATION: settings "key=value" separated by newlines, with
 // the keys root, answer (the status the rights request gets), unstartable (a
-// tool that cannot be started, once per line) and log (a file that gets one
-// line per call).
+// tool that cannot be started, once per line), failing (a tool that does its
+// work and then exits with 1), idle (a tool that does nothing and exits with
+// 0), slow ("<tool> <seconds>": the tool starts its work that much later) and
+// log (a file that gets one line per call).
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv_stand_in::authorization {
@@ -20,6 +23,11 @@ struct settings {
     std::int32_t answer = 0;
     // Tools that cannot be started.
     std::vector<std::string> unstartable;
+    // Tools that run and then report failure; tools that only report success.
+    std::vector<std::string> failing;
+    std::vector<std::string> idle;
+    // Tools that wait this many seconds before their work.
+    std::vector<std::pair<std::string, int>> slow;
     // Appended with one line per call when not empty.
     std::string log_file;
 };
