@@ -3,6 +3,7 @@
 // commands; the error popup and the About box open on the test's display,
 // are photographed and closed with the mouse through xdotool.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -151,12 +152,27 @@ TEST_F(PluginWindows, TheAboutCommandShowsTheBoxUntilOkIsClicked)
     const vec4 panel{0.137f, 0.137f, 0.137f, 1.0f};
     EXPECT_EQ(pixels_unlike(shot, {5, 2, 150, 10}, panel, 2), 0);
     EXPECT_GT(pixels_unlike(shot, {0, 15, 160, 20}, panel, 60), 50);
+    // The title is centred: as much panel left of its ink as right of it.
+    int left = shot.width;
+    int right = -1;
+    for (int x = 0; x < shot.width; ++x) {
+        if (pixels_unlike(shot, {x, 15, 1, 20}, panel, 60) > 0) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    ASSERT_GT(right, left);
+    EXPECT_GT(left, 10);
+    EXPECT_NEAR(left, shot.width - 1 - right, 3);
 
     // OK sits at (65, 115), 80 by 20.
     background_command click(ClickAt(client.x + 105, client.y + 125));
     EXPECT_EQ(click.wait(), 0);
     EXPECT_EQ(host.wait(), 0) << ReadText(output);
     EXPECT_NE(ReadText(output).find("about: 0"), std::string::npos) << ReadText(output);
+    // Made, centred and shown from a host command, outside any run loop,
+    // without GNUstep complaining of a missing autorelease pool.
+    EXPECT_EQ(ReadText(output).find("autorelease called without pool"), std::string::npos) << ReadText(output);
 }
 
 // Without a display the host makes no application object, and the plug-in

@@ -152,6 +152,36 @@ TEST_F(PluginBannerTest, TheLinkAreaShowsAPointingHandAndTheHoverState)
     EXPECT_TRUE(LastDrawn().pixels == normal.bgra);
 }
 
+TEST_F(PluginBannerTest, ThePointingHandShowsOnlyOverTheControlArea)
+{
+    // A point of the link area that the host places in another part of the
+    // panel (its title row, or none) keeps the arrow; the banner still takes
+    // the hover state from the point alone.
+    const PF_LRect frame = host->ControlFrame(BannerId);
+    const struct {
+        std::int32_t area;
+        std::int32_t cursor;
+    } cases[] = {
+        {PF_EffectArea_CONTROL, PF_Cursor_FINGER_POINTER},
+        {PF_EffectArea_TITLE, PF_Cursor_ARROW},
+        {PF_EffectArea_NONE, PF_Cursor_ARROW},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.area);
+        PF_EventExtra event{};
+        event.e_type = PF_Event_ADJUST_CURSOR;
+        event.effect_win.index = host->IndexOf(BannerId);
+        event.effect_win.current_frame = frame;
+        event.effect_win.param_title_frame = host->TitleFrame(BannerId);
+        event.effect_win.area = c.area;
+        event.u.adjust_cursor.screen_point = {frame.left + 215, frame.top + 42};
+        event.u.adjust_cursor.set_cursor = PF_Cursor_NONE;
+        ASSERT_EQ(host->SendEvent(event), PF_Err_NONE) << host->LastCommand().log;
+        EXPECT_EQ(event.evt_out_flags, PF_EventOutFlag_HANDLED);
+        EXPECT_EQ(event.u.adjust_cursor.set_cursor, c.cursor);
+    }
+}
+
 TEST_F(PluginBannerTest, AClickInTheLinkAreaOpensTheProductPage)
 {
     const struct {
