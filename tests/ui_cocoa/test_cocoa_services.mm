@@ -73,6 +73,16 @@ TEST_F(CocoaServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed
         EXPECT_EQ(cocoa_test::pixels_unlike(p, {0, 76, 200, 24}, grey, 8), 0);
         EXPECT_GT(cocoa_test::pixels_unlike(p, {34, 27, 70, 11}, grey, 40), 20);
         EXPECT_GT(cocoa_test::pixels_unlike(p, {34, 46, 60, 11}, grey, 40), 20);
+
+        // Once closed, nothing of the menu stays in the window: around the
+        // point it was shown at, (110, 90) in the content, only the window's
+        // own background.
+        const ivec4 client = w.get_client_rect();
+        const cocoa_test::picture after = cocoa_test::screenshot(client, "cocoa_popup_menu_closed");
+        ASSERT_EQ(after.width, client.width);
+        const std::uint8_t* far = after.at(client.width - 3, client.height - 3);
+        const vec4 background{far[0] / 255.0f, far[1] / 255.0f, far[2] / 255.0f, 1.0f};
+        EXPECT_EQ(cocoa_test::pixels_unlike(after, {60, 50, 200, 100}, background, 3), 0);
     }
 }
 
