@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -37,6 +38,40 @@ bool IsEvenInteger(double value)
     return std::isfinite(value) && std::fmod(value, 2.0) == 0.0;
 }
 
+// Runs body(k) for every level k from 1 to count - 1. Each level is found on its
+// own, so the 32,768 of 16 bits are shared out among the processor's threads:
+// a table for a new exponent (an animated gamma) then costs a frame little.
+template <class Body>
+void ForEachLevel(std::size_t count, Body body)
+{
+    constexpr std::size_t LevelsPerThread = 4096;
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count / LevelsPerThread);
+    const auto run = [&](std::size_t part, std::size_t parts) {
+        for (std::size_t k = 1 + part; k < count; k += parts)
+            body(k);
+    };
+    if (threads <= 1) {
+        run(0, 1);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t part = 1; part < threads; ++part)
+        helpers.emplace_back(run, part, threads);
+    run(0, threads);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+int HighestBit(std::uint32_t word)
+{
+    int bit = -1;
+    for (; word != 0; word >>= 1)
+        ++bit;
+    return bit;
+}
+
 }  // namespace
 
 std::size_t OutputLevelCount(std::uint8_t bytesPerChannel)
@@ -64,7 +99,7 @@ std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exp
 
     std::vector<float> thresholds(count);
     thresholds[0] = IsEvenInteger(e) ? 1.0f : 0.0f;
-    for (std::size_t k = 1; k < count; ++k) {
+    ForEachLevel(count, [&](std::size_t k) {
         const double level = static_cast<double>(k);
         // The first float that reaches the level (1 always does): gallop from
         // the root, which usually lands within an ulp, then bisect.
@@ -93,7 +128,7 @@ std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exp
             (reaches(middle, level) ? above : below) = middle;
         }
         thresholds[k] = std::max(FromBits(above), std::numeric_limits<float>::min());
-    }
+    });
     return thresholds;
 }
 
@@ -103,11 +138,11 @@ std::vector<float> OutputLevelResiduals(std::uint8_t bytesPerChannel, float expo
     const depth_scale scale = ScaleOf(bytesPerChannel);
     const long double inverse = 1.0L / static_cast<long double>(exponent);
     std::vector<float> residuals(thresholds.size(), 0.0f);
-    for (std::size_t k = 1; k < thresholds.size(); ++k) {
+    ForEachLevel(thresholds.size(), [&](std::size_t k) {
         const long double level = static_cast<long double>(k) * scale.divisor / scale.full;
         const long double root = std::pow(level, inverse);
         if (!(root >= std::numeric_limits<float>::min()))
-            continue;
+            return;
         // Lowered by far more than the error of the power, far less than the
         // distance of any quotient of half floats from an irrational root.
         const long double target = root - std::ldexp(root, -56) - static_cast<long double>(thresholds[k]);
@@ -115,7 +150,7 @@ std::vector<float> OutputLevelResiduals(std::uint8_t bytesPerChannel, float expo
         if (static_cast<long double>(residual) > target)
             residual = std::nextafter(residual, -std::numeric_limits<float>::infinity());
         residuals[k] = residual;
-    }
+    });
     return residuals;
 }
 
@@ -135,7 +170,9 @@ std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float 
 {
     const std::vector<float> thresholds = OutputLevelThresholds(bytesPerChannel, exponent);
     const std::size_t count = thresholds.size();
-    std::vector<std::uint32_t> table(OutputLevelHeaderWords);
+    std::vector<std::uint32_t> table;
+    table.reserve(OutputLevelTableWords(bytesPerChannel));
+    table.resize(OutputLevelHeaderWords);
     for (float threshold : thresholds)
         table.push_back(static_cast<std::uint32_t>(ToBits(threshold)));
     table.push_back(static_cast<std::uint32_t>(ToBits(std::numeric_limits<float>::infinity())));
@@ -145,16 +182,20 @@ std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float 
     const auto bucketOf = [&](float value, std::uint32_t shift) {
         return static_cast<std::uint32_t>(ToBits(value)) >> shift;
     };
-    for (std::uint32_t shift = 31; shift-- > 0;) {
+    // Two thresholds share a bucket at every shift above the highest bit in
+    // which their patterns differ: the largest shift that parts every neighbour
+    // pair is the smallest such bit (none when two are equal).
+    int largestShift = 30;
+    for (std::size_t k = 1; k + 1 < count; ++k) {
+        largestShift = std::min(largestShift, HighestBit(static_cast<std::uint32_t>(ToBits(thresholds[k])) ^
+                                                         static_cast<std::uint32_t>(ToBits(thresholds[k + 1]))));
+    }
+    if (largestShift >= 0) {
+        const auto shift = static_cast<std::uint32_t>(largestShift);
         const std::uint32_t first = std::max<std::uint32_t>(bucketOf(thresholds[1], shift), 1) - 1;
         const std::uint32_t last = bucketOf(1.0f, shift);
         if (last - first + 1 > MaxOutputLevelBuckets(bytesPerChannel))
-            break;
-        bool sparse = true;
-        for (std::size_t k = 1; k + 1 < count && sparse; ++k)
-            sparse = bucketOf(thresholds[k], shift) != bucketOf(thresholds[k + 1], shift);
-        if (!sparse)
-            continue;
+            return table;
         table[0] = shift;
         table[1] = first;
         table[2] = last - first + 1;
@@ -165,7 +206,6 @@ std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float 
                 ++level;
             table.push_back(static_cast<std::uint32_t>(level));
         }
-        break;
     }
     return table;
 }

@@ -187,13 +187,21 @@ void Renderer::CreateKernels(const ShaderSources::table& sources)
 
     const std::uint8_t levelDepths[2] = {2, 1};
     for (std::size_t i = 0; i < 2; ++i) {
-        cl_int status = CL_SUCCESS;
-        outputLevels[i].buffer.reset(clCreateBuffer(device.context.get(), CL_MEM_READ_ONLY,
-                                                    OutputLevelTableWords(levelDepths[i]) * sizeof(std::uint32_t),
-                                                    nullptr, &status));
-        ThrowOnClError(status, "failed to create output levels");
-        outputLevels[i].exponent = std::numeric_limits<float>::quiet_NaN();
+        for (output_levels& levels : outputLevels[i])
+            levels.exponent = std::numeric_limits<float>::quiet_NaN();
+        outputLevels[i][0].buffer = MakeOutputLevelsBuffer(device, levelDepths[i]);
     }
+}
+
+// Room for the largest table of the depth.
+ClMemHandle Renderer::MakeOutputLevelsBuffer(const cl_device& device, std::uint8_t bytesPerChannel)
+{
+    cl_int status = CL_SUCCESS;
+    ClMemHandle buffer(clCreateBuffer(device.context.get(), CL_MEM_READ_ONLY,
+                                      OutputLevelTableWords(bytesPerChannel) * sizeof(std::uint32_t), nullptr,
+                                      &status));
+    ThrowOnClError(status, "failed to create output levels");
+    return buffer;
 }
 
 // Made here rather than through TextureManager::LoadFloatTexture, which builds
@@ -227,8 +235,10 @@ void Renderer::Unload()
     samplePointsTexture.reset();
     outputImage.reset();
     outputBuffer.reset();
-    for (output_levels& levels : outputLevels)
-        levels.buffer.reset();
+    for (auto& depth : outputLevels) {
+        for (output_levels& levels : depth)
+            levels.buffer.reset();
+    }
     transformBuffer.reset();
     lightsBuffer.reset();
     quadVertexBuffer.reset();

@@ -96,6 +96,10 @@ private:
     // blended: made at the first such pass, as a frame of one pass never needs it.
     void EnsureResolveTarget();
     void SetOutputLevels(cl_kernel kernel, std::uint8_t bytesPerChannel, float exponent);
+    struct output_levels;
+    static ClMemHandle MakeOutputLevelsBuffer(const cl_device& device, std::uint8_t bytesPerChannel);
+    // The kept table of the exponent, or the least recently used one rebuilt for it.
+    output_levels& LevelsFor(std::uint8_t bytesPerChannel, float exponent);
     // The GPU work of LoadLayer, ConvertBumpToNormal and ConvertEnvToCubeMap.
     GLuint UploadLayer(const layer& source, std::uint64_t bufferBytes);
     GLuint DrawNormalMap(GLuint bump, const qvsdk::_vec2<int>& size);
@@ -142,11 +146,16 @@ private:
     std::array<cl_kernel, 6> kernels{};
     // The output kernel's level thresholds of the 16 and 8-bit depths
     // (output_levels.h), each with the exponent it holds them for (NaN: none).
+    // The last few exponents' tables are kept, so that frames that go back to
+    // a gamma (scrubbing an animated one) do not build its table again.
+    static constexpr std::size_t KeptOutputLevelTables = 4;
     struct output_levels {
-        ClMemHandle buffer;
+        ClMemHandle buffer;  // made on first use, but the first of each depth
         float exponent;
+        std::uint64_t lastUse = 0;
     };
-    std::array<output_levels, 2> outputLevels{};
+    std::array<std::array<output_levels, KeptOutputLevelTables>, 2> outputLevels{};
+    std::uint64_t outputLevelUses = 0;
     // The current frame's stage times, when the process asks for them.
     RenderStageTimes stageTimes;
 };

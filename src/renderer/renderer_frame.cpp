@@ -488,18 +488,36 @@ void Renderer::BlendToFrameBuffer(float weight)
 // The 32-bit kernel reads no thresholds; it is given the 8-bit table to fill its argument.
 void Renderer::SetOutputLevels(cl_kernel kernel, std::uint8_t bytesPerChannel, float exponent)
 {
-    output_levels& levels = outputLevels[bytesPerChannel == 2 ? 0 : 1];
-    if (bytesPerChannel != 4 && OutputLevelsServe(exponent) && levels.exponent != exponent) {
-        const std::vector<std::uint32_t> table = OutputLevelTable(bytesPerChannel, exponent);
-        levels.exponent = std::numeric_limits<float>::quiet_NaN();
-        ThrowOnClError(clEnqueueWriteBuffer(clContext->glDevice->queue.get(), levels.buffer.get(), CL_TRUE, 0,
-                                            table.size() * sizeof(std::uint32_t), table.data(), 0, nullptr,
-                                            nullptr),
-                       "failed to write output levels");
-        levels.exponent = exponent;
-    }
+    const bool served = bytesPerChannel != 4 && OutputLevelsServe(exponent);
+    const output_levels& levels =
+        served ? LevelsFor(bytesPerChannel, exponent) : outputLevels[bytesPerChannel == 2 ? 0 : 1][0];
     const cl_mem buffer = levels.buffer.get();
     ThrowOnClError(clSetKernelArg(kernel, 4, sizeof(cl_mem), &buffer), "failed to set kernel argument");
+}
+
+Renderer::output_levels& Renderer::LevelsFor(std::uint8_t bytesPerChannel, float exponent)
+{
+    auto& kept = outputLevels[bytesPerChannel == 2 ? 0 : 1];
+    output_levels* chosen = &kept[0];
+    for (output_levels& levels : kept) {
+        if (levels.buffer && levels.exponent == exponent) {
+            levels.lastUse = ++outputLevelUses;
+            return levels;
+        }
+        // Entries never used come first, then the least recently used.
+        if (levels.lastUse < chosen->lastUse)
+            chosen = &levels;
+    }
+    if (!chosen->buffer)
+        chosen->buffer = MakeOutputLevelsBuffer(*clContext->glDevice, bytesPerChannel);
+    const std::vector<std::uint32_t> table = OutputLevelTable(bytesPerChannel, exponent);
+    chosen->exponent = std::numeric_limits<float>::quiet_NaN();
+    ThrowOnClError(clEnqueueWriteBuffer(clContext->glDevice->queue.get(), chosen->buffer.get(), CL_TRUE, 0,
+                                        table.size() * sizeof(std::uint32_t), table.data(), 0, nullptr, nullptr),
+                   "failed to write output levels");
+    chosen->exponent = exponent;
+    chosen->lastUse = ++outputLevelUses;
+    return *chosen;
 }
 
 void Renderer::OutputRender(float inverseGamma)

@@ -189,6 +189,37 @@ TEST_P(PixelTransfer, InputReadsEachPixelOfPaddedRows)
     }
 }
 
+// Frames whose exponents come back after others (an animated gamma scrubbed
+// back and forth) and more exponents than the renderer keeps tables for: each
+// frame's levels are its own exponent's, exactly.
+TEST_P(PixelTransfer, ExponentsThatComeBackKeepTheirOwnLevels)
+{
+    const std::uint8_t depth = GetParam();
+    if (depth == 4)
+        GTEST_SKIP() << "float output has no level table";
+    HostImage output(2, 2, depth, 0);
+    Renderer& renderer = TheRenderer();
+    LoadedModel quad(renderer, Quad(-1, -1, 1, 1));
+    // Exact in half floats, and off every level boundary at these exponents.
+    const double colour[3] = {0.25, 0.625, 0.875};
+    const float exponents[] = {1 / 2.2f, 1 / 1.8f, 1 / 2.2f, 0.7f, 1.3f, 2.5f, 3.1f, 1 / 1.8f, 1 / 2.2f, 2.5f};
+    for (float exponent : exponents) {
+        frame_settings settings;
+        settings.exponent = exponent;
+        RenderFrame(renderer, output, settings, [&](int) {
+            renderer.RenderModel(quad.Ref(), IdentityMatrix(),
+                                 UnlitMaterial({{{0.25f, 0.625f, 0.875f, 1.0f}}}));
+        });
+        const double top = depth == 2 ? 32767 : 255;
+        const auto level = [&](double value) {
+            const double power = std::pow(value, static_cast<double>(exponent));
+            return depth == 2 ? std::floor(std::floor(power * 65535.0) / 2.0) : std::floor(power * 255.0);
+        };
+        const argb expected{top, level(colour[0]), level(colour[1]), level(colour[2])};
+        ExpectPixel(depth, output.Get(1, 1), expected, "exponent " + std::to_string(exponent));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, PixelTransfer, testing::Values(std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{4}),
                          DepthName);
 
