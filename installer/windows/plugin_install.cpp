@@ -5,8 +5,8 @@
 #include "qvsdk/utils/file_system.h"
 #include "qvsdk/utils/qv_assert.h"
 
-#include <cwctype>
 #include <string>
+#include <string_view>
 
 namespace installer {
 
@@ -42,16 +42,32 @@ private:
     bool loaded = false;
 };
 
-// "X:\..." or "\\server\...": a path that does not depend on the current
-// folder or drive.
-bool is_full_path(const std::wstring& text)
+bool is_separator(wchar_t c)
 {
-    const bool drive = text.size() >= 3 && std::iswalpha(text[0]) && text[1] == L':' && text[2] == L'\\';
-    return drive || text.rfind(L"\\\\", 0) == 0;
+    return c == L'\\' || c == L'/';
+}
+
+// "X:\..." or "\\server\share...": a path that names its drive or server and
+// so does not depend on the current folder or drive. Relative, drive-relative
+// ("X:folder"), rooted ("\folder") and empty paths are not.
+bool is_full_path(std::wstring_view text)
+{
+    const bool drive_letter = text.size() >= 3 && ((text[0] >= L'A' && text[0] <= L'Z') ||
+                                                   (text[0] >= L'a' && text[0] <= L'z'));
+    if (drive_letter && text[1] == L':' && is_separator(text[2]))
+        return true;
+    if (text.size() < 5 || !is_separator(text[0]) || !is_separator(text[1]) || is_separator(text[2]))
+        return false;
+    const std::size_t share = text.find_first_of(L"\\/", 2);
+    return share != std::wstring_view::npos && share + 1 < text.size() && !is_separator(text[share + 1]);
 }
 
 std::int32_t install_plugin(HMODULE module, const qvsdk::file_path& folder)
 {
+    // A folder named relative to the current folder or drive would put the
+    // plug-in wherever the installer happens to run.
+    if (!is_full_path(folder.native()))
+        return error_file_not_created;
     const std::wstring target_folder = System::TargetFolder(folder);
     // One level; a missing parent shows when the file cannot be made.
     CreateDirectoryW(target_folder.c_str(), nullptr);

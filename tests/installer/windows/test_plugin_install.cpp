@@ -53,6 +53,23 @@ bool writable(const std::wstring& file)
     return true;
 }
 
+// The names in a folder, "." and ".." left out.
+std::vector<std::wstring> names_in(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 std::vector<qvsdk::file_path> folders(const std::vector<std::wstring>& texts)
 {
     std::vector<qvsdk::file_path> out;
@@ -159,10 +176,45 @@ TEST(PluginInstall, AFolderThatCannotTakeTheFileFailsAlone)
         SetFileAttributesW(plugin_in(bad).c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_TRUE(read_bytes(plugin_in(good)) == built_plugin());
         if (s.kind == obstacle::read_only_file || s.kind == obstacle::file_in_use) {
+            // The installed file stays as it was, and nothing is left beside it.
             EXPECT_EQ(read_bytes(plugin_in(bad)), (std::vector<std::uint8_t>{1, 2, 3}));
+            EXPECT_EQ(names_in(bad + L"\\Quorvel"), std::vector<std::wstring>{L"QVPelorin.aex"});
         }
         EXPECT_TRUE(is_folder(m.data() + L"\\Quorvel"));
     }
+}
+
+// Folders named relative to the current folder or drive, as a version's
+// registry value may give them, are refused with 40 whether or not they name
+// a folder that is there; nothing is written for them, and the folders after
+// them are still installed. An empty folder is no version and is passed by.
+TEST(PluginInstall, AFolderThatDependsOnTheCurrentFolderOrDriveIsRefused)
+{
+    machine m(L"install_relative");
+    const std::wstring good = m.plugin_folder(L"Good");
+    m.plugin_folder(L"Plug-ins");
+    const std::wstring drive = m.root.substr(0, 2);
+    ASSERT_EQ(drive[1], L':');
+    const std::vector<std::wstring> relative = {L".", L"Plug-ins", L".\\Plug-ins", drive + L"Plug-ins",
+                                                m.root.substr(2) + L"\\Plug-ins"};
+    std::vector<std::wstring> chosen = relative;
+    chosen.push_back(L"");
+    chosen.push_back(good);
+    System system(m.places());
+
+    wchar_t previous[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(m.root.c_str()));
+    const std::vector<std::int32_t> statuses = install(system, chosen);
+    SetCurrentDirectoryW(previous);
+
+    std::vector<std::int32_t> expected(relative.size(), 40);
+    expected.push_back(0);
+    expected.push_back(2);
+    EXPECT_EQ(statuses, expected);
+    EXPECT_FALSE(exists(m.root + L"\\Quorvel"));
+    EXPECT_FALSE(exists(m.root + L"\\Plug-ins\\Quorvel"));
+    EXPECT_TRUE(read_bytes(plugin_in(good)) == built_plugin());
 }
 
 // A program without the plug-in resource, or none at all: every chosen
@@ -203,10 +255,22 @@ TEST(PluginInstall, WithoutACommonDataFolderNothingIsMadeInTheCurrentFolder)
 }
 
 // Test doubles of the file calls: the write stores as many bytes as it
-// reports, the flush reports what it is told to.
+// reports, the flush and the replace report what they are told to; each
+// records the flags it was given and passes them on.
 DWORD write_limit = 0;
 bool flush_succeeds = true;
+bool move_succeeds = true;
 int flushes = 0;
+DWORD create_flags = 0;
+DWORD move_flags = 0;
+std::wstring moved_from;
+
+HANDLE WINAPI recorded_create(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                              DWORD disposition, DWORD flags, HANDLE model)
+{
+    create_flags = flags;
+    return CreateFileW(name, access, sharing, security, disposition, flags, model);
+}
 
 BOOL WINAPI limited_write(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
 {
@@ -223,35 +287,73 @@ BOOL WINAPI counted_flush(HANDLE file)
     return FlushFileBuffers(file);
 }
 
-// Only a file written to its last byte and flushed counts as installed; any
-// other is removed.
-TEST(PluginInstall, OnlyAWholeFlushedFileCountsAsInstalled)
+BOOL WINAPI recorded_move(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    moved_from = from;
+    move_flags = flags;
+    if (!move_succeeds) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return MoveFileExW(from, to, flags);
+}
+
+// Only a file written to its last byte, flushed and put in place counts as
+// installed. Until then the plug-in that was installed stays as it was, and
+// nothing but it is left in the folder.
+TEST(PluginInstall, OnlyAWholeFlushedFileReplacesTheInstalledOne)
 {
     struct scenario {
         const char* name;
         DWORD limit;
         bool flushed;
+        bool moved;
         std::int32_t status;
     };
     const std::vector<std::uint8_t> bytes(300000, 0x5a);
+    const std::vector<std::uint8_t> old_bytes(310000, 0x17);
     const DWORD size = static_cast<DWORD>(bytes.size());
-    for (const scenario& s : {scenario{"whole", size, true, 2}, scenario{"half written", size / 2, true, 50},
-                              scenario{"last byte missing", size - 1, true, 50},
-                              scenario{"flush failed", size, false, 50}}) {
-        SCOPED_TRACE(s.name);
-        const std::wstring target = fresh_folder(L"writer") + L"\\QVPelorin.aex";
-        write_limit = s.limit;
-        flush_succeeds = s.flushed;
-        flushes = 0;
-        file_calls calls;
-        calls.write_file = &limited_write;
-        calls.flush_file_buffers = &counted_flush;
-        EXPECT_EQ(write_plugin_file(target, bytes.data(), size, calls), s.status);
-        if (s.status == 2) {
-            EXPECT_EQ(flushes, 1);
-            EXPECT_TRUE(read_bytes(target) == bytes);
-        } else {
-            EXPECT_FALSE(exists(target));
+    for (const scenario& s : {scenario{"whole", size, true, true, 2}, scenario{"half written", size / 2, true, true, 50},
+                              scenario{"last byte missing", size - 1, true, true, 50},
+                              scenario{"flush failed", size, false, true, 50},
+                              scenario{"replace refused", size, true, false, 40}}) {
+        for (const bool installed_before : {false, true}) {
+            SCOPED_TRACE(std::string(s.name) + (installed_before ? ", over an installed plug-in" : ""));
+            const std::wstring folder = fresh_folder(L"writer");
+            const std::wstring target = folder + L"\\QVPelorin.aex";
+            if (installed_before)
+                testing::write_bytes(target, old_bytes);
+            write_limit = s.limit;
+            flush_succeeds = s.flushed;
+            move_succeeds = s.moved;
+            flushes = 0;
+            create_flags = 0;
+            move_flags = 0;
+            moved_from.clear();
+            file_calls calls;
+            calls.create_file = &recorded_create;
+            calls.write_file = &limited_write;
+            calls.flush_file_buffers = &counted_flush;
+            calls.move_file = &recorded_move;
+            EXPECT_EQ(write_plugin_file(target, bytes.data(), size, calls), s.status);
+            // Written through to the disk, then put in place in one step.
+            EXPECT_NE(create_flags & FILE_FLAG_WRITE_THROUGH, 0u);
+            if (s.status == 2 || s.status == 40) {
+                EXPECT_EQ(flushes, 1);
+                EXPECT_EQ(moved_from, target + L".tmp");
+                EXPECT_EQ(move_flags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+            } else {
+                EXPECT_TRUE(moved_from.empty());
+            }
+            if (s.status == 2) {
+                EXPECT_TRUE(read_bytes(target) == bytes);
+                EXPECT_EQ(names_in(folder), std::vector<std::wstring>{L"QVPelorin.aex"});
+            } else if (installed_before) {
+                EXPECT_TRUE(read_bytes(target) == old_bytes);
+                EXPECT_EQ(names_in(folder), std::vector<std::wstring>{L"QVPelorin.aex"});
+            } else {
+                EXPECT_TRUE(names_in(folder).empty());
+            }
         }
     }
 }
