@@ -6,8 +6,6 @@
 #include <random>
 #include <utility>
 
-#include "qvsdk/utils/file_system.h"
-#include "qvsdk/utils/memory_map.h"
 #include "qvsdk/utils/strings.h"
 #include "src/renderer/cl_context.h"
 
@@ -97,19 +95,19 @@ qvsdk::file_path ProgramBinaryCache::EntryPath(const std::string& key) const
 
 std::vector<unsigned char> ProgramBinaryCache::Load(const std::string& key) const
 {
-    if (!Enabled())
+    if (!Enabled() || !TrustedCacheFolder(folder))
         return {};
-    qvsdk::memory_map file(EntryPath(key), qvsdk::memory_map_type::read_only, 0, false, false);
-    if (!file.data || file.size < HeaderBytes || std::memcmp(file.data, Magic, sizeof Magic) != 0)
+    const std::vector<unsigned char> file = ReadCacheFile(EntryPath(key));
+    if (file.size() < HeaderBytes || std::memcmp(file.data(), Magic, sizeof Magic) != 0)
         return {};
-    const unsigned char* at = file.data + sizeof Magic;
+    const unsigned char* at = file.data() + sizeof Magic;
     const std::uint64_t version = GetWord(at);
     const std::uint64_t keyBytes = GetWord(at);
     const std::uint64_t binaryBytes = GetWord(at);
     const std::uint64_t checksum = GetWord(at);
     // A key longer than what follows the header would wrap the subtraction.
-    if (version != FormatVersion || keyBytes != key.size() || keyBytes > file.size - HeaderBytes ||
-        binaryBytes == 0 || binaryBytes != file.size - HeaderBytes - keyBytes)
+    if (version != FormatVersion || keyBytes != key.size() || keyBytes > file.size() - HeaderBytes ||
+        binaryBytes == 0 || binaryBytes != file.size() - HeaderBytes - keyBytes)
         return {};
     if (std::memcmp(at, key.data(), key.size()) != 0)
         return {};
@@ -121,7 +119,7 @@ std::vector<unsigned char> ProgramBinaryCache::Load(const std::string& key) cons
 
 void ProgramBinaryCache::Store(const std::string& key, const std::vector<unsigned char>& binary) const
 {
-    if (!Enabled() || binary.empty() || !make_dir(folder))
+    if (!Enabled() || binary.empty() || !MakeCacheFolder(folder))
         return;
     const qvsdk::file_path entry = EntryPath(key);
     // A name of this writer's own: writers of the same entry never share a file.
@@ -130,23 +128,16 @@ void ProgramBinaryCache::Store(const std::string& key, const std::vector<unsigne
                                  static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     const qvsdk::file_path temporary(entry.to_string() + "." + Hex(unique) + ".tmp");
 
-    const std::uint64_t size = HeaderBytes + key.size() + binary.size();
-    bool written = false;
-    {
-        qvsdk::memory_map file(temporary, qvsdk::memory_map_type::read_write, size, false, true);
-        if (file.data && file.size == size) {
-            unsigned char* at = file.data;
-            std::memcpy(at, Magic, sizeof Magic);
-            at += sizeof Magic;
-            PutWord(at, FormatVersion);
-            PutWord(at, key.size());
-            PutWord(at, binary.size());
-            PutWord(at, Checksum(key, binary.data(), binary.size()));
-            std::memcpy(at, key.data(), key.size());
-            std::memcpy(at + key.size(), binary.data(), binary.size());
-            written = true;
-        }
-    }
-    if (!written || !ReplaceCacheFile(temporary, entry))
+    std::vector<unsigned char> file(HeaderBytes + key.size() + binary.size());
+    unsigned char* at = file.data();
+    std::memcpy(at, Magic, sizeof Magic);
+    at += sizeof Magic;
+    PutWord(at, FormatVersion);
+    PutWord(at, key.size());
+    PutWord(at, binary.size());
+    PutWord(at, Checksum(key, binary.data(), binary.size()));
+    std::memcpy(at, key.data(), key.size());
+    std::memcpy(at + key.size(), binary.data(), binary.size());
+    if (WriteCacheFile(temporary, file) && !ReplaceCacheFile(temporary, entry))
         RemoveCacheFile(temporary);
 }

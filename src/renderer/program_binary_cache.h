@@ -16,10 +16,13 @@ struct cl_device;
 // the platform, the device, the driver's version, the build options and the
 // whole program text, and holds that key and a checksum: a file that is short,
 // damaged or made for anything else reads as missing, and the program is built
-// from source and stored again. Files are written whole under a temporary name
-// and then renamed over the entry, so a reader (another process too) sees an old
-// entry or a new one, never part of one. Nothing here raises: a cache that cannot
-// be read or written only costs the build.
+// from source and stored again. The binaries are code run in the host's process:
+// the folder and its files are the user's alone (on macOS mode 0700 and 0600),
+// and a folder or file that another user owns or can write is not read. Files
+// are written whole under a temporary name and then renamed over the entry, so a
+// reader (another process too) sees an old entry or a new one, never part of
+// one. Nothing here raises: a cache that cannot be read or written (a full disk
+// too) only costs the build.
 class ProgramBinaryCache {
 public:
     // No folder: nothing is read or stored.
@@ -47,6 +50,17 @@ private:
 // empty when the system names none.
 qvsdk::file_path ProgramCacheFolder();
 
+// The system's side of the cache's files.
+// Makes the folder, the user's alone; false when it cannot, or another user owns it.
+bool MakeCacheFolder(const qvsdk::file_path& folder);
+// Whether the folder is there and no one but the user can change what it holds.
+bool TrustedCacheFolder(const qvsdk::file_path& folder);
+// A regular file's bytes, when the user owns it and no one else can write it;
+// empty otherwise.
+std::vector<unsigned char> ReadCacheFile(const qvsdk::file_path& path);
+// Makes a new file, the user's alone, with the bytes; false, and no file, when
+// it cannot be written whole.
+bool WriteCacheFile(const qvsdk::file_path& path, const std::vector<unsigned char>& bytes);
 // Puts `from` in the place of `to` in one step, replacing it; false on failure.
 bool ReplaceCacheFile(const qvsdk::file_path& from, const qvsdk::file_path& to);
 void RemoveCacheFile(const qvsdk::file_path& path);

@@ -5,12 +5,23 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/pipeline/host_image.h"
 #include "tests/pipeline/pipeline_fixture.h"
 #include "tests/pipeline/quad_scene.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "resources/shaders/shader_sources.h"
+#include "src/renderer/program_binary_cache.h"
+#include "tests/support/small_disk.h"
+#endif
 
 namespace {
 
@@ -221,5 +232,50 @@ TEST_F(FramePipeline, OnlyTheFirstEightLightsAndTheAmbientBeforeThemCount)
     RenderFrame(renderer, output, settings, [&](int) { renderer.RenderModel(quad.Ref(), IdentityMatrix(), material); });
     ExpectEvery(output, {1.0, 0.0, 0.0, 0.0}, 1e-3, "no lights");
 }
+
+#ifndef _WIN32
+// A renderer whose program cache lies on a disk with no room for the binaries,
+// made in this (new) process: it renders its frame, and no temporary file is
+// left behind. Ends the process with 0 when all is so.
+[[noreturn]] void RenderWithTheCacheOnAFullDisk(const std::string& folder)
+{
+    if (!small_disk::Mount(folder, 64 * 1024))
+        std::_Exit(3);
+    const std::string cacheFolder = folder + "/Kernel Cache";
+    int code = 0;
+    {
+        Renderer renderer(ShaderSources::Table(), ProgramBinaryCache(qvsdk::file_path(cacheFolder)));
+        LoadedModel quad(renderer, Quad(-1, -1, 1, 1));
+        HostImage output(8, 6, 1, 0);
+        RenderFrame(renderer, output, frame_settings{}, [&](int) {
+            renderer.RenderModel(quad.Ref(), IdentityMatrix(), UnlitMaterial(Rgba(0.25f, 0.5f, 1.0f, 1.0f)));
+        });
+        for (int y = 0; y < output.Height(); ++y)
+            for (int x = 0; x < output.Width(); ++x)
+                if (output.Get(x, y) != argb{255, 63, 127, 255})
+                    code = 1;
+    }
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(cacheFolder, error))
+        if (file.path().extension() == ".tmp")
+            code = 2;
+    std::_Exit(code);
+}
+
+TEST_F(FramePipeline, ACacheOnAFullDiskCostsOnlyTheBuild)
+{
+    const std::string folder = testing::TempDir() + "full_cache_disk_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const bool skipped = small_disk::RunOnSmallDisk(folder, 4096, [] { return 0; }).skipped;
+    if (!skipped) {
+        // A process of its own: the drivers of this one do not survive a fork.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(RenderWithTheCacheOnAFullDisk(folder), testing::ExitedWithCode(0), "");
+    }
+    ::rmdir(folder.c_str());
+    if (skipped)
+        GTEST_SKIP() << "no right to mount a small disk here";
+}
+#endif
 
 }  // namespace

@@ -17,6 +17,16 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "tests/support/small_disk.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,5 +169,131 @@ TEST_F(ProgramBinaryCacheFiles, ReadersSeeWholeEntriesWhileOthersWrite)
     EXPECT_EQ(cache.Load(key), binary);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
+
+#ifndef _WIN32
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Only temporaries of a failed store would be left beside the entries.
+bool AnyTemporaryIn(const fs::path& folder)
+{
+    std::error_code error;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder, error))
+        if (file.path().extension() == ".tmp")
+            return true;
+    return false;
+}
+
+// The binaries are code the host runs: whatever the file-creation mask, the
+// folder and its entries are the user's alone, and an older folder open to
+// others is closed.
+TEST_F(ProgramBinaryCacheFiles, TheFolderAndEntriesAreTheUsersAloneWhateverTheMask)
+{
+    const ProgramBinaryCache cache = Cache();
+    for (mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(folder);
+        const mode_t previous = ::umask(mask);
+        cache.Store(key, binary);
+        ::umask(previous);
+        EXPECT_EQ(ModeOf(folder), 0700u);
+        EXPECT_EQ(ModeOf(fs::path(cache.EntryPath(key).native())), 0600u);
+        EXPECT_EQ(cache.Load(key), binary);
+    }
+    const mode_t previous = ::umask(0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    cache.Store(key + "2", binary);
+    ::umask(previous);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+}
+
+// What another user could have put there is not run: an entry or a folder that
+// is not the user's, or that others can write, reads as missing, and the entry
+// is built and stored again (the binary of another program under this key, its
+// checksum made to match, is the harm).
+TEST_F(ProgramBinaryCacheFiles, EntriesOthersOwnOrCanWriteAreNotTaken)
+{
+    const ProgramBinaryCache cache = Cache();
+    const fs::path entry(cache.EntryPath(key).native());
+    const bool root = ::geteuid() == 0;
+    struct planted_case {
+        const char* what;
+        std::function<bool()> plant;  // false: cannot be done here
+        bool rebuilt;                  // a new store is taken again
+    };
+    const planted_case cases[] = {
+        {"entry writable by the group", [&] { return ::chmod(entry.c_str(), 0620) == 0; }, true},
+        {"entry writable by others", [&] { return ::chmod(entry.c_str(), 0602) == 0; }, true},
+        {"entry of another user", [&] { return root && ::chown(entry.c_str(), 4321, 4321) == 0; }, true},
+        {"a link to the entry", [&] {
+             fs::rename(entry, folder / "elsewhere");
+             fs::create_symlink(folder / "elsewhere", entry);
+             return true;
+         }, true},
+        {"a pipe under the entry's name", [&] {
+             fs::remove(entry);
+             return ::mkfifo(entry.c_str(), 0600) == 0;
+         }, true},
+        {"folder writable by others", [&] { return ::chmod(folder.c_str(), 0777) == 0; }, true},
+        {"folder of another user", [&] { return root && ::chown(folder.c_str(), 4321, 4321) == 0; }, false},
+    };
+    for (const planted_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        cache.Store(key, binary);
+        ASSERT_EQ(cache.Load(key), binary);
+        if (!c.plant())
+            continue;
+        EXPECT_TRUE(cache.Load(key).empty());
+        cache.Store(key, binary);
+        EXPECT_EQ(cache.Load(key).empty(), !c.rebuilt);
+    }
+}
+
+// A disk too full for an entry: the store is skipped, nothing is left behind,
+// and the process lives on (a file grown sparse and written through a map
+// would end it with a fault).
+TEST_F(ProgramBinaryCacheFiles, AFullDiskSkipsTheStore)
+{
+    fs::create_directories(folder);
+    const std::vector<unsigned char> large(256 * 1024, 0x77);
+    const small_disk::child_end end = small_disk::RunOnSmallDisk(folder.string(), 64 * 1024, [&] {
+        const ProgramBinaryCache cache = Cache();
+        cache.Store(key, large);
+        if (!cache.Load(key).empty() || AnyTemporaryIn(folder))
+            return 1;
+        // An entry that fits is still stored.
+        cache.Store(key, binary);
+        return cache.Load(key) == binary && !AnyTemporaryIn(folder) ? 0 : 2;
+    });
+    if (end.skipped)
+        GTEST_SKIP() << "no right to mount a small disk here";
+    EXPECT_FALSE(end.signalled) << "signal " << end.signal;
+    EXPECT_EQ(end.code, 0);
+}
+
+// The same through a failing write, which needs no disk of its own: a limit on
+// the size of files.
+TEST_F(ProgramBinaryCacheFiles, AFailedWriteSkipsTheStore)
+{
+    const ProgramBinaryCache cache = Cache();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16 * 1024, 16 * 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        cache.Store(key, std::vector<unsigned char>(64 * 1024, 0x77));
+        ::_exit(cache.Load(key).empty() && !AnyTemporaryIn(folder) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tests/support/small_disk.h"
 #endif
 
 namespace {
@@ -293,6 +296,40 @@ TEST(MemoryMap, ExistingFileKeepsItsMode)
     }
     EXPECT_EQ(file_mode(path), 0600u);
     std::remove(path.c_str());
+}
+
+// A file grown past what the disk holds is refused and keeps its length: a map
+// over pages the disk cannot back would end the process when touched.
+TEST(MemoryMap, GrowingPastAFullDiskLeavesTheMapEmpty)
+{
+    const std::string folder = temp_file("small_disk");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const small_disk::child_end end = small_disk::RunOnSmallDisk(folder, 64 * 1024, [&] {
+        const std::string path = folder + "/grown";
+        scratch_files::write(path, pattern(100));
+        for (std::uint64_t size : {std::uint64_t{1} << 20, std::uint64_t{200} * 1024}) {
+            memory_map map(qvsdk::file_path(path), memory_map_type::read_write, size, false, false);
+            if (map.data) {
+                std::memset(map.data, 1, size);  // faults where the disk has no room
+                return 1;
+            }
+        }
+        if (scratch_files::read(path) != pattern(100))
+            return 2;
+        // What fits is mapped and written as ever.
+        memory_map small(qvsdk::file_path(path), memory_map_type::read_write, 16 * 1024, false, false);
+        if (!small.data)
+            return 3;
+        small.data[16 * 1024 - 1] = 7;
+        small.end_map();
+        const bytes after = scratch_files::read(path);
+        return after.size() == 16 * 1024 && after.back() == 7 ? 0 : 4;
+    });
+    rmdir(folder.c_str());
+    if (end.skipped)
+        GTEST_SKIP() << "no right to mount a small disk here";
+    EXPECT_FALSE(end.signalled) << "signal " << end.signal;
+    EXPECT_EQ(end.code, 0);
 }
 #endif
 

@@ -1,5 +1,8 @@
 #include "qvsdk/utils/memory_map.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,6 +18,29 @@ bool file_length(int descriptor, std::uint64_t& length)
     if (::fstat(descriptor, &status) != 0 || status.st_size < 0)
         return false;
     length = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+// Grows the file from length to size with zero bytes that are really written:
+// a file grown by setting its length alone is sparse, and a page of it that the
+// disk has no room for faults when touched through a mapping. On failure the
+// file is given back its length.
+bool fill_with_zeros(int descriptor, std::uint64_t length, std::uint64_t size)
+{
+    static const char zeros[65536] = {};
+    for (std::uint64_t at = length; at < size;) {
+        const std::uint64_t chunk = std::min<std::uint64_t>(sizeof zeros, size - at);
+        const ssize_t written = ::pwrite(descriptor, zeros, static_cast<std::size_t>(chunk), static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // Should this fail too, the caller releases the file all the same.
+            const int restored = ::ftruncate(descriptor, static_cast<off_t>(length));
+            static_cast<void>(restored);
+            return false;
+        }
+        at += static_cast<std::uint64_t>(written);
+    }
     return true;
 }
 
@@ -40,9 +66,11 @@ memory_map::memory_map(const file_path& path, memory_map_type type, std::uint64_
     this->size = size != 0 || (writable && truncate) ? size : length;
 
     if (writable) {
-        if ((truncate || length < this->size) &&
-            ::ftruncate(descriptor, static_cast<off_t>(this->size)) != 0) {
-            // Mapped pages past the end of the file would fault when touched.
+        const bool grown = length < this->size;
+        if ((truncate && !grown && ::ftruncate(descriptor, static_cast<off_t>(this->size)) != 0) ||
+            (grown && !fill_with_zeros(descriptor, length, this->size))) {
+            // Mapped pages past the end of the file, or that the disk cannot
+            // hold, would fault when touched.
             end_map();
             return;
         }

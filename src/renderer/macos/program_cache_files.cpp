@@ -1,7 +1,29 @@
+#include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "qvsdk/utils/file_system.h"
+#include "qvsdk/utils/macos/unique_fd.h"
 #include "src/renderer/program_binary_cache.h"
+
+namespace {
+
+// Entries are native code run in the host's process: only what this user made
+// and no one else can change is taken.
+bool OwnedAndClosed(const struct stat& status)
+{
+    return status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+qvsdk::unique_fd OpenFolder(const qvsdk::file_path& folder)
+{
+    return qvsdk::unique_fd(::open(folder.native().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+}  // namespace
 
 qvsdk::file_path ProgramCacheFolder()
 {
@@ -9,6 +31,73 @@ qvsdk::file_path ProgramCacheFolder()
     if (support.native().empty())
         return {};
     return support.append(qvsdk::file_path("Quorvel/QV Pelorin/Kernel Cache"));
+}
+
+bool MakeCacheFolder(const qvsdk::file_path& folder)
+{
+    if (!make_dir(folder.stem()))
+        return false;
+    if (::mkdir(folder.native().c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const qvsdk::unique_fd opened = OpenFolder(folder);
+    struct stat status {};
+    if (!opened.valid() || ::fstat(opened.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid())
+        return false;
+    // Whatever the file-creation mask left, or an older folder open to others:
+    // this user's alone from now on (its entries are checked one by one).
+    return (status.st_mode & 07777) == 0700 || ::fchmod(opened.get(), 0700) == 0;
+}
+
+bool TrustedCacheFolder(const qvsdk::file_path& folder)
+{
+    const qvsdk::unique_fd opened = OpenFolder(folder);
+    struct stat status {};
+    return opened.valid() && ::fstat(opened.get(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           OwnedAndClosed(status);
+}
+
+std::vector<unsigned char> ReadCacheFile(const qvsdk::file_path& path)
+{
+    // Not blocking: a pipe under an entry's name must not hold the caller.
+    const qvsdk::unique_fd file(::open(path.native().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || !OwnedAndClosed(status))
+        return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return {};
+        done += static_cast<std::size_t>(got);
+    }
+    return bytes;
+}
+
+bool WriteCacheFile(const qvsdk::file_path& path, const std::vector<unsigned char>& bytes)
+{
+    const char* name = path.native().c_str();
+    qvsdk::unique_fd file(::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid())
+        return false;
+    // Written, not mapped: a disk that is full fails a write, where it would
+    // fault on a mapped page.
+    bool written = ::fchmod(file.get(), 0600) == 0;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        written = put > 0;
+        if (written)
+            done += static_cast<std::size_t>(put);
+    }
+    if (file.close() && written)
+        return true;
+    ::unlink(name);
+    return false;
 }
 
 bool ReplaceCacheFile(const qvsdk::file_path& from, const qvsdk::file_path& to)
