@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <thread>
 #include <fstream>
@@ -17,6 +18,8 @@
 #include "app_driver.h"
 #include "install_root.h"
 #include "qvsdk/utils/file_system.h"
+
+#include <unistd.h>
 
 namespace installer {
 namespace {
@@ -39,6 +42,42 @@ int count_of(const std::string& text, const std::string& word)
         ++n;
     return n;
 }
+
+// An installed bundle with a file that cannot be removed, as one in use or
+// owned by someone else: immutable for the superuser, in a read-only folder
+// for anyone else. Made removable again at the end, wherever it went.
+class old_bundle {
+public:
+    explicit old_bundle(const std::string& plugin_folder) : folder(plugin_folder + "/Quorvel")
+    {
+        const std::string bundle = folder + "/QVPelorin.plugin";
+        EXPECT_EQ(run_program({"mkdir", "-p", bundle + "/Contents/MacOS"}), 0);
+        write_file(bundle + "/Contents/Info.plist", "the old one");
+        write_file(bundle + "/Contents/MacOS/QVPelorin", "old code");
+        lock(true);
+        tree = tree_of(bundle);
+    }
+    ~old_bundle() { lock(false); }
+    old_bundle(const old_bundle&) = delete;
+    old_bundle& operator=(const old_bundle&) = delete;
+
+    std::map<std::string, std::string> tree;
+
+private:
+    void lock(bool on) const
+    {
+        std::string found;
+        run_program({"find", folder, "-path", "*/MacOS/QVPelorin"}, &found);
+        std::istringstream lines(found);
+        for (std::string file; std::getline(lines, file);) {
+            if (geteuid() == 0)
+                run_program({"chattr", on ? "+i" : "-i", file});
+            else
+                run_program({"chmod", on ? "555" : "755", file.substr(0, file.rfind('/'))});
+        }
+    }
+    std::string folder;
+};
 
 class InstallerApp : public ::testing::Test {
 protected:
@@ -130,6 +169,12 @@ protected:
         return expected;
     }
 
+    // The progress bar's green, where the bar lies on the installing page.
+    int bar_pixels(const picture& shot) const
+    {
+        return pixels_like(shot, {border + 515, offset + 290, 440, 30}, 28, 179, 81, 50);
+    }
+
     std::unique_ptr<install_root> root;
     std::string app;
     std::string cs6;
@@ -144,7 +189,11 @@ protected:
 TEST_F(InstallerApp, InstallsIntoTheVersionsFound)
 {
     prepare("app_success");
-    launch();
+    // An older install that has a file no one may remove is replaced all the
+    // same.
+    const old_bundle older(cs6);
+    // A slow copy: the installing page is seen while the install runs.
+    launch("slow=/usr/bin/ditto 2\n");
     const picture welcome = page_picture("installer_welcome", {520, 150, 430, 100});
     // The green title of the welcome page.
     EXPECT_GT(pixels_like(welcome, {520, offset + 64, 430, 300}, 29, 185, 84, 40), 30);
@@ -157,14 +206,18 @@ TEST_F(InstallerApp, InstallsIntoTheVersionsFound)
     page_picture("installer_versions", {520, 150, 430, 100});
 
     click(899, 585);  // INSTALL
+    ASSERT_TRUE(eventually([&] { return count_of(read_text(log_path()), "execute\t/usr/bin/ditto") == 1; }, timeout_ms));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const picture running = page_picture("installer_installing", {520, 150, 430, 100});
+    EXPECT_LT(bar_pixels(running), 50) << "nothing installed yet";
+
     const std::string target_cs6 = cs6 + "/Quorvel/QVPelorin.plugin";
     const std::string target_2017 = cc2017 + "/Quorvel/QVPelorin.plugin";
     ASSERT_TRUE(eventually([&] { return tree_of(target_2017) == installed_tree(); }, timeout_ms));
     // The page takes the result on its next tick.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const picture done = page_picture("installer_installing", {520, 150, 430, 100});
-    // The full progress bar's green.
-    EXPECT_GT(pixels_like(done, {450, offset + 64, 574, 496}, 28, 179, 81, 50), 300);
+    const picture done = page_picture("installer_finished", {520, 150, 430, 100});
+    EXPECT_GT(bar_pixels(done), 3500) << "the full bar";
 
     EXPECT_EQ(tree_of(target_cs6), installed_tree());
     EXPECT_EQ(mode_of(cs6 + "/Quorvel"), 0775);
@@ -176,7 +229,9 @@ TEST_F(InstallerApp, InstallsIntoTheVersionsFound)
     EXPECT_EQ(process->wait(timeout_ms), 0);
 }
 
-// Each failure ends with its code's dialog, which offers a retry.
+// Each failure ends with its code's dialog, which offers a retry; the last
+// page then shows nothing installed, and a bundle installed before is still
+// there, whole.
 TEST_F(InstallerApp, FailuresAskToRetry)
 {
     struct scenario {
@@ -184,17 +239,22 @@ TEST_F(InstallerApp, FailuresAskToRetry)
         bool with_plugin;
         std::string authorization;
         bool block_copy;
+        bool installed_before;
     };
     const scenario scenarios[] = {
-        {"app_refused", true, "answer=-60005\n", false},
-        {"app_missing_plugin", false, "", false},
-        {"app_copy_fails", true, "", true},
+        {"app_refused", true, "answer=-60005\n", false, false},
+        {"app_missing_plugin", false, "", false, false},
+        {"app_copy_fails", true, "", true, false},
+        {"app_replace_fails", true, "failing=/usr/bin/ditto\n", false, true},
     };
     for (const scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
         prepare(s.name, s.with_plugin);
         if (s.block_copy)
             write_file(cs6 + "/Quorvel", "in the way");
+        std::unique_ptr<old_bundle> older;
+        if (s.installed_before)
+            older = std::make_unique<old_bundle>(cs6);
         launch(s.authorization);
         click(899, 585);  // I AGREE
         click(899, 585);  // INSTALL
@@ -211,12 +271,51 @@ TEST_F(InstallerApp, FailuresAskToRetry)
         ASSERT_NE(popup, 0u);
         press_key(popup, "Escape");
         ASSERT_TRUE(window_gone("Failed to install", timeout_ms));
-        page_picture(std::string("installer_") + s.name, {520, 150, 430, 100});
-        EXPECT_FALSE(exists(cs6 + "/Quorvel/QVPelorin.plugin"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const picture last = page_picture(std::string("installer_") + s.name, {520, 150, 430, 100});
+        EXPECT_LT(bar_pixels(last), 50) << "an empty bar";
+        if (s.installed_before)
+            EXPECT_EQ(tree_of(cs6 + "/Quorvel/QVPelorin.plugin"), older->tree);
+        else
+            EXPECT_FALSE(exists(cs6 + "/Quorvel/QVPelorin.plugin"));
+        EXPECT_FALSE(exists(cs6 + "/Quorvel/.QVPelorin.plugin.new"));
         EXPECT_FALSE(exists(root->path() + "/Library/ApplicationSupport/Quorvel"));
         click(899, 585);  // FINISH
         EXPECT_EQ(process->wait(timeout_ms), 0);
     }
+}
+
+// CANCEL while the first of two versions is copied: the window stays and
+// says the install is stopping; the first version is finished, the second
+// never started, and the last page says so.
+TEST_F(InstallerApp, CancelDuringAnInstallStopsAfterTheCurrentVersion)
+{
+    prepare("app_cancel_install");
+    launch("slow=/usr/bin/ditto 3\n");
+    click(899, 585);  // I AGREE
+    click(899, 585);  // INSTALL
+    ASSERT_TRUE(eventually([&] { return count_of(read_text(log_path()), "execute\t/usr/bin/ditto") == 1; }, timeout_ms));
+    click(559, 585);  // CANCEL
+    const std::uint64_t popup = find_window("Exit Installer", timeout_ms);
+    ASSERT_NE(popup, 0u);
+    press_key(popup, "Return");
+    ASSERT_TRUE(window_gone("Exit Installer", timeout_ms));
+    EXPECT_FALSE(window_gone(main_title, 500)) << "the window stays";
+    EXPECT_TRUE(process->running());
+    EXPECT_LT(bar_pixels(page_picture("installer_stopping", {520, 150, 430, 100})), 50);
+
+    ASSERT_TRUE(
+        eventually([&] { return tree_of(cs6 + "/Quorvel/QVPelorin.plugin") == installed_tree(); }, timeout_ms));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const picture stopped = page_picture("installer_stopped", {520, 150, 430, 100});
+    const int half = bar_pixels(stopped);
+    EXPECT_GT(half, 1600) << "half a bar";
+    EXPECT_LT(half, 2200) << "half a bar";
+    EXPECT_FALSE(exists(cc2017 + "/Quorvel"));
+    EXPECT_FALSE(exists(root->path() + "/Library/ApplicationSupport/Quorvel"));
+    EXPECT_EQ(count_of(read_text(log_path()), "execute\t/usr/bin/ditto"), 1);
+    click(899, 585);  // FINISH
+    EXPECT_EQ(process->wait(timeout_ms), 0);
 }
 
 // One installer at a time: a second one says so and ends; once the first has
