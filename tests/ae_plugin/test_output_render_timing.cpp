@@ -2,8 +2,11 @@
 // nothing, unless QV_TEST_FAULT is "render", which makes it read from an
 // address that is not there, as a fault in the renderer would, or
 // "raise:<text>", which raises std::runtime_error <text>, as a GPU call that
-// fails would: either ends the render thread.
+// fails would: either ends the render thread. "exit:<text>" writes the text
+// to the standard error stream and ends the process with code 70, as a
+// compiler that gives up does.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -19,4 +22,8 @@ void ReportOutputRenderTime(double)
     }
     if (fault != nullptr && std::strncmp(fault, "raise:", 6) == 0)
         throw std::runtime_error(fault + 6);
+    if (fault != nullptr && std::strncmp(fault, "exit:", 5) == 0) {
+        std::fprintf(stderr, "%s\n", fault + 5);
+        std::exit(70);
+    }
 }

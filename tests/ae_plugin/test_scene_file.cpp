@@ -252,10 +252,12 @@ TEST(SceneFile, LoadRefusals)
     } cases[] = {
         {folder + "/a folder.scene", "cannot read scene " + folder + "/a folder.scene: it is a folder, not a file"},
         {folder, "cannot read scene " + folder + ": it is a folder, not a file"},
-        {"", "cannot read scene '': No such file or directory"},
         {folder + "/missing.scene", "cannot read scene " + folder + "/missing.scene: No such file or directory"},
+#ifndef _WIN32
+        {"", "cannot read scene '': No such file or directory"},
         // Reading a process's memory from its start fails, as a bad disk does.
         {"/proc/self/mem", "cannot read scene /proc/self/mem: Input/output error"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -488,8 +490,9 @@ TEST_F(SceneRunTest, ParameterValuesAsTheHostKeepsThem)
     EXPECT_EQ(sample.Number("radius"), 0);
     // 32767 degrees turn as 7 do.
     const std::vector<double>& q = sample["rotation"];
-    EXPECT_NEAR(std::fabs(q.at(1)), std::sin(3.5 * M_PI / 180), 1e-3);
-    EXPECT_NEAR(std::fabs(q.at(3)), std::cos(3.5 * M_PI / 180), 1e-3);
+    const double halfAngle = 3.5 * std::acos(-1.0) / 180;
+    EXPECT_NEAR(std::fabs(q.at(1)), std::sin(halfAngle), 1e-3);
+    EXPECT_NEAR(std::fabs(q.at(3)), std::cos(halfAngle), 1e-3);
 
     // On, with the fewest samples and the widest shutter the plug-in takes:
     // 10000 degrees over 3 samples of a 100-tick frame.

@@ -1,12 +1,15 @@
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace headless {
 
 // Catches what is written to the standard error stream (file descriptor 2)
-// while it lives, by whatever runtime in the process writes it.
+// while it lives, by whatever runtime in the process writes it. Should the
+// process end before Finish (an exit, an abort or a sanitizer report inside a
+// plug-in command), what was caught is written to the standard error stream
+// the capture took over, so that the user still sees it.
 class LogCapture {
 public:
     LogCapture();
@@ -18,9 +21,10 @@ public:
     // Stops catching and returns what was caught.
     std::string Finish();
 
+    struct Catching;
+
 private:
-    std::FILE* file = nullptr;
-    int saved = -1;
+    std::unique_ptr<Catching> catching;
     std::string caught;
 };
 

@@ -3,9 +3,12 @@
 // renders a scene file, or the built-in scene, into image files (see
 // README.md). What the host noticed the plug-in do wrong ends the report.
 
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "headless_host.h"
 #include "host_application.h"
+#include "image_file.h"
 #include "scene_file.h"
 #include "scene_runner.h"
 #include "script_runner.h"
@@ -43,8 +47,31 @@ int Faults(const headless::HeadlessHost& host)
     return host.Faults().empty() ? 0 : 1;
 }
 
+// PoCL keeps the kernels it compiles in POCL_CACHE_DIR; where it cannot write
+// there, it fails a build or ends the process without naming the folder.
+void CheckKernelCache()
+{
+    const char* folder = std::getenv("POCL_CACHE_DIR");
+    if (!folder || !*folder)
+        return;
+    const std::string what = std::string("PoCL's kernel cache ") + folder + ": ";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw std::runtime_error(what + "cannot make the folder: " + error.message());
+    // Room for a compiled kernel or two.
+    const std::string probe = std::string(folder) + "/.write-check";
+    try {
+        headless::WriteFileBytes(std::vector<std::uint8_t>(256 * 1024), probe);
+    } catch (const std::runtime_error& failure) {
+        throw std::runtime_error(what + failure.what());
+    }
+    std::filesystem::remove(probe, error);
+}
+
 int RenderScene(const std::string& pluginPath, const headless::Scene& scene, bool timings)
 {
+    CheckKernelCache();
     headless::HeadlessHost host(pluginPath);
     headless::SceneRunner runner(host, scene, timings ? &std::cout : nullptr);
     runner.Setup();

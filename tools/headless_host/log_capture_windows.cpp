@@ -1,19 +1,27 @@
+// The Windows build catches into a temporary file.
+
 #include "log_capture.h"
 
-#ifdef _WIN32
 #include <io.h>
+
+#include <cstdio>
+
 #define dup _dup
 #define dup2 _dup2
 #define close _close
 #define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace headless {
 
-LogCapture::LogCapture()
+struct LogCapture::Catching {
+    std::FILE* file = nullptr;
+    int saved = -1;
+};
+
+LogCapture::LogCapture() : catching(std::make_unique<Catching>())
 {
+    std::FILE*& file = catching->file;
+    int& saved = catching->saved;
     std::fflush(stderr);
     file = std::tmpfile();
     if (!file)
@@ -35,6 +43,8 @@ LogCapture::~LogCapture()
 
 std::string LogCapture::Finish()
 {
+    std::FILE*& file = catching->file;
+    int& saved = catching->saved;
     if (!file)
         return caught;
     std::fflush(stderr);

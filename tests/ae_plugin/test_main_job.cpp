@@ -1,0 +1,192 @@
+// The main job as a user runs it: scripts/run.sh and the headless host's
+// command line, in processes of their own. What they refuse, they refuse
+// with the path and the reason, and before any build; what the plug-in writes
+// as it ends the process reaches the console; far-apart keys render within a
+// fixed address space.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string TestFolder(const std::string& name)
+{
+    const char* tmp = std::getenv("QV_TEST_TMP");
+    const std::string folder = std::string(tmp ? tmp : ".") + "/main-job-" + name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct Ran {
+    int code = -1;  // the exit code; -1 when a signal ended it
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with more environment variables and, when given, a limit on
+// its address space.
+Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+        rlim_t addressSpace = 0)
+{
+    const std::string folder = TestFolder("run");
+    const std::string out = folder + "/out";
+    const std::string err = folder + "/err";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (addressSpace) {
+            const rlimit limit{addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        for (const std::string& variable : environment)
+            putenv(const_cast<char*>(variable.c_str()));
+        const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(outFile, 1);
+        dup2(errFile, 2);
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Ran ran;
+    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.out = Contents(out);
+    ran.err = Contents(err);
+    return ran;
+}
+
+std::string Scene(const std::string& folder, const std::string& statements)
+{
+    const std::string path = folder + "/test.scene";
+    std::ofstream(path) << "size 32 18\noutput " << folder << "/frame#.png\n" << statements;
+    return path;
+}
+
+Ran Host(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+         rlim_t addressSpace = 0)
+{
+    std::vector<std::string> all = {QV_HEADLESS_HOST, QV_TEST_PLUGIN_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(all, environment, addressSpace);
+}
+
+TEST(MainJob, RunShPrintsItsUsage)
+{
+    const Ran ran = RunProgram({QV_RUN_SCRIPT, "--help"});
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(ran.out.rfind("usage: scripts/run.sh [--timings] [scene file]\n", 0), 0u) << ran.out;
+}
+
+// Refused before anything is built (each takes a moment, not a build's time).
+TEST(MainJob, RunShRefusesWhatIsNoSceneFile)
+{
+    const std::string folder = TestFolder("refusals");
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"/no/such/folder/x.scene"}, "run.sh: no scene file /no/such/folder/x.scene\n"},
+        {{folder}, "run.sh: " + folder + " is a folder, not a scene file\n"},
+        {{"--timings", folder + "/"}, "run.sh: " + folder + "/ is a folder, not a scene file\n"},
+        {{""}, "run.sh: the scene file's name is empty\n"},
+        {{"--fast"}, "run.sh: unknown option '--fast'\n"},
+        {{"a.scene", "b.scene"}, "run.sh: one scene file at most\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {QV_RUN_SCRIPT};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran ran = RunProgram(args);
+        EXPECT_EQ(ran.code, 2);
+        ASSERT_GE(ran.err.size(), c.message.size()) << ran.err;
+        EXPECT_EQ(ran.err.substr(ran.err.size() - c.message.size()), c.message);
+    }
+}
+
+TEST(MainJob, TheHostRefusesAFolderAsItsScene)
+{
+    const std::string folder = TestFolder("folder");
+    const Ran ran = Host({"--scene", folder});
+    EXPECT_EQ(ran.code, 1);
+    EXPECT_EQ(ran.err, "headless host: cannot read scene " + folder + ": it is a folder, not a file\n");
+}
+
+// The process ends inside a plug-in command; what was written there is on
+// the console all the same.
+TEST(MainJob, APlugInThatEndsTheProcessIsHeard)
+{
+    const std::string folder = TestFolder("exit");
+    const std::string message = "LLVM ERROR: IO failure on output stream: No space left on device";
+    const Ran ran = Host({"--scene", Scene(folder, "")}, {"QV_TEST_FAULT=exit:" + message});
+    EXPECT_EQ(ran.code, 70);
+    EXPECT_NE(ran.err.find(message + "\n"), std::string::npos) << ran.err;
+}
+
+TEST(MainJob, KernelCacheProblemsNameTheFolder)
+{
+    const std::string folder = TestFolder("kernel-cache");
+    std::ofstream(folder + "/file") << "a file, not a folder";
+    const std::string under = folder + "/file/cache";
+    Ran ran = Host({"--scene", Scene(folder, "")}, {"POCL_CACHE_DIR=" + under});
+    EXPECT_EQ(ran.code, 1);
+    EXPECT_EQ(ran.err, "headless host: PoCL's kernel cache " + under + ": cannot make the folder: Not a directory\n");
+
+    // Full, where the root may mount a small file system.
+    const std::string full = folder + "/full";
+    std::filesystem::create_directories(full);
+    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    std::ofstream(full + "/kernels", std::ios::binary) << std::string(1 << 20, 'k');
+    ran = Host({"--scene", Scene(folder, "")}, {"POCL_CACHE_DIR=" + full});
+    umount2(full.c_str(), MNT_DETACH);
+    EXPECT_EQ(ran.code, 1);
+    EXPECT_EQ(ran.err, "headless host: PoCL's kernel cache " + full + ": cannot write " + full +
+                           "/.write-check: No space left on device\n");
+}
+
+// Keys a million seconds apart: memory does not grow with the distance.
+TEST(MainJob, FarApartKeysRenderInAFixedAddressSpace)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory takes more address space than the limit";
+#endif
+    const std::string folder = TestFolder("far-keys");
+    const Ran ran = Host({"--scene", Scene(folder,
+                                           "frames 0 1\n"
+                                           "camera 0 9 -300 0 9 0 300 at 0\n"
+                                           "camera 1000000 9 -300 1000000 9 0 300 at 1000000\n"
+                                           "light Key point 0 0 -50 0 0 0 100 1 1 1 at 0\n"
+                                           "light Key point 0 9 -50 0 0 0 100 1 1 1 at 1000000000\n")},
+                         {}, rlim_t{4} << 30);
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/frame1.png"));
+}
+
+}  // namespace
