@@ -32,6 +32,8 @@ TEST(LogCapture, KeepsWhatEveryWriterWrote)
 {
     headless::LogCapture capture;
     std::fputs("through stdio, ", stderr);
+    // The Windows runtime buffers the stream when it is no console.
+    std::fflush(stderr);
     WriteError("through the descriptor, ");
     std::thread([] { WriteError("from another thread"); }).join();
     EXPECT_EQ(capture.Finish(), "through stdio, through the descriptor, from another thread");

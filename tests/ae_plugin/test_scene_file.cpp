@@ -134,7 +134,11 @@ TEST(SceneFile, Refusals)
         {"param Radius\n", "scene line 1: too few values: param"},
         {"render now\n", "scene line 1: not understood: render now"},
         {"bits 32\noutput f.png\n", "scene output"},
+#ifdef _WIN32
+        {"\nimage Photo missing.png\n", "scene line 2: cannot read scenes/missing.png"},
+#else
         {"\nimage Photo missing.png\n", "scene line 2: cannot open scenes/missing.png: No such file or directory"},
+#endif
         // Larger than the host takes, before a pixel is made.
         {"size 12288 12288\n", "scene line 1: the composition is 12288 x 12288 pixels, over the largest image of "
                                "67108864 pixels (8192 x 8192)"},
