@@ -268,6 +268,60 @@ TEST_F(CocoaWindow, AMaximizedModalLoopFillsTheVisibleScreen)
               0);
 }
 
+TEST_F(CocoaWindow, DraggingTheResizeBarStopsAtTheMinimumAndMaximumSizes)
+{
+    // The sizes are the outer frame's, as AppKit takes them. The user drags
+    // the bottom right corner of GNUstep's resize bar far out and far in; the
+    // window's content, filled by a panel, ends at the limits.
+    window w;
+    w.create("Sizes", {100, 100, 300, 200}, 0x8);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {0, 0, 4000, 4000});
+    const vec4 blue{0.2f, 0.4f, 0.8f, 1.0f};
+    panel.set_background(blue);
+    w.set_min_size({220, 160});
+    w.set_max_size({420, 330});
+    EXPECT_EQ(w.get_native_window().get_platform().get_min_size(true).x, 220);
+    EXPECT_EQ(w.get_native_window().get_platform().get_max_size(false).y, 330);
+    w.show(true);
+    cocoa_test::pump(300);
+    const struct {
+        const char* name;
+        int dx, dy;
+        int width, height;
+    } drags[] = {{"out", 400, 400, 420, 330}, {"in", -400, -400, 220, 160}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.name);
+        const ivec4 outer = w.get_rect();
+        const _vec2<int> corner{outer.x + outer.width - 2, outer.y + outer.height - 2};
+        background_command drag("xdotool mousemove " + std::to_string(corner.x) + " " + std::to_string(corner.y) +
+                                " sleep 0.2 mousedown 1 sleep 0.2 mousemove_relative -- " + std::to_string(d.dx / 2) +
+                                " " + std::to_string(d.dy / 2) + " sleep 0.2 mousemove_relative -- " +
+                                std::to_string(d.dx / 2) + " " + std::to_string(d.dy / 2) + " sleep 0.2 mouseup 1");
+        drag.wait();
+        EXPECT_TRUE(pump_until([&] { return w.get_rect().width == d.width && w.get_rect().height == d.height; },
+                               3000))
+            << w.get_rect().width << " by " << w.get_rect().height;
+        // On the screen: the panel's blue as wide and as high as the
+        // content, and nothing of it beyond the window's frame.
+        const ivec4 frame = w.get_rect();
+        const ivec4 client = w.get_client_rect();
+        const cocoa_test::picture shot = cocoa_test::screenshot({frame.x, frame.y, frame.width + 40, frame.height + 40},
+                                                                std::string("cocoa_window_size_") + d.name);
+        ASSERT_EQ(shot.width, frame.width + 40);
+        const int column = frame.width / 2;
+        const int blue_rows = shot.height - cocoa_test::pixels_unlike(shot, {column, 0, 1, shot.height}, blue, 8);
+        int row = 0;
+        while (row < shot.height && cocoa_test::pixels_unlike(shot, {column, row, 1, 1}, blue, 8) == 1)
+            ++row;
+        const int blue_columns = shot.width - cocoa_test::pixels_unlike(shot, {0, row + 4, shot.width, 1}, blue, 8);
+        EXPECT_EQ(blue_rows, client.height);
+        EXPECT_EQ(blue_columns, client.width);
+        EXPECT_EQ(cocoa_test::pixels_unlike(shot, {frame.width, 0, 40, shot.height}, blue, 8), 40 * shot.height);
+        EXPECT_EQ(cocoa_test::pixels_unlike(shot, {0, frame.height, shot.width, 40}, blue, 8), 40 * shot.width);
+    }
+}
+
 TEST_F(CocoaWindow, AnimationTicksMoveAWidgetToItsTargetAndStopWhenNoAnimationIsLeft)
 {
     window w;
