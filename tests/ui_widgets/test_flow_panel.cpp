@@ -95,6 +95,8 @@ TEST_F(FlowPanelTest, ChildrenFollowOneAnotherWithSpansAndShareTheFreeSpace)
          {{0, 5, 30, 90}, {30, 5, 40, 90}}, {10, 10, 280, 90}},
         {"negative free space moves later items back", H, false, false, {0, 0, 100, 70}, "C80 F C80", {160, 60},
          {{0, 5, 80, 60}, {20, 5, 80, 60}}, {0, 0, 100, 70}},
+        {"negative free space with a remainder is split towards zero", H, false, false, {0, 0, 100, 70},
+         "C80 F C45 F", {125, 60}, {{0, 5, 80, 60}, {68, 5, 45, 60}}, {0, 0, 100, 70}},
         {"free space is split evenly, rounded towards zero", V, false, false, {0, 0, 100, 101}, "F C30 F C30 F",
          {60, 60}, {{5, 13, 60, 30}, {5, 56, 60, 30}}, {0, 0, 100, 101}},
         {"another flow type lines up horizontally", static_cast<flow_type>(7), true, false, {0, 0, 200, 70},
@@ -141,6 +143,25 @@ TEST_F(FlowPanelTest, ANestedPanelAcrossTheFlowThatFillsItsParentTakesTheFreeSpa
     flow_panel& inner = make(flow_type::vertical, true, false, false, false, {0, 0, 10, 40}, &stack);
     (void)inner;
     EXPECT_FALSE(stack.has_flex_items());
+}
+
+// A nested panel across the flow that does not fill its parent keeps its own
+// length and takes no share of the free space.
+TEST_F(FlowPanelTest, ANestedPanelAcrossTheFlowThatDoesNotFillItsParentTakesNoShare)
+{
+    flow_panel& row = make(flow_type::horizontal, false, false, false, false, {0, 0, 300, 50});
+    child(row, 80);
+    flow_panel& column = make(flow_type::vertical, false, false, false, false, {0, 0, 30, 40}, &row);
+    child(row, 50);
+    EXPECT_FALSE(row.has_flex_items());
+    row.organize();
+    EXPECT_EQ(rect_of(column.get_rect()), (std::vector<int>{80, 0, 30, 40}));
+    EXPECT_EQ(child_rects(), (rects{{0, 5, 80, 60}, {110, 5, 50, 60}}));
+    // A flexible gap next to it takes the whole of the free space.
+    row.add_flex();
+    row.organize();
+    EXPECT_EQ(rect_of(column.get_rect()), (std::vector<int>{80, 0, 30, 40}));
+    EXPECT_EQ(child_rects(), (rects{{0, 5, 80, 60}, {110, 5, 50, 60}}));
 }
 
 TEST_F(FlowPanelTest, LayoutWaitsForOrganizeOrAResizeThatNeedsIt)

@@ -100,6 +100,9 @@ TEST_P(ScrollBarTest, TheThumbShowsHowMuchOfThePanelIsVisibleAndWhere)
         {"content larger: the shortest thumb", 200, false, 500, 200, 150, 300, 0.5f, 75, 50},
         {"content larger at its start", 200, false, 500, 200, 0, 300, 0.5f, 0, 50},
         {"content larger at its end", 200, false, 500, 200, 300, 300, 0.5f, 150, 50},
+        {"between two thumb positions the thumb stays at the lower", 200, false, 500, 200, 151, 300, 0.5f, 75, 50},
+        {"a fraction past a position, short of the next", 200, false, 500, 200, 299, 300, 0.5f, 149, 50},
+        {"buttons with an uneven ratio", 200, true, 500, 200, 205, 300, 126.0f / 300.0f, 12 + 86, 50},
         {"content a little larger: a long thumb", 200, false, 260, 200, 60, 60, 1.0f, 60, 140},
         {"content equal: the thumb fills the track", 200, false, 200, 200, 0, 0, 0.0f, 0, 200},
         {"content smaller: the thumb fills the track", 200, false, 120, 200, 0, 0, 0.0f, 0, 200},
@@ -153,6 +156,38 @@ TEST_P(ScrollBarTest, PressesDragsAndTheWheelMoveThePanelWithinItsRange)
         EXPECT_FALSE(bar().is_dragging());
         EXPECT_EQ(mouse::get_captured_widget(), nullptr);
     }
+}
+
+// The thumb spans 75 to 125 at value 150: a press on either edge takes the
+// thumb, one point beside it moves the panel.
+TEST_P(ScrollBarTest, TheThumbIsHitUpToItsEdges)
+{
+    struct press_case {
+        int along;
+        bool drags;
+        int value;
+    };
+    for (const press_case& c : {press_case{75, true, 150}, press_case{125, true, 150}, press_case{74, false, 148},
+                                press_case{126, false, 152}}) {
+        SCOPED_TRACE(c.along);
+        make(200, false, 500, 200);
+        bar().change_value(150, true);
+        press(on_bar(c.along));
+        EXPECT_EQ(bar().is_dragging(), c.drags);
+        EXPECT_EQ(bar().get_value(), c.value);
+        // A drag from the edge carries the thumb with it, 10 points for 20.
+        if (c.drags) {
+            move_to(on_bar(c.along + 10));
+            EXPECT_EQ(bar().get_value(), 170);
+        }
+        release(on_bar(c.along));
+    }
+    // Across the axis too: the bar's near side is the thumb's edge.
+    make(200, false, 500, 200);
+    bar().change_value(150, true);
+    press(vertical() ? _vec2<int>{150, 100} : _vec2<int>{100, 150});
+    EXPECT_TRUE(bar().is_dragging());
+    release(on_bar(0));
 }
 
 TEST_P(ScrollBarTest, ADragHoldsTheMouseUntilTheLeftButtonIsReleased)
