@@ -71,9 +71,21 @@ void TextureManager::UnloadTexture(texture_ref* ref)
 
 void TextureManager::ReloadTexture(texture_ref& ref)
 {
-    glDeleteTextures(1, &ref.texture);
-    ref.texture = LoadTexture(ref.path, ref.quality, ref.type, ref.imageSize, ref.textureSize, ref.depth);
+    qvsdk::_vec2<int> imageSize;
+    qvsdk::_vec2<int> textureSize;
+    unsigned depth = 1;
+    const GLuint texture = LoadTexture(ref.path, ref.quality, ref.type, imageSize, textureSize, depth);
+    // Not tried again until the file changes once more.
     ref.modified = qvsdk::file_stats(ref.path).modification_time;
+    // A file that no longer loads leaves the entry its texture: the name it
+    // holds stays valid until a new texture takes its place.
+    if (texture == 0)
+        return;
+    glDeleteTextures(1, &ref.texture);
+    ref.texture = texture;
+    ref.imageSize = imageSize;
+    ref.textureSize = textureSize;
+    ref.depth = depth;
 }
 
 void TextureManager::ReloadTexture(const qvsdk::file_path& path)

@@ -1,5 +1,7 @@
 // DDS files: their DXT blocks go to OpenGL as they are, level by level.
 
+#include <algorithm>
+
 #include "qvsdk/utils/memory_map.h"
 #include "src/renderer/dds_file.h"
 #include "src/renderer/gl_errors.h"
@@ -35,8 +37,7 @@ GLuint TextureManager::LoadDds(const qvsdk::file_path& path, texture_quality qua
 
     GLint maxLayers = 0;
     glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
-    if (file.width > maxTextureSize || file.height > maxTextureSize ||
-        (file.array && file.layers > static_cast<std::uint32_t>(maxLayers)))
+    if (file.array && file.layers > static_cast<std::uint32_t>(maxLayers))
         return 0;
 
     ClearGlErrors();
@@ -58,7 +59,9 @@ GLuint TextureManager::LoadDds(const qvsdk::file_path& path, texture_quality qua
     if (GLEW_EXT_texture_filter_anisotropic)
         glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
 
-    const qvsdk::_vec2<int> limit = LimitFor(quality);
+    // Levels over the device's largest texture are skipped like those over the limit.
+    const qvsdk::_vec2<int> asked = LimitFor(quality);
+    const qvsdk::_vec2<int> limit{std::min(asked.x, maxTextureSize), std::min(asked.y, maxTextureSize)};
     GLint uploaded = 0;
     qvsdk::_vec2<int> first{0, 0};
     for (const DdsLevel& level : file.levels) {

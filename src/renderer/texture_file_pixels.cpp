@@ -1,19 +1,16 @@
 // Image files through the toolkit's bitmap, and the upload of 8-bit pixels.
 
+#include "src/renderer/texture_file_pixels.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "qvsdk/ui/bitmap.h"
 #include "qvsdk/ui/native_channel_order.h"
 #include "src/renderer/gl_handles.h"
 #include "src/renderer/texture_manager.h"
 #include "src/renderer/texture_shrink.h"
 
-namespace {
-
-// Blue, green, red, alpha from a locked image of 8, 24 or 32 bits per pixel,
-// rows packed; empty for any other depth or a pitch too small for its rows.
 std::vector<std::uint8_t> PackedBgra(const qvsdk::ui::bitmap_data& locked)
 {
     const std::size_t width = static_cast<std::size_t>(locked.size.x);
@@ -57,8 +54,6 @@ std::vector<std::uint8_t> PackedBgra(const qvsdk::ui::bitmap_data& locked)
     return packed;
 }
 
-}  // namespace
-
 GLuint TextureManager::LoadFile(const qvsdk::file_path& path, texture_quality quality, texture_type type,
                                 qvsdk::_vec2<int>& imageSize, qvsdk::_vec2<int>& textureSize)
 {
@@ -80,6 +75,9 @@ GLuint TextureManager::LoadTexture(std::uint8_t* pixels, const qvsdk::_vec2<int>
 {
     textureSize = imageSize;
     ShrinkPixels(pixels, textureSize, LimitFor(quality));
+    // An image the limit leaves over the device's largest texture gives none.
+    if (textureSize.x > maxTextureSize || textureSize.y > maxTextureSize)
+        return 0;
     const std::size_t count = static_cast<std::size_t>(textureSize.x) * static_cast<std::size_t>(textureSize.y);
 
     if (type == texture_alpha_from_first) {

@@ -192,4 +192,25 @@ TEST_F(DdsTextureTest, MipSidesHalveRoundingDown)
     }
 }
 
+// Levels over the device's largest texture are skipped like those over the
+// limit: a long strip with a full chain keeps the levels that fit.
+TEST_F(DdsTextureTest, LevelsOverTheDevicesLargestTextureAreSkipped)
+{
+    TextureManager manager;
+    if (manager.GetMaxTextureSize() >= 32768)
+        GTEST_SKIP() << "the device takes the strip whole";
+    const std::string path = Scratch("strip.dds");
+    Write(path, SolidChain(32768, 4, 16));
+    const Loaded small = LoadDds(manager, path, texture_small);
+    ASSERT_TRUE(small.texture);
+    EXPECT_EQ(SizeOf(small.imageSize), size(32768, 4));
+    EXPECT_EQ(SizeOf(small.textureSize), size(512, 1));
+    EXPECT_EQ(LevelParameter(small.texture.get(), 0, GL_TEXTURE_WIDTH), 512);
+    EXPECT_EQ(TextureParameter(small.texture.get(), GL_TEXTURE_MAX_LEVEL), 9);
+    // Without a limit the largest level the device takes comes first.
+    const Loaded whole = LoadDds(manager, path);
+    ASSERT_TRUE(whole.texture);
+    EXPECT_EQ(LevelParameter(whole.texture.get(), 0, GL_TEXTURE_WIDTH), manager.GetMaxTextureSize());
+}
+
 }  // namespace

@@ -5,10 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "qvsdk/ui/native_channel_order.h"
 #include "src/renderer/gl_handles.h"
+#include "src/renderer/texture_file_pixels.h"
 #include "src/renderer/texture_manager.h"
 #include "tests/renderer/gpu_fixture.h"
 #include "tests/renderer/texture_file_support.h"
@@ -263,6 +273,181 @@ TEST_F(TextureCacheTest, ANewSizeLimitReloadsTheEntriesItAffects)
     EXPECT_EQ(small->texture, smallTexture);
     for (texture_ref* ref : {image, blocks, small})
         manager.UnloadTexture(ref);
+}
+
+TEST_F(TextureCacheTest, AnImageOverTheDevicesLargestTextureGivesNone)
+{
+    TextureManager manager;
+    const int wide = manager.GetMaxTextureSize() + 1;
+    const std::string path = Scratch("too_wide.png");
+    WritePng(path, wide, 1, Solid(wide, 1, 0, 128, 255));
+    texture_ref* none = nullptr;
+    EXPECT_NO_THROW(none = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(manager.GetTextureCount(), 0u);
+    // Within the small quality's limit it is halved down to fit.
+    texture_ref* small = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_small, texture_color);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(SizeOf(small->textureSize), size(wide / 32, 1));
+    manager.UnloadTexture(small);
+}
+
+// A file that changes into one that does not load leaves its entry the
+// texture it had, under a name that stays valid; the entry loads again once
+// the file does.
+TEST_F(TextureCacheTest, AFailedReloadKeepsTheTextureItHad)
+{
+    TextureManager manager;
+    const int wide = manager.GetMaxTextureSize() + 1;
+    const std::string path = Scratch("breaking.png");
+    const struct {
+        const char* what;
+        std::function<void()> breakFile;
+    } cases[] = {
+        {"over the device's largest texture", [&] { WritePng(path, wide, 1, Solid(wide, 1, 0, 0, 255)); }},
+        {"no longer an image", [&] { Write(path, {1, 2, 3}); }},
+        {"removed", [&] { std::filesystem::remove(std::filesystem::u8path(path)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WritePng(path, 4, 4, Solid(4, 4, 255, 0, 0));
+        texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color);
+        ASSERT_NE(ref, nullptr);
+        const GLuint texture = ref->texture;
+        c.breakFile();
+        if (std::filesystem::exists(std::filesystem::u8path(path)))
+            Touch(path, 10);
+        for (int request = 0; request < 2; ++request) {
+            texture_ref* again = nullptr;
+            EXPECT_NO_THROW(again = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed,
+                                                                texture_color));
+            EXPECT_EQ(again, ref);
+        }
+        EXPECT_EQ(ref->texture, texture);
+        EXPECT_TRUE(IsTexture(texture));
+        EXPECT_EQ(SizeOf(ref->imageSize), size(4, 4));
+        EXPECT_EQ(ReadLevel(texture, 0).rgba, Solid(4, 4, 255, 0, 0));
+
+        WritePng(path, 2, 2, Solid(2, 2, 0, 255, 0));
+        Touch(path, 20);
+        EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color), ref);
+        EXPECT_FALSE(IsTexture(texture));
+        EXPECT_EQ(SizeOf(ref->imageSize), size(2, 2));
+        EXPECT_EQ(ReadLevel(ref->texture, 0).rgba, Solid(2, 2, 0, 255, 0));
+        for (int i = 0; i < 4; ++i)
+            manager.UnloadTexture(ref);
+        EXPECT_EQ(manager.GetTextureCount(), 0u);
+    }
+}
+
+// A limit under every level of a DDS file leaves its texture as it was, and it
+// is whole when the limit is raised again.
+TEST_F(TextureCacheTest, ADdsFileUnderAPassingLimitKeepsItsTexture)
+{
+    const std::string path = Scratch("passing_limit.dds");
+    Write(path, Read(Made("dxt1_flat.dds")));
+    TextureManager manager;
+    texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color);
+    ASSERT_NE(ref, nullptr);
+    manager.SetSizeLimit({16, 16});
+    EXPECT_TRUE(IsTexture(ref->texture));
+    manager.SetSizeLimit({1024, 1024});
+    ASSERT_TRUE(IsTexture(ref->texture));
+    EXPECT_EQ(SizeOf(ref->textureSize), size(64, 32));
+    EXPECT_EQ(LevelParameter(ref->texture, 0, GL_TEXTURE_WIDTH), 64);
+    EXPECT_EQ(LevelParameter(ref->texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGBA_S3TC_DXT1_EXT);
+    manager.UnloadTexture(ref);
+}
+
+// The DDS file beside an image: an upper-case name is found too, and an entry
+// cached at quality 1 serves a request at quality 2.
+TEST_F(TextureCacheTest, AnUpperCaseDdsNameAndTheQualityOneEntryServe)
+{
+    const std::string png = Scratch("upper.png");
+    WritePng(png, 8, 8, Solid(8, 8, 255, 0, 0));
+    Write(Scratch("upper.DDS"), Read(Made("dxt1_mips.dds")));
+    TextureManager manager;
+    const qvsdk::file_path file(png);
+    texture_ref* ref = manager.LoadTextureFromFile(file, texture_compressed, texture_color);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(SizeOf(ref->imageSize), size(64, 32));
+    EXPECT_EQ(LevelParameter(ref->texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGBA_S3TC_DXT1_EXT);
+    EXPECT_EQ(manager.LoadTextureFromFile(file, texture_small, texture_color), ref);
+    EXPECT_EQ(ref->references, 2);
+    EXPECT_EQ(manager.GetTextureCount(), 1u);
+    manager.UnloadTexture(ref);
+    manager.UnloadTexture(ref);
+}
+
+// A pipe under the DDS name beside an image is not opened as a file: the
+// image loads and nothing waits. Should the load wait, a writer opening the
+// pipe lets it go on, and the test fails.
+TEST_F(TextureCacheTest, APipeBesideTheImageIsPassedOver)
+{
+    const std::string png = Scratch("piped.png");
+    WritePng(png, 4, 4, Solid(4, 4, 0, 0, 255));
+    const std::string pipe = Scratch("piped.dds");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::mutex mutex;
+    std::condition_variable done;
+    bool loaded = false;
+    bool waited = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (done.wait_for(lock, std::chrono::seconds(10), [&] { return loaded; }))
+            return;
+        waited = true;
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    TextureManager manager;
+    texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(png), texture_compressed, texture_color);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        loaded = true;
+    }
+    done.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(waited);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(SizeOf(ref->imageSize), size(4, 4));
+    manager.UnloadTexture(ref);
+    std::filesystem::remove(std::filesystem::u8path(pipe));
+}
+
+// Image pixels by the bitmap's depth: 8-bit grey is opaque, 24-bit colour
+// changes byte order, 32-bit colour is made straight again.
+TEST(TexturePixels, PackedByTheBitmapsDepth)
+{
+    const int blue = qvsdk::ui::native_bitmap_bgra ? 0 : 2;
+    struct pixel_case {
+        const char* what;
+        std::uint32_t bitsPerPixel;
+        bytes pixels;  // two pixels of a row padded to 8 bytes, then a second row
+        bytes packed;  // blue, green, red, alpha
+    };
+    bytes colour = {0, 0, 0, 0, 0, 0, 0, 0};
+    colour[static_cast<std::size_t>(blue)] = 10;
+    colour[1] = 20;
+    colour[static_cast<std::size_t>(2 - blue)] = 30;
+    const pixel_case cases[] = {
+        {"8-bit grey", 8, {0x40, 0xC0, 0, 0, 0, 0, 0, 0, 7, 255}, {0x40, 0x40, 0x40, 255, 0xC0, 0xC0, 0xC0, 255,
+                                                                   7, 7, 7, 255, 255, 255, 255, 255}},
+        {"24-bit colour", 24, {colour[0], colour[1], colour[2], 1, 2, 3, 0, 0, 4, 5, 6, 7, 8, 9},
+         {10, 20, 30, 255, static_cast<std::uint8_t>(blue == 0 ? 1 : 3), 2, static_cast<std::uint8_t>(blue == 0 ? 3 : 1),
+          255, static_cast<std::uint8_t>(blue == 0 ? 4 : 6), 5, static_cast<std::uint8_t>(blue == 0 ? 6 : 4), 255,
+          static_cast<std::uint8_t>(blue == 0 ? 7 : 9), 8, static_cast<std::uint8_t>(blue == 0 ? 9 : 7), 255}},
+        {"32-bit premultiplied", 32, {64, 64, 64, 128, 0, 0, 0, 0, 255, 255, 255, 255, 1, 2, 3, 0},
+         {127, 127, 127, 128, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0}},
+    };
+    for (const pixel_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bytes pixels = c.pixels;
+        const qvsdk::ui::bitmap_data locked{static_cast<std::uint32_t>(pixels.size()), 8, c.bitsPerPixel,
+                                            pixels.data(), {2, 2}};
+        EXPECT_EQ(PackedBgra(locked), c.packed);
+    }
 }
 
 }  // namespace

@@ -51,15 +51,18 @@ memory_map::memory_map(const file_path& path, memory_map_type type, std::uint64_
     : data(nullptr), size(0), type(type), open(false), descriptor(-1), mapped_length(0)
 {
     const bool writable = type == memory_map_type::read_write;
-    // 0666 is narrowed by the process's file-creation mask, as for any new data file.
+    // 0666 is narrowed by the process's file-creation mask, as for any new data
+    // file. Not blocking: a pipe under the name would hold the caller on open.
     descriptor = ::open(path.to_string().c_str(),
-                        writable ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0666);
+                        (writable ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0666);
     if (descriptor == -1)
         return;
     open = true;
 
+    // Only regular files are mapped.
+    struct stat status;
     std::uint64_t length = 0;
-    if (!file_length(descriptor, length)) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !file_length(descriptor, length)) {
         end_map();
         return;
     }
