@@ -120,7 +120,6 @@ private:
     GLuint multisampleFramebuffer = 0;
     GLuint resolveFramebuffer = 0;
     render_target multisampleColor;
-    render_target multisampleDepth;
     render_target accumulationColor;
     render_target resolveColor;
     int multisampleSamples = 0;  // what multisampleColor was made with, after clamping

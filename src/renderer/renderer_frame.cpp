@@ -267,14 +267,13 @@ void Renderer::ResizeBuffers()
         framebufferManager->AttachRenderTarget(accumulationFramebuffer, GL_COLOR_ATTACHMENT0,
                                                accumulationColor);
 
+        // No depth buffer: the passes never test depth (the sphere's faces are
+        // ordered by culling and the surface modes), and a frame-sized one
+        // would only cost memory to clear.
         multisampleFramebuffer = framebufferManager->CreateFrameBuffer();
         multisampleColor = framebufferManager->CreateRenderTexture(size, GL_RGBA16F, samples);
-        multisampleDepth =
-            framebufferManager->CreateRenderBuffer(size, GL_DEPTH_COMPONENT32, samples);
         framebufferManager->AttachRenderTarget(multisampleFramebuffer, GL_COLOR_ATTACHMENT0,
                                                multisampleColor);
-        framebufferManager->AttachRenderTarget(multisampleFramebuffer, GL_DEPTH_ATTACHMENT,
-                                               multisampleDepth);
         multisampleSamples = 0;
         if (multisampleColor.multisampled) {
             glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisampleColor.id);
@@ -370,10 +369,8 @@ void Renderer::PreRender()
     const auto start = RenderStageTimes::clock::now();
     glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer);
     glViewport(0, 0, renderData.output.width, renderData.output.height);
-    glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
