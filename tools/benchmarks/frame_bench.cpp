@@ -3,7 +3,8 @@
 // channel, one sample and eight motion-blur samples, with a diffuse and an
 // environment map already cached; and global setup with the OpenCL kernel
 // caches cold (the first setup of the process, over PoCL's cache and the
-// renderer's program cache emptied) and warm.
+// renderer's program cache emptied) and warm; and 16-bit frames with the
+// gamma animated against a fixed gamma.
 // Times are wall-clock and include the host's own work as a scene run does
 // it: it keeps its layer conversions (conversion_ms, 0 after the first frame)
 // and takes the output's bytes as they are.
@@ -88,6 +89,31 @@ void Frame(benchmark::State& state)
                    " samples, multisampling choice " + std::to_string(state.range(2)));
 }
 
+// 16-bit frames of the benchmarks' frame with the Gamma parameter animated, a
+// new value each frame, against a fixed one: a new gamma is a new exponent of
+// the output's level table. range(0): 1 animated, 0 fixed.
+void FrameGamma(benchmark::State& state)
+{
+    auto host = NewHost();
+    SetUpBenchFrame(*host);
+    headless::RenderRequest request;
+    request.bitDepth = 16;
+    request.keepPixels = true;
+    Require(host->Render(request).renderError, "smart render");
+    double gamma = 2.2;
+    for (auto _ : state) {
+        if (state.range(0) != 0) {
+            gamma += 0.001;
+            host->SetParam(ParamGamma, headless::ParamValue::Number(gamma));
+        }
+        request.seconds += 1.0 / 30.0;
+        const headless::RenderResult result = host->Render(request);
+        Require(result.renderError, "smart render");
+        benchmark::DoNotOptimize(result.pixels.bytes.data());
+    }
+    state.SetLabel(state.range(0) != 0 ? "16 bits, gamma animated" : "16 bits, gamma fixed");
+}
+
 }  // namespace
 
 // Cold first: it must be the process's first setup.
@@ -102,6 +128,7 @@ BENCHMARK(Frame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(FrameGamma)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
