@@ -202,4 +202,31 @@ TEST_F(ShaderManagerCacheTest, ABinaryTheDriverRefusesIsBuiltAgainAndReplaced)
     EXPECT_EQ(FillValue(later, cached, Device()), 32u);
 }
 
+// A binary serves only the driver that made it: the key names the platform, the
+// device and the driver's version, each as the system reports it, then the
+// options and the program text.
+TEST_F(ShaderManagerCacheTest, TheKeyNamesThePlatformDeviceAndDriverVersion)
+{
+    const auto info = [](auto query, auto object, cl_uint name) {
+        std::size_t size = 0;
+        query(object, name, 0, nullptr, &size);
+        std::string text(size, '\0');
+        query(object, name, size, text.data(), nullptr);
+        return std::string(text.c_str());
+    };
+    std::string expected;
+    const auto add = [&expected](const std::string& part) {
+        expected += std::to_string(part.size()) + ":" + part + "\n";
+    };
+    add(info(clGetPlatformInfo, Device().platformId, CL_PLATFORM_NAME));
+    add(info(clGetPlatformInfo, Device().platformId, CL_PLATFORM_VERSION));
+    add(info(clGetDeviceInfo, Device().deviceId, CL_DEVICE_NAME));
+    add(info(clGetDeviceInfo, Device().deviceId, CL_DEVICE_VENDOR));
+    add(info(clGetDeviceInfo, Device().deviceId, CL_DEVICE_VERSION));
+    add(info(clGetDeviceInfo, Device().deviceId, CL_DRIVER_VERSION));
+    add("-O");
+    add("kernel text");
+    EXPECT_EQ(ProgramBinaryCache::Key(Device(), "kernel text", "-O"), expected);
+}
+
 }  // namespace
