@@ -137,7 +137,7 @@ void AePluginConnection::Render(AeData* data)
             for (unsigned i = 0; i < samples; ++i) {
                 const float fraction = static_cast<float>(i) * shutter / static_cast<float>(samples);
                 in->current_time =
-                    time.FrameTime() + TruncTicks(static_cast<float>(in->local_time_step) * fraction);
+                    AddTicks(time.FrameTime(), TruncTicks(static_cast<float>(in->local_time_step) * fraction));
 
                 render_properties camera = GetCamera(data, cameraNear, cameraFar);
                 camera.time = static_cast<float>(in->current_time) / static_cast<float>(in->time_scale);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,4 +17,13 @@ inline std::int32_t TruncTicks(float ticks)
     if (ticks <= -2147483648.0f)
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(ticks);
+}
+
+// A time moved by an offset, both in ticks: the sum saturates at the ends of
+// the host's 32-bit times instead of overflowing.
+inline std::int32_t AddTicks(std::int32_t time, std::int32_t offset)
+{
+    const std::int64_t sum = std::int64_t{time} + offset;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }

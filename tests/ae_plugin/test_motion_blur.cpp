@@ -78,6 +78,22 @@ TEST_F(MotionBlurTest, SampleTimesAndWeights)
     }
 }
 
+// A shutter reaching past the host's largest time: the sample's time stops
+// there instead of wrapping round to a time before the frame.
+TEST_F(MotionBlurTest, ASampleTimePastTheLargestSaturates)
+{
+    host->Comp().frameTicks = 1 << 30;
+    SetParam(ParamMotionBlur, MotionBlurOn);
+    SetParam(ParamMotionBlurSamples, 3);
+    SetParam(ParamShutterAngle, 10000);
+    const FrameReport report = Render(1.0);
+    // Offsets of 0, about 1e10 and 2e10 ticks.
+    ASSERT_EQ(report.samples.size(), 3u);
+    EXPECT_EQ(report.samples[0].sample.Number("time"), 30000);
+    EXPECT_EQ(report.samples[1].sample.Number("time"), 2147483647);
+    EXPECT_EQ(report.samples[2].sample.Number("time"), 2147483647);
+}
+
 // Parameters, the camera and the lights are read at each sample's own time.
 TEST_F(MotionBlurTest, EverySampleSeesItsOwnTime)
 {
