@@ -51,9 +51,10 @@ QV_PLUGIN_EXPORT PF_Err PluginMain(PF_Cmd command, PF_InData* inData, PF_OutData
         return PF_Err_NONE;
 
     try {
+        // The plug-in's own faults on this thread become errors of the command.
+        const FaultTranslation translating;
         AePlugin* plugin = nullptr;
         if (command == PF_Cmd_GLOBAL_SETUP) {
-            InstallFaultTranslator();
             plugin = CreatePlugin(inData, outData);
         } else {
             plugin = PluginFromGlobalData(inData);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qvsdk/utils/vector_math.h"
+#include "src/renderer/fault_translator.h"
 #include "src/renderer/request_exception.h"
 #include "src/renderer/render_records.h"
 
@@ -245,6 +246,9 @@ void BasicRendererThread<RendererType>::ReportDone(std::exception_ptr failure)
 template <class RendererType>
 void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
 {
+    // The worker runs nothing but this module's code: its faults are translated
+    // for its whole life.
+    const FaultTranslation translating;
     std::exception_ptr failure;
     try {
         renderer = createRenderer();

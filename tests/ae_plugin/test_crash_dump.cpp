@@ -56,6 +56,15 @@ TEST_F(PluginTest, AFaultDuringGlobalSetupIsAnErrorWithADumpAndTheHostSetsUpAgai
     EXPECT_EQ(host->GlobalSetdown(), PF_Err_NONE);
 }
 
+// After global setup the host's thread handles its own faults as before: the
+// system's probe of an unreadable address answers that it cannot be read.
+TEST_F(PluginTest, AfterGlobalSetupTheHostsOwnFaultsAreItsOwn)
+{
+    ASSERT_EQ(host->GlobalSetup(), PF_Err_NONE);
+    EXPECT_EQ(IsBadReadPtr(reinterpret_cast<void*>(0x10), 4), TRUE);
+    EXPECT_EQ(host->GlobalSetdown(), PF_Err_NONE);
+}
+
 TEST_F(GpuPluginTest, AFaultOnTheRenderThreadIsAnErrorWithADumpAndTheHostRendersOn)
 {
     StartEffect();

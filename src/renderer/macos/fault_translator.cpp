@@ -1,3 +1,7 @@
 #include "src/renderer/fault_translator.h"
 
-void InstallFaultTranslator() {}
+struct FaultTranslation::Fault {};
+
+FaultTranslation::FaultTranslation() = default;
+
+FaultTranslation::~FaultTranslation() = default;

@@ -28,25 +28,27 @@ private:
     HANDLE file;
 };
 
-std::wstring DumpFolder()
-{
-    wchar_t base[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, base)))
-        GetTempPathW(MAX_PATH, base);
-    std::wstring folder = base;
-    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
-        folder.pop_back();
-    folder += L"\\Quorvel\\Error Logs";
-    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    return folder;
-}
-
 std::wstring Wide(const char* text)
 {
     return qvsdk::utf8_to_wstring(text);
 }
 
 }  // namespace
+
+std::wstring CrashDumpFolder(const wchar_t* documents)
+{
+    wchar_t temporary[MAX_PATH + 1] = {};
+    if (documents == nullptr) {
+        GetTempPathW(MAX_PATH + 1, temporary);
+        documents = temporary;
+    }
+    std::wstring folder = documents;
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
+    folder += L"\\Quorvel\\Error Logs";
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    return folder;
+}
 
 std::wstring CrashDumpFileName(const std::wstring& folder, const SYSTEMTIME& when, unsigned long process,
                                unsigned long thread, int attempt)
@@ -66,7 +68,9 @@ void WriteCrashDump(std::uint32_t, EXCEPTION_POINTERS* pointers)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    const std::wstring folder = DumpFolder();
+    wchar_t documents[MAX_PATH] = {};
+    const bool named = SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents));
+    const std::wstring folder = CrashDumpFolder(named ? documents : nullptr);
 
     std::wstring path;
     bool written = false;

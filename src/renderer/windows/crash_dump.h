@@ -14,6 +14,10 @@
 // Runs on the faulting thread.
 [[noreturn]] void WriteCrashDump(std::uint32_t code, EXCEPTION_POINTERS* pointers);
 
+// The folder dumps go to, "<documents>\Quorvel\Error Logs", or the same under
+// the temporary folder without documents; made with any missing parent.
+std::wstring CrashDumpFolder(const wchar_t* documents);
+
 // The dump file's name for a moment, the process and the thread, with
 // `attempt` > 1 telling it apart from an earlier dump of the same second.
 std::wstring CrashDumpFileName(const std::wstring& folder, const SYSTEMTIME& when, unsigned long process,
