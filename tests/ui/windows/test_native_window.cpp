@@ -138,6 +138,43 @@ TEST_F(Win32WindowTest, AClickedButtonEndsTheModalLoopWithItsCodeAndTheOwnerCome
     EXPECT_EQ(GetWindow(HandleOf(dialog), GW_OWNER), HandleOf(owner));
 }
 
+// The user closes a modal dialog with its close box: the loop ends, the
+// dialog leaves the screen, and the owner takes clicks again.
+TEST_F(Win32WindowTest, TheCloseBoxEndsTheModalLoopAndGivesTheOwnerBack)
+{
+    window owner;
+    owner.create("Owner", {60, 60, 500, 400}, 0);
+    generic_panel back;
+    back.create(owner.get_root_widget(), {0, 0, 500, 400});
+    back.set_background({0.3f, 0.3f, 0.3f, 1.0f});
+    owner.show(true);
+    int ownerClicks = 0;
+    On(back, event_type::mouse_down, [&](const event_info&) { ++ownerClicks; });
+
+    window dialog;
+    dialog.create(owner, "Dialog", {200, 200, 200, 120}, 0);
+    bool ownerEnabledDuringLoop = true;
+    On(dialog.get_root_widget(), event_type::timer, [&](const event_info&) {
+        ownerEnabledDuringLoop = IsWindowEnabled(HandleOf(owner)) != FALSE;
+        // The close box, at the right end of the caption.
+        RECT frame{};
+        GetWindowRect(HandleOf(dialog), &frame);
+        const int x = frame.right - GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXSIZE) / 2;
+        const int y = frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+        win32_test::ClickAt(x, y);
+    });
+    dialog.get_native_window().set_timer_event(dialog.get_root_widget(), 1, 100, true);
+
+    EXPECT_EQ(dialog.show_modal(false), 0);
+    EXPECT_FALSE(ownerEnabledDuringLoop);
+    EXPECT_FALSE(IsWindowVisible(HandleOf(dialog)));
+    EXPECT_TRUE(IsWindowEnabled(HandleOf(owner)));
+    POINT inside{450, 350};
+    ClientToScreen(HandleOf(owner), &inside);
+    win32_test::ClickAt(inside.x, inside.y);
+    EXPECT_TRUE(PumpUntil([&] { return ownerClicks > 0; }));
+}
+
 TEST_F(Win32WindowTest, TimersReachWidgetsTooltipsAndAnimations)
 {
     window w;
