@@ -1,6 +1,9 @@
 // The drawing operations beyond rectangles, shadows, images at a point and
 // text: lines, curves, polygons, circles, gradients and stretched images.
 
+#include <algorithm>
+#include <cmath>
+
 #include "windows_platform.h"
 
 namespace qvsdk::ui {
@@ -33,6 +36,8 @@ com_ptr<ID2D1PathGeometry> polygon(ID2D1Factory& factory, const std::vector<_vec
     return path;
 }
 
+// The segments joined end to start: a segment that does not start where the
+// previous one ended ends the path there.
 com_ptr<ID2D1PathGeometry> curves(ID2D1Factory& factory, const std::vector<bezier_segment>& segments)
 {
     com_ptr<ID2D1PathGeometry> path;
@@ -40,8 +45,13 @@ com_ptr<ID2D1PathGeometry> curves(ID2D1Factory& factory, const std::vector<bezie
     if (segments.empty() || FAILED(factory.CreatePathGeometry(path.put())) || FAILED(path->Open(sink.put())))
         return {};
     sink->BeginFigure(point_of(segments.front().start), D2D1_FIGURE_BEGIN_FILLED);
-    for (const bezier_segment& s : segments)
+    _vec2<int> current = segments.front().start;
+    for (const bezier_segment& s : segments) {
+        if (s.start.x != current.x || s.start.y != current.y)
+            break;
         sink->AddBezier(D2D1::BezierSegment(point_of(s.control1), point_of(s.control2), point_of(s.end)));
+        current = s.end;
+    }
     sink->EndFigure(D2D1_FIGURE_END_OPEN);
     sink->Close();
     return path;
@@ -99,6 +109,8 @@ void native_drawer::draw_rect_gradient(const ivec4& rect, const vec4& first, con
         self->target()->FillRectangle(rect_of(rect), brush.get());
 }
 
+// Offset by the fractional part of half the pen width, so that lines of odd
+// widths lie on pixel centres and stay crisp.
 void native_drawer::draw_line(const _vec2<int>& from, const _vec2<int>& to)
 {
     ID2D1StrokeStyle* style = nullptr;
@@ -106,7 +118,11 @@ void native_drawer::draw_line(const _vec2<int>& from, const _vec2<int>& to)
     ID2D1RenderTarget* t = self->target();
     if (self->pen_aliasing == draw_aliasing::aliased)
         t->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
-    t->DrawLine(point_of(from), point_of(to), self->device.pen.get(), self->pen_width, style);
+    const float half = self->pen_width * 0.5f;
+    const float f = half - std::floor(half);
+    t->DrawLine(D2D1::Point2F(static_cast<float>(from.x) + f, static_cast<float>(from.y) + f),
+                D2D1::Point2F(static_cast<float>(to.x) + f, static_cast<float>(to.y) + f), self->device.pen.get(),
+                self->pen_width, style);
     t->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
 }
 
@@ -186,17 +202,25 @@ void native_drawer::draw_image(const ivec4& rect, native_bitmap& image, bool str
     draw_image(rect, image, ivec4{0, 0, size.x, size.y}, stretch);
 }
 
-// Stretched to the rectangle, or drawn at its size from its top-left corner.
+// Stretched to the rectangle, or fitted into it with its proportions kept
+// and centred; the fit goes by the whole image's size, not the part's.
 void native_drawer::draw_image(const ivec4& rect, native_bitmap& image, const ivec4& source, bool stretch)
 {
     if (!image.is_loaded())
         return;
+    ivec4 into = rect;
     if (!stretch) {
-        draw_image(_vec2<int>{rect.x, rect.y}, image, source);
-        return;
+        const _vec2<int> pixels = image.get_platform().size;
+        if (pixels.x <= 0 || pixels.y <= 0)
+            return;
+        const float f = std::min(static_cast<float>(rect.width) / static_cast<float>(pixels.x),
+                                 static_cast<float>(rect.height) / static_cast<float>(pixels.y));
+        const int w = static_cast<int>(static_cast<float>(pixels.x) * f);
+        const int h = static_cast<int>(static_cast<float>(pixels.y) * f);
+        into = {rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h};
     }
     const float k = image.get_platform().scale;
-    self->target()->DrawBitmap(image.get_platform().image_for(*this), rect_of(rect), 1.0f,
+    self->target()->DrawBitmap(image.get_platform().image_for(*this), rect_of(into), 1.0f,
                                D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
                                D2D1::RectF(static_cast<float>(source.x) * k, static_cast<float>(source.y) * k,
                                            static_cast<float>(source.x + source.width) * k,

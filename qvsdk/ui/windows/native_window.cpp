@@ -155,7 +155,9 @@ void native_window::center_window()
         GetWindowRect(owner, &reference);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const HMONITOR nearest = owner != nullptr ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
+                                              : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    GetMonitorInfoW(nearest, &monitor);
     const RECT work = monitor.rcWork;
 
     int left = reference.left + ((reference.right - reference.left) - width) / 2;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,164 @@ TEST_F(Win32DrawingTest, TextMeasuredWithTahomaIsStable)
     // wider, but the prefix has no bold Tahoma and Wine's DirectWrite does
     // not widen a simulated bold: it measures the same.)
     EXPECT_EQ(first.get_drawer()->calc_text_size(text + "\n" + text, {0, 0}).y, 2 * (sizes[0].y - 1) + 1);
+}
+
+// What a drawing must leave in an area of the window: between `least` and
+// `most` pixels near `colour` (or, with `like` false, unlike it).
+struct look {
+    const char* what;
+    int left, top, right, bottom;
+    std::uint32_t colour;
+    bool like;
+    int least, most;
+};
+
+int Count(const win32_test::Image& i, const look& l)
+{
+    const int unlike = win32_test::PixelsUnlike(i, l.left, l.top, l.right, l.bottom, l.colour, 40);
+    return l.like ? (l.right - l.left) * (l.bottom - l.top) - unlike : unlike;
+}
+
+bool Holds(const win32_test::Image& i, const look& l)
+{
+    const int n = Count(i, l);
+    return n >= l.least && n <= l.most;
+}
+
+// One pixel of a colour, or not.
+look Pixel(const char* what, int x, int y, std::uint32_t colour, bool there = true)
+{
+    return {what, x, y, x + 1, y + 1, colour, true, there ? 1 : 0, there ? 1 : 0};
+}
+
+// The drawing operations in a real window on white, each checked where it
+// must and must not land. Under Wine dashed and dotted strokes are drawn
+// solid (its Direct2D ignores the stroke style's dashes), so dotted pens
+// can only be shown to draw along their line.
+TEST_F(Win32DrawingTest, DrawingOperationsLandWhereTheyMustAndNowhereElse)
+{
+    const std::uint32_t white = Rgb(1, 1, 1), red = Rgb(1, 0, 0), blue = Rgb(0, 0, 1), green = Rgb(0, 0.6f, 0),
+                        black = Rgb(0, 0, 0);
+    const std::vector<std::uint8_t> png = SolidPng(100, 50, 0, 0, 255, 255);
+    bitmap wide;
+    ASSERT_TRUE(wide.load_image(png.data(), png.size(), 1.0f));
+
+    struct drawing {
+        const char* name;
+        std::function<void(drawer&)> draw;
+        std::vector<look> looks;
+    };
+    const auto tahoma = [](drawer& d, float size) {
+        d.set_text_font("Tahoma", size, font_weight::normal, font_style::normal, false, draw_aliasing::antialiased);
+        d.set_text_color({0, 0, 0, 1});
+    };
+    const std::vector<drawing> drawings = {
+        {"a one-pixel line on its row of pixels",
+         [](drawer& d) {
+             d.set_pen_color({1, 0, 0, 1}, 1.0f);
+             d.draw_line({20, 40}, {200, 40});
+         },
+         {Pixel("on the row", 100, 40, red), Pixel("above", 100, 39, white), Pixel("below", 100, 41, white),
+          {"along the row", 20, 40, 200, 41, red, true, 180, 180}}},
+        {"a filled polygon",
+         [](drawer& d) {
+             d.set_brush_color({0, 0, 1, 1});
+             d.draw_geometry({{20, 20}, {220, 20}, {20, 140}});
+         },
+         {Pixel("inside", 30, 30, blue), Pixel("near the long edge", 110, 80, blue),
+          Pixel("beyond the long edge", 130, 100, white), Pixel("left of it", 15, 60, white)}},
+        {"a horizontal gradient",
+         [](drawer& d) { d.draw_rect_gradient({20, 20, 200, 100}, {1, 0, 0, 1}, {0, 0, 1, 1}, orientation::horizontal); },
+         {Pixel("first colour at the left", 20, 70, red), Pixel("second at the right", 219, 70, blue),
+          Pixel("first colour all down the left", 20, 21, red), Pixel("not the first in the middle", 120, 70, red, false),
+          Pixel("not the second in the middle", 120, 70, blue, false), Pixel("outside", 120, 10, white)}},
+        {"a vertical gradient",
+         [](drawer& d) { d.draw_rect_gradient({20, 20, 200, 100}, {1, 0, 0, 1}, {0, 0, 1, 1}, orientation::vertical); },
+         {Pixel("first colour at the top", 120, 20, red), Pixel("second at the bottom", 120, 119, blue),
+          Pixel("first colour all along the top", 218, 20, red), Pixel("outside", 10, 70, white)}},
+        {"a polygon filled with a vertical gradient over its rectangle",
+         [](drawer& d) {
+             d.draw_geometry_gradient(qvsdk::ivec4{20, 20, 200, 120}, std::vector<qvsdk::_vec2<int>>{{20, 20}, {220, 20}, {20, 140}},
+                                      {0, 0.6f, 0, 1}, {0, 0, 1, 1}, orientation::vertical);
+         },
+         {Pixel("first colour at the top", 22, 20, green), Pixel("second at the bottom", 20, 137, blue),
+          Pixel("beyond the polygon", 200, 130, white), Pixel("beyond it at the top", 221, 21, white)}},
+        {"a dotted line",
+         [](drawer& d) {
+             d.set_pen_color({0, 0, 0, 1}, 1.0f);
+             d.set_pen_style(pen_style::dotted, draw_aliasing::aliased);
+             d.draw_line({20, 60}, {200, 60});
+             d.set_pen_style(pen_style::solid, draw_aliasing::antialiased);
+         },
+         {{"on its row", 20, 60, 200, 61, black, true, 90, 180}, {"off it", 20, 50, 200, 59, white, false, 0, 0}}},
+        {"curves that stop where a segment does not start at the last end",
+         [](drawer& d) {
+             d.set_pen_color({1, 0, 0, 1}, 3.0f);
+             d.draw_bezier({{{20, 40}, {20, 40}, {100, 40}, {100, 40}}, {{120, 100}, {120, 100}, {200, 100}, {200, 100}}});
+         },
+         {Pixel("the first segment", 60, 40, red), Pixel("no curve on from its end", 157, 92, red, false),
+          Pixel("no second segment", 160, 100, red, false)}},
+        {"an image fitted into a square, centred",
+         [&wide](drawer& d) { d.draw_image(qvsdk::ivec4{20, 20, 40, 40}, wide, false); },
+         {{"the fitted area", 20, 30, 60, 50, blue, true, 800, 800}, {"above it", 20, 20, 60, 29, white, true, 360, 360},
+          {"below it", 20, 51, 60, 60, white, true, 360, 360}}},
+        {"an image stretched over a square",
+         [&wide](drawer& d) { d.draw_image(qvsdk::ivec4{20, 20, 40, 40}, wide, true); },
+         {{"the square", 20, 20, 60, 60, blue, true, 1600, 1600}, Pixel("beside it", 61, 40, white)}},
+        {"text clipped to its clip rectangle",
+         [&tahoma](drawer& d) {
+             tahoma(d, 20.0f);
+             d.set_text_format(text_align::left, text_valign::top);
+             d.draw_clipped_text({20, 20, 200, 40}, {20, 20, 60, 40}, "MMMMMMMMMMMM");
+         },
+         {{"inside the clip", 20, 20, 80, 60, white, false, 50, 2400}, {"past the clip", 81, 0, 240, 160, white, false, 0, 0}}},
+        {"text at the bottom of its box",
+         [&tahoma](drawer& d) {
+             tahoma(d, 12.0f);
+             d.set_text_format(text_align::left, text_valign::bottom);
+             d.draw_text({20, 20, 200, 100}, "Bottom", {});
+         },
+         {{"the last rows of the box", 20, 102, 220, 120, white, false, 20, 3600},
+          {"above them", 0, 0, 240, 100, white, false, 0, 0}}},
+    };
+
+    window w;
+    w.create("Drawing", {100, 100, 240, 160}, 0);
+    const drawing* current = nullptr;
+    On(w.get_root_widget(), event_type::draw, [&](const event_info&) {
+        drawer& d = *w.get_drawer();
+        d.set_brush_color({1, 1, 1, 1});
+        d.draw_rect({0, 0, 240, 160});
+        if (current != nullptr)
+            current->draw(d);
+    });
+    w.show(true);
+    const auto blank = [&](const win32_test::Image& i) {
+        return win32_test::PixelsUnlike(i, 0, 0, i.width, i.height, white) == 0;
+    };
+    for (const drawing& c : drawings) {
+        SCOPED_TRACE(c.name);
+        // White first, so that nothing of the drawing before is taken for this one.
+        current = nullptr;
+        w.update_rect({0, 0, 240, 160});
+        ASSERT_TRUE(blank(win32_test::CaptureWhen(HandleOf(w), blank, 2000)));
+        current = &c;
+        w.update_rect({0, 0, 240, 160});
+        const auto holds = [&](const win32_test::Image& i) {
+            for (const look& l : c.looks)
+                if (!Holds(i, l))
+                    return false;
+            return true;
+        };
+        const win32_test::Image shot = win32_test::CaptureWhen(HandleOf(w), holds, 2000);
+        std::string name = std::string("drawing_") + c.name;
+        for (char& ch : name)
+            if (ch == ' ' || ch == ',')
+                ch = '_';
+        win32_test::Keep(shot, name);
+        for (const look& l : c.looks)
+            EXPECT_TRUE(Holds(shot, l)) << l.what << ": " << Count(shot, l) << " pixels";
+    }
 }
 
 TEST_F(Win32DrawingTest, ImagesArePremultipliedAndEachWindowKeepsItsOwnCopy)

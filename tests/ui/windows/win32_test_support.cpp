@@ -113,11 +113,17 @@ Image CaptureClient(HWND window)
     GetClientRect(window, &client);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
+    return CaptureScreen(origin.x, origin.y, client.right - client.left, client.bottom - client.top);
+}
+
+Image CaptureScreen(int left, int top, int width, int height)
+{
     Image image;
-    image.width = client.right - client.left;
-    image.height = client.bottom - client.top;
+    image.width = width;
+    image.height = height;
     if (image.width <= 0 || image.height <= 0)
         return image;
+    const POINT origin{left, top};
 
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);

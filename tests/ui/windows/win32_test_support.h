@@ -42,6 +42,8 @@ struct Image {
 
 // The client area of a window as the screen shows it.
 Image CaptureClient(HWND window);
+// An area of the screen, in pixels.
+Image CaptureScreen(int left, int top, int width, int height);
 // Captures until the picture shows what is awaited (drawing reaches the
 // screen a little after the paint) or the time runs out.
 Image CaptureWhen(HWND window, const std::function<bool(const Image&)>& ready, unsigned timeoutMilliseconds = 5000);
