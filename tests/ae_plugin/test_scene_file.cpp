@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -561,6 +562,25 @@ TEST_F(SceneRunTest, LateFramesAndFarApartKeys)
     EXPECT_NEAR(report.samples[0].sample["eye"].at(0), 15, 1e-6);
     ASSERT_EQ(report.samples[0].lights.size(), 1u);
     EXPECT_NEAR(report.samples[0].lights[0]["position"].at(1), 15, 1e-6);
+}
+
+// A frame's folder that cannot be made is an error with the reason, not a
+// file quietly left unwritten.
+TEST_F(SceneRunTest, AFolderThatCannotBeMadeIsAnError)
+{
+    const std::string folder = Folder("no-folder");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/file") << "a file, not a folder";
+    const headless::Scene scene = Parse("size 32 18\noutput " + folder + "/file/frames/f.pam\n");
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    try {
+        runner.RenderFrame(0);
+        ADD_FAILURE() << "rendered";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(std::string(failure.what()).rfind("cannot make the folder " + folder + "/file/frames: ", 0), 0u)
+            << failure.what();
+    }
 }
 
 }  // namespace
