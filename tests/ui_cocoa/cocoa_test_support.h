@@ -46,6 +46,7 @@ private:
     int pid = -1;
     int status = -1;
     int limit;
+    std::string status_file;
 };
 
 // 8-bit RGBA, rows top to bottom.

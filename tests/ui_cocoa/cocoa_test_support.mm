@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -65,9 +66,25 @@ bool pump_until(const std::function<bool()>& done, int timeout_milliseconds)
     return true;
 }
 
-background_command::background_command(const std::string& command, int limit_seconds) : limit(limit_seconds)
+namespace {
+
+// Where a command leaves its exit code: GNUstep's child-process handling
+// may reap our shell before waitpid sees its status.
+std::string status_path()
 {
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    static int counter = 0;
+    return std::string(QV_SCREENSHOT_DIR) + "/command-" + std::to_string(getpid()) + "-" +
+           std::to_string(++counter) + ".status";
+}
+
+}  // namespace
+
+background_command::background_command(const std::string& command, int limit_seconds)
+    : limit(limit_seconds), status_file(status_path())
+{
+    std::remove(status_file.c_str());
+    const std::string wrapped = "( " + command + "\n); code=$?; echo $code >'" + status_file + "'; exit $code";
+    const char* argv[] = {"/bin/sh", "-c", wrapped.c_str(), nullptr};
     // A process group of its own, so that a command that hangs is ended with
     // everything it started.
     posix_spawnattr_t attributes;
@@ -92,16 +109,28 @@ int background_command::wait()
         // Keep the run loop going while the command talks to our windows; a
         // command that hangs (a window nobody closes) is ended at its limit.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
-        while (waitpid(pid, &raw, WNOHANG) == 0) {
+        pid_t ended = 0;
+        bool killed = false;
+        while ((ended = waitpid(pid, &raw, WNOHANG)) == 0) {
             if (std::chrono::steady_clock::now() >= end) {
                 kill(-pid, SIGKILL);
                 waitpid(pid, &raw, 0);
+                killed = true;
                 break;
             }
             pump(10);
         }
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (killed) {
+            status = -1;
+        } else if (ended == pid) {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        } else {
+            // Reaped elsewhere: the code the shell wrote before it ended.
+            status = -1;
+            std::ifstream(status_file) >> status;
+        }
         pid = -1;
+        std::remove(status_file.c_str());
     }
     return status;
 }

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "cocoa_test_support.h"
-#include "headless/png_decoder.h"
 #include "qvsdk/ui/clipboard.h"
 #include "qvsdk/ui/drawer.h"
 #include "qvsdk/ui/native_popup_menu.h"
@@ -62,11 +61,7 @@ TEST_F(CocoaServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed
 
         // The open menu as the user saw it: both rows' captions on the menu's
         // face, the window's grey around it.
-        std::ifstream file(shot, std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        headless::decoded_png seen;
-        ASSERT_TRUE(headless::decode_png(bytes.data(), bytes.size(), seen));
-        cocoa_test::picture p{seen.width, seen.height, seen.rgba};
+        const cocoa_test::picture p = cocoa_test::picture_file(shot);
         ASSERT_EQ(p.width, 200);
         ASSERT_EQ(p.height, 100);
         const vec4 grey = {p.at(5, 95)[0] / 255.0f, p.at(5, 95)[1] / 255.0f, p.at(5, 95)[2] / 255.0f, 1.0f};

@@ -175,19 +175,12 @@ TEST_F(CocoaWindow, TheCloseButtonOfAModalWindowEndsItsLoopWithCodeZero)
     EXPECT_FALSE([system_window isVisible]);
 }
 
-// Whether an X window of that title is viewable on the display. Read from
-// what xwininfo prints: GNUstep may reap a child before its exit code is
-// read.
+// Whether an X window of that title is viewable on the display.
 bool on_screen(const std::string& title)
 {
-    const std::string out = cocoa_test::screenshot_path("on_screen") + ".txt";
-    std::remove(out.c_str());
-    background_command("for id in $(xdotool search --name '^" + title + "$'); do xwininfo -id $id; done >'" + out +
-                       "'")
-        .wait();
-    std::ifstream file(out);
-    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return said.find("IsViewable") != std::string::npos;
+    return background_command("for id in $(xdotool search --name '^" + title +
+                              "$'); do xwininfo -id $id | grep -q IsViewable && exit 0; done; exit 1")
+               .wait() == 0;
 }
 
 TEST_F(CocoaWindow, EndingAModalLoopTakesTheWindowOffTheScreen)
@@ -222,6 +215,8 @@ TEST_F(CocoaWindow, EndingAModalLoopTakesTheWindowOffTheScreen)
         const ivec4 client = w.get_client_rect();
         EXPECT_EQ(w.show_modal(false), c.close_button ? 0 : 4);
         EXPECT_TRUE(seen_during_loop);
+        // (A command's exit code survives GNUstep reaping our children.)
+        EXPECT_EQ(background_command("exit 3").wait(), 3);
         // The display learns of it within a moment.
         EXPECT_TRUE(pump_until([&] { return !on_screen(c.title); }, 2000));
         // Where the window was, none of its panel shows.
