@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -96,6 +97,27 @@ TEST_F(LogCaptureDeathTest, WhatWasCaughtReachesTheConsoleWhenTheProcessEnds)
             std::exit(4);
         },
         testing::ExitedWithCode(4), "outer\ninner");
+}
+
+// A process started during a command that writes after it: its words reach
+// the console, and it is not ended for writing to a pipe no one reads.
+TEST_F(LogCaptureDeathTest, AChildThatWritesLaterReachesTheConsole)
+{
+    EXPECT_EXIT(
+        {
+            headless::LogCapture capture;
+            const pid_t child = fork();
+            if (child == 0) {
+                usleep(200000);
+                WriteError("the child's late words\n");
+                _exit(0);
+            }
+            capture.Finish();
+            int status = 0;
+            waitpid(child, &status, 0);
+            std::exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 5 : 6);
+        },
+        testing::ExitedWithCode(5), "the child's late words");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
