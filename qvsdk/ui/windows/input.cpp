@@ -75,14 +75,20 @@ _vec2<int> get_dpi()
     return screen_dpi();
 }
 
-// In units of the resolution mouse::get_position measured first.
+// On the screen in units of the resolution mouse::get_position measured
+// first; in a client area in units of its window, which may be drawn at a
+// lower resolution to fit the screen.
 _vec2<int> get_pointer_position(const window* client_area_of)
 {
     POINT p{};
     GetCursorPos(&p);
-    if (client_area_of != nullptr)
-        ScreenToClient(client_area_of->get_native_window().get_platform().handle(), &p);
-    return {static_cast<int>(p.x) * 96 / mouse::screenDpi.x, static_cast<int>(p.y) * 96 / mouse::screenDpi.y};
+    _vec2<int> dpi = mouse::screenDpi;
+    if (client_area_of != nullptr) {
+        const native_window& native = client_area_of->get_native_window();
+        ScreenToClient(native.get_platform().handle(), &p);
+        dpi = native.get_dpi();
+    }
+    return {static_cast<int>(p.x) * 96 / dpi.x, static_cast<int>(p.y) * 96 / dpi.y};
 }
 
 void mouse::set_cursor(cursor shape)

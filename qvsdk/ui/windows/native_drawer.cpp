@@ -29,7 +29,9 @@ void native_drawer::platform::create_target()
     GetClientRect(window, &client);
     const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
                                          static_cast<UINT32>(client.bottom - client.top));
-    check(factory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
+    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(), static_cast<float>(dpi.x), static_cast<float>(dpi.y));
+    check(factory->CreateHwndRenderTarget(properties,
                                           D2D1::HwndRenderTargetProperties(window, size, D2D1_PRESENT_OPTIONS_NONE),
                                           device.target.put()),
           "unable to create a d2d render target");
@@ -75,6 +77,7 @@ native_drawer::native_drawer(const native_window& target) : self(std::make_uniqu
 {
     self->self = this;
     self->window = target.get_platform().handle();
+    self->dpi = target.get_dpi();
     check(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
                             reinterpret_cast<void**>(self->factory.put())),
           "unable to create a d2d resource factory");

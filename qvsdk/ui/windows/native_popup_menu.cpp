@@ -84,9 +84,15 @@ int native_popup_menu::show(const native_window& owner, const _vec2<int>& positi
     if (self->items.empty())
         return -1;
     const native_window::platform& window = owner.get_platform();
+    // Screen positions are in the screen's units; a window drawn at a lower
+    // resolution to fit the screen has units of its own.
     POINT at{window.to_pixels_x(position.x), window.to_pixels_y(position.y)};
-    if (!screen)
+    if (screen) {
+        const _vec2<int> dpi = screen_dpi();
+        at = POINT{MulDiv(position.x, dpi.x, 96), MulDiv(position.y, dpi.y, 96)};
+    } else {
         ClientToScreen(window.handle(), &at);
+    }
     // The menu closes on a click elsewhere only while its owner is in front.
     SetForegroundWindow(window.handle());
     const BOOL command = TrackPopupMenu(self->root.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN,

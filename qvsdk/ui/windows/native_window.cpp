@@ -35,6 +35,32 @@ RECT native_window::platform::frame() const
     return r;
 }
 
+void native_window::platform::fit_to_work_area(const _vec2<int>& size, POINT where)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (size.x <= 0 || size.y <= 0 || !GetMonitorInfoW(MonitorFromPoint(where, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT f = frame();
+    const long long room_x = (monitor.rcWork.right - monitor.rcWork.left) - (f.right - f.left);
+    const long long room_y = (monitor.rcWork.bottom - monitor.rcWork.top) - (f.bottom - f.top);
+    const long long need_x = to_pixels_x(size.x);
+    const long long need_y = to_pixels_y(size.y);
+    if (room_x <= 0 || room_y <= 0 || (need_x <= room_x && need_y <= room_y))
+        return;
+    // One factor for both axes keeps the window's proportions.
+    const bool x_tighter = room_x * need_y < room_y * need_x;
+    const long long room = x_tighter ? room_x : room_y;
+    const long long need = x_tighter ? need_x : need_y;
+    dpi_x = std::max(1, static_cast<int>(dpi_x * room / need));
+    dpi_y = std::max(1, static_cast<int>(dpi_y * room / need));
+    // Rounding to pixels may still add one.
+    while ((to_pixels_x(size.x) > room_x || to_pixels_y(size.y) > room_y) && dpi_x > 1 && dpi_y > 1) {
+        --dpi_x;
+        --dpi_y;
+    }
+}
+
 native_window::native_window() : self(std::make_unique<platform>(*this)) {}
 
 native_window::~native_window()
@@ -61,6 +87,7 @@ void native_window::create(native_window* parent, window* owner, const ivec4& re
     const _vec2<int> dpi = screen_dpi();
     self->dpi_x = dpi.x;
     self->dpi_y = dpi.y;
+    self->fit_to_work_area({rect.width, rect.height}, POINT{self->to_pixels_x(rect.x), self->to_pixels_y(rect.y)});
 
     RECT outer{0, 0, self->to_pixels_x(rect.width), self->to_pixels_y(rect.height)};
     AdjustWindowRectEx(&outer, self->style, FALSE, self->ex_style);

@@ -73,6 +73,11 @@ struct native_window::platform {
     int to_units_y(int pixels) const { return MulDiv(pixels, 96, dpi_y); }
     // The frame the window style adds around the client area, in pixels.
     RECT frame() const;
+    // Lowers the resolution of a window whose client area of the given size
+    // in units, framed, is larger than the work area of the monitor at the
+    // given point (pixels): at the highest resolution at which it fits, every
+    // part of it can be reached.
+    void fit_to_work_area(const _vec2<int>& size, POINT where);
 
     native_window& outer;
     com_init_guard ole{com_init_guard::kind::ole};
@@ -125,6 +130,8 @@ struct native_drawer::platform {
     void stroke_style_for_pen(ID2D1StrokeStyle*& style) const;
 
     HWND window = nullptr;
+    // The window's resolution: one unit is 1/96 inch at it.
+    _vec2<int> dpi{96, 96};
     com_ptr<ID2D1Factory> factory;
     com_ptr<IDWriteFactory> write_factory;
     com_ptr<IDWriteTextFormat> text_format;

@@ -9,6 +9,9 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +30,11 @@ const wchar_t versions_key[] = L"SOFTWARE\\Adobe\\After Effects";
 const std::uint32_t header_colour = win32_test::Rgb(0.071f, 0.071f, 0.071f);
 const std::uint32_t green = win32_test::Rgb(0.114f, 0.725f, 0.329f);
 
-// Two versions of After Effects in the registry, each with a plug-in folder
-// of its own; removed at the end.
+// Versions of After Effects in the registry, each with its plug-in folder
+// value; removed at the end.
 class registered_versions {
 public:
+    // Two versions, each with a plug-in folder of its own inside root.
     explicit registered_versions(const std::wstring& root)
     {
         for (const wchar_t* version : {L"13.5", L"14.0"}) {
@@ -38,18 +42,12 @@ public:
             CreateDirectoryW(folder.c_str(), nullptr);
             folders.push_back(folder + L"\\Plug-ins");
             CreateDirectoryW(folders.back().c_str(), nullptr);
-            HKEY key = nullptr;
-            const std::wstring path = std::wstring(versions_key) + L"\\" + version;
-            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                nullptr) == ERROR_SUCCESS) {
-                const std::wstring& text = folders.back();
-                RegSetValueExW(key, L"PluginInstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                               static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-                RegCloseKey(key);
-            }
-            subkeys.push_back(path);
+            add(version, folders.back());
         }
     }
+    registered_versions() = default;
+    registered_versions(const registered_versions&) = delete;
+    registered_versions& operator=(const registered_versions&) = delete;
     ~registered_versions()
     {
         for (const std::wstring& path : subkeys) {
@@ -58,29 +56,47 @@ public:
         }
     }
 
+    // A version whose value is the text as it is.
+    void add(const std::wstring& version, const std::wstring& text)
+    {
+        HKEY key = nullptr;
+        const std::wstring path = std::wstring(versions_key) + L"\\" + version;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS) {
+            RegSetValueExW(key, L"PluginInstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(key);
+        }
+        subkeys.push_back(path);
+    }
+
     std::vector<std::wstring> folders;
 
 private:
     std::vector<std::wstring> subkeys;
 };
 
-int windows_titled(const wchar_t* title)
+// The top-level windows with the title, of one process or of any (id 0).
+std::vector<HWND> windows_titled(const wchar_t* title, DWORD process = 0)
 {
     struct search {
         const wchar_t* title;
-        int count;
-    } s{title, 0};
+        DWORD process;
+        std::vector<HWND> found;
+    } s{title, process, {}};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            auto* found = reinterpret_cast<search*>(data);
+            auto* wanted = reinterpret_cast<search*>(data);
             wchar_t text[128] = {};
             GetWindowTextW(window, text, 128);
-            if (std::wstring(text) == found->title)
-                ++found->count;
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (std::wstring(text) == wanted->title && (wanted->process == 0 || owner == wanted->process))
+                wanted->found.push_back(window);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&s));
-    return s.count;
+    return s.found;
 }
 
 int processes_named(const wchar_t* name)
@@ -99,41 +115,73 @@ int processes_named(const wchar_t* name)
     return count;
 }
 
+int expected_dpi()
+{
+    const char* dpi = std::getenv("QV_EXPECTED_DPI");
+    return dpi != nullptr && *dpi != '\0' ? std::atoi(dpi) : 96;
+}
+
+// A picture of the installer's client area, read in the window's units: the
+// window is 1024 units wide at whatever resolution it is drawn.
+struct page_picture {
+    Image image;
+
+    double scale() const { return image.width / 1024.0; }
+    int px(int units) const { return static_cast<int>(units * scale()); }
+    std::uint32_t at(int x, int y) const { return image.At(px(x), px(y)); }
+    // Pixels unlike the colour in a rectangle given in units.
+    int unlike(int left, int top, int right, int bottom, std::uint32_t colour, int tolerance) const
+    {
+        return win32_test::PixelsUnlike(image, px(left), px(top), px(right), px(bottom), colour, tolerance);
+    }
+};
+
 // Pixels of text or drawing in the content area: brighter than anything of
 // the background picture there.
-int bright_pixels(const Image& image, int left, int top, int right, int bottom)
+int bright_pixels(const page_picture& page, int left, int top, int right, int bottom)
 {
     int count = 0;
-    for (int y = top; y < bottom && y < image.height; ++y) {
-        for (int x = left; x < right && x < image.width; ++x) {
-            const std::uint32_t c = image.At(x, y);
+    for (int y = page.px(top); y < page.px(bottom) && y < page.image.height; ++y) {
+        for (int x = page.px(left); x < page.px(right) && x < page.image.width; ++x) {
+            const std::uint32_t c = page.image.At(x, y);
             if (((c >> 16) & 0xff) > 0x70 || ((c >> 8) & 0xff) > 0x70 || (c & 0xff) > 0x70)
                 ++count;
         }
     }
-    return count;
+    // In 96-dpi pixels, whatever the resolution.
+    return static_cast<int>(count / (page.scale() * page.scale()));
 }
 
-// What every page shows: the window's size, the header's colour where
-// nothing is drawn on it, text in the content area.
-void check_page(const Image& image, const std::string& name)
+bool has_content(const page_picture& page)
 {
-    SCOPED_TRACE(name + ": " + win32_test::Keep(image, "installer_windows_" + name));
-    EXPECT_EQ(image.width, 1024);
-    EXPECT_EQ(image.height, 610);
-    EXPECT_EQ(win32_test::PixelsUnlike(image, 300, 2, 700, 62, header_colour, 4), 0);
-    EXPECT_GT(bright_pixels(image, 450, 64, 1024, 560), 400);
+    return bright_pixels(page, 450, 64, 1024, 560) > 400;
 }
 
-bool shows_header(const Image& image)
+bool shows_header(const page_picture& page)
 {
-    return image.width > 700 && win32_test::Near(image.At(500, 30), header_colour, 4);
+    return page.image.width > 700 && win32_test::Near(page.at(500, 30), header_colour, 4);
 }
 
 // The footer sentence shows on the welcome page alone.
-int footer_text_pixels(const Image& image)
+int footer_text_pixels(const page_picture& page)
 {
-    return win32_test::PixelsUnlike(image, 28, 562, 170, 608, header_colour, 30);
+    return page.unlike(28, 562, 170, 608, header_colour, 30);
+}
+
+// FINISH or NEXT enabled: the green button.
+bool next_is_green(const page_picture& page)
+{
+    return win32_test::Near(page.at(830, 585), green, 10);
+}
+
+// What every page shows: the window's proportions, the header's colour where
+// nothing is drawn on it, text in the content area.
+void check_page(const page_picture& page, const std::string& name)
+{
+    SCOPED_TRACE(name + ": " + win32_test::Keep(page.image, name));
+    EXPECT_NEAR(page.image.width * 610 / 1024, page.image.height, 1);
+    EXPECT_EQ(page.unlike(300, 2, 700, 62, header_colour, 4), 0);
+    EXPECT_TRUE(has_content(page));
 }
 
 class InstallerApp : public ::testing::Test {
@@ -144,107 +192,159 @@ protected:
             GTEST_SKIP() << "no display: the installer's window runs under Xvfb only";
     }
 
-    // A click at a point of the window's client area.
+    // Copies still running after a failure are ended, so that nothing waits
+    // on them.
+    void TearDown() override
+    {
+        for (const HANDLE process : processes) {
+            if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+                TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+    }
+
+    // Starts the installer plainly in the folder, as a user would; it starts
+    // its elevated copy and ends with 0. Returns the copy's process id once
+    // it has a window with the title, which is then in `window`.
+    DWORD start(const std::wstring& folder, const wchar_t* title = window_title)
+    {
+        const std::vector<HWND> before = windows_titled(title);
+        std::wstring line = L"\"" + std::wstring(QV_INSTALLER_EXE) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION first{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                            &first)) {
+            ADD_FAILURE() << "the installer did not start";
+            return 0;
+        }
+        CloseHandle(first.hThread);
+        EXPECT_EQ(WaitForSingleObject(first.hProcess, 30000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        GetExitCodeProcess(first.hProcess, &code);
+        CloseHandle(first.hProcess);
+        EXPECT_EQ(code, 0u);
+
+        HWND found = nullptr;
+        win32_test::PumpUntil(
+            [&] {
+                for (const HWND candidate : windows_titled(title)) {
+                    if (std::find(before.begin(), before.end(), candidate) == before.end())
+                        found = candidate;
+                }
+                return found != nullptr;
+            },
+            30000);
+        if (found == nullptr) {
+            ADD_FAILURE() << "no new window of the installer";
+            return 0;
+        }
+        DWORD id = 0;
+        GetWindowThreadProcessId(found, &id);
+        const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+        if (process != nullptr)
+            processes.push_back(process);
+        window = found;
+        return id;
+    }
+
+    // A click at a point of the window's client area given in its units.
     void click(int x, int y)
     {
-        POINT p{x, y};
+        RECT client{};
+        GetClientRect(window, &client);
+        const double scale = client.right / 1024.0;
+        POINT p{static_cast<LONG>(x * scale), static_cast<LONG>(y * scale)};
         ClientToScreen(window, &p);
         win32_test::ClickAt(p.x, p.y);
     }
 
-    // A copy still running after a failure is ended, so that nothing waits
-    // on it.
-    void TearDown() override
+    page_picture capture_when(const std::function<bool(const page_picture&)>& ready, unsigned timeout = 10000)
     {
-        if (elevated != nullptr) {
-            if (WaitForSingleObject(elevated, 0) == WAIT_TIMEOUT)
-                TerminateProcess(elevated, 1);
-            CloseHandle(elevated);
-        }
+        page_picture page;
+        page.image = win32_test::CaptureWhen(
+            window,
+            [&](const Image& i) {
+                page.image = i;
+                return ready(page);
+            },
+            timeout);
+        return page;
     }
 
+    // The installing page once NEXT reads FINISH (enabled: full green again)
+    // and the page has stayed the same for half a second: the summary is
+    // drawn after the buttons change.
+    page_picture capture_finished_install()
+    {
+        Image previous;
+        ULONGLONG same_since = 0;
+        return capture_when(
+            [&](const page_picture& p) {
+                if (p.image.rgba != previous.rgba)
+                    same_since = GetTickCount64();
+                previous = p.image;
+                return next_is_green(p) && has_content(p) && GetTickCount64() - same_since >= 500;
+            },
+            30000);
+    }
+
+    // The process of the last window started.
+    HANDLE process() const { return processes.empty() ? nullptr : processes.back(); }
+
     HWND window = nullptr;
-    HANDLE elevated = nullptr;
+    std::vector<HANDLE> processes;
 };
 
 TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
 {
-    ASSERT_EQ(windows_titled(window_title), 0) << "an installer is running already";
+    if (expected_dpi() != 96)
+        GTEST_SKIP() << "runs at 96 dots per inch";
+    ASSERT_TRUE(windows_titled(window_title).empty()) << "an installer is running already";
     const std::wstring root = testing::fresh_folder(L"installer_app");
     registered_versions versions(root);
 
     // Started plainly, the installer starts its elevated copy and ends.
-    std::wstring line = L"\"" + std::wstring(QV_INSTALLER_EXE) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION first{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &first));
-    CloseHandle(first.hThread);
-    ASSERT_EQ(WaitForSingleObject(first.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD code = 99;
-    GetExitCodeProcess(first.hProcess, &code);
-    CloseHandle(first.hProcess);
-    EXPECT_EQ(code, 0u);
-
-    ASSERT_TRUE(win32_test::PumpUntil([&] { return (window = FindWindowW(nullptr, window_title)) != nullptr; }, 30000));
-    DWORD elevated_id = 0;
-    GetWindowThreadProcessId(window, &elevated_id);
-    elevated = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, elevated_id);
-    ASSERT_NE(elevated, nullptr);
+    const DWORD elevated = start(root);
+    ASSERT_NE(elevated, 0u);
     // The copy runs the window and starts no other copy.
-    EXPECT_EQ(windows_titled(window_title), 1);
+    EXPECT_EQ(windows_titled(window_title).size(), 1u);
     EXPECT_EQ(processes_named(L"QVPelorinInstaller.exe"), 1);
 
     // Made hidden, then centred and shown by its modal loop.
     ASSERT_TRUE(win32_test::PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 15000));
     // The first start of the drawing libraries in a fresh prefix is slow.
-    const Image welcome = win32_test::CaptureWhen(
-        window,
-        [](const Image& i) {
-            return shows_header(i) && footer_text_pixels(i) > 50 && bright_pixels(i, 450, 64, 1024, 560) > 400;
-        },
-        30000);
-    check_page(welcome, "welcome");
+    const page_picture welcome = capture_when(
+        [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) > 50 && has_content(p); }, 30000);
+    check_page(welcome, "installer_windows_welcome");
+    EXPECT_EQ(welcome.image.width, 1024);
+    EXPECT_EQ(welcome.image.height, 610);
     EXPECT_GT(footer_text_pixels(welcome), 50);
 
     // The footer link opens the licence; BACK returns to the welcome page.
     click(230, 584);
-    const Image license =
-        win32_test::CaptureWhen(window, [](const Image& i) { return shows_header(i) && footer_text_pixels(i) == 0; }, 10000);
-    check_page(license, "license");
+    const page_picture license =
+        capture_when([](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0; });
+    check_page(license, "installer_windows_license");
     EXPECT_EQ(footer_text_pixels(license), 0);
     click(699, 585);
-    ASSERT_GT(footer_text_pixels(win32_test::CaptureWhen(
-                  window, [](const Image& i) { return shows_header(i) && footer_text_pixels(i) > 50; }, 10000)),
+    ASSERT_GT(footer_text_pixels(
+                  capture_when([](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) > 50; })),
               50);
 
     // I AGREE: the versions page, with a row per version found.
     click(899, 585);
-    const Image versions_page = win32_test::CaptureWhen(
-        window, [&](const Image& i) { return shows_header(i) && footer_text_pixels(i) == 0 && i.rgba != license.rgba; },
-        10000);
-    check_page(versions_page, "versions");
+    const page_picture versions_page = capture_when([&](const page_picture& p) {
+        return shows_header(p) && footer_text_pixels(p) == 0 && p.image.rgba != license.image.rgba;
+    });
+    check_page(versions_page, "installer_windows_versions");
     EXPECT_EQ(footer_text_pixels(versions_page), 0);
 
-    // INSTALL: the installing page, until NEXT reads FINISH (enabled: full
-    // green again).
+    // INSTALL: the installing page, until NEXT reads FINISH.
     click(899, 585);
-    // The page is taken once it has stayed the same for half a second: the
-    // summary is drawn after the buttons change.
-    Image previous;
-    ULONGLONG same_since = 0;
-    const Image installed = win32_test::CaptureWhen(
-        window,
-        [&](const Image& i) {
-            if (i.rgba != previous.rgba)
-                same_since = GetTickCount64();
-            previous = i;
-            return win32_test::Near(i.At(830, 585), green, 10) && bright_pixels(i, 450, 64, 1024, 560) > 400 &&
-                   GetTickCount64() - same_since >= 500;
-        },
-        30000);
-    check_page(installed, "installing");
-    EXPECT_TRUE(win32_test::Near(installed.At(830, 585), green, 10));
+    const page_picture installed = capture_finished_install();
+    check_page(installed, "installer_windows_installing");
+    EXPECT_TRUE(next_is_green(installed));
 
     const std::vector<std::uint8_t> plugin = testing::built_plugin();
     for (const std::wstring& folder : versions.folders)
@@ -252,7 +352,103 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
 
     // FINISH ends the program.
     click(899, 585);
-    EXPECT_EQ(WaitForSingleObject(elevated, 15000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process(), 15000), WAIT_OBJECT_0);
+}
+
+// At 144 dots per inch the window of 1024 by 610 units is 1536 by 915 pixels,
+// more than a desktop of 1280 by 800 holds: it is drawn at the highest
+// resolution at which it fits the work area, so that its footer buttons are
+// on the screen and work. Its pages are kept as pictures.
+TEST_F(InstallerApp, At144DpiTheWindowFitsTheWorkAreaAndEveryPageCanBeReached)
+{
+    if (expected_dpi() != 144)
+        GTEST_SKIP() << "runs at 144 dots per inch alone (run_at_dpi.sh)";
+    const std::wstring root = testing::fresh_folder(L"installer_app_144");
+    registered_versions versions(root);
+    ASSERT_NE(start(root), 0u);
+    ASSERT_TRUE(win32_test::PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 15000));
+
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    ASSERT_LT(work.bottom - work.top, 915) << "the desktop holds the window at 144 dpi: nothing to fit";
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_GE(outer.left, work.left);
+    EXPECT_GE(outer.top, work.top);
+    EXPECT_LE(outer.right, work.right);
+    EXPECT_LE(outer.bottom, work.bottom);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_LT(client.right, 1536);
+    EXPECT_GT(client.right, 1024);
+    EXPECT_NEAR(client.bottom, client.right * 610 / 1024, 1);
+
+    const page_picture welcome = capture_when(
+        [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) > 50 && has_content(p); }, 30000);
+    check_page(welcome, "installer_windows_144dpi_welcome");
+
+    // The desktop as the user sees it: the three footer buttons drawn whole
+    // inside it, NEXT green, CANCEL and BACK darker than the footer around them.
+    Image screen;
+    const double scale = client.right / 1024.0;
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const auto on_screen = [&](int x, int y) {
+        return POINT{origin.x + static_cast<LONG>(x * scale), origin.y + static_cast<LONG>(y * scale)};
+    };
+    screen = win32_test::CaptureWhen(GetDesktopWindow(), [&](const Image& i) {
+        const POINT next = on_screen(899, 585);
+        return next.x < i.width && next.y < i.height && win32_test::Near(i.At(next.x, next.y), green, 10);
+    });
+    SCOPED_TRACE(win32_test::Keep(screen, "installer_windows_144dpi_desktop"));
+    const std::uint32_t cancel_colour = win32_test::Rgb(0.141f, 0.141f, 0.141f);
+    const std::uint32_t disabled_colour = win32_test::Rgb(0.09f, 0.09f, 0.09f);
+    struct button {
+        const char* name;
+        int left;
+        int width;
+        std::uint32_t colour;
+    };
+    for (const button& b : {button{"CANCEL", 504, 110, cancel_colour}, button{"BACK", 644, 110, disabled_colour},
+                            button{"NEXT", 814, 170, green}}) {
+        SCOPED_TRACE(b.name);
+        const POINT top_left = on_screen(b.left, 570);
+        const POINT bottom_right = on_screen(b.left + b.width, 600);
+        EXPECT_LE(bottom_right.x, static_cast<LONG>(screen.width));
+        EXPECT_LE(bottom_right.y, static_cast<LONG>(screen.height));
+        EXPECT_LE(bottom_right.y, work.bottom);
+        // Samples inside the button, clear of its rounded corners and text.
+        for (const POINT unit : {POINT{b.left + 8, 577}, POINT{b.left + b.width - 8, 593}}) {
+            const POINT at = on_screen(unit.x, unit.y);
+            if (at.x < screen.width && at.y < screen.height)
+                EXPECT_TRUE(win32_test::Near(screen.At(at.x, at.y), b.colour, 4)) << std::hex << screen.At(at.x, at.y);
+            else
+                ADD_FAILURE() << "off the screen at " << at.x << ", " << at.y;
+        }
+        EXPECT_TRUE(win32_test::Near(screen.At(top_left.x - 3, top_left.y + static_cast<LONG>(15 * scale)),
+                                     header_colour, 4));
+    }
+
+    // Every page through the footer buttons.
+    click(230, 584);
+    check_page(capture_when([](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0; }),
+               "installer_windows_144dpi_license");
+    click(699, 585);
+    ASSERT_GT(footer_text_pixels(
+                  capture_when([](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) > 50; })),
+              50);
+    click(899, 585);
+    check_page(capture_when([&](const page_picture& p) {
+                   return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p);
+               }),
+               "installer_windows_144dpi_versions");
+    click(899, 585);
+    check_page(capture_finished_install(), "installer_windows_144dpi_installing");
+    const std::vector<std::uint8_t> plugin = testing::built_plugin();
+    for (const std::wstring& folder : versions.folders)
+        EXPECT_TRUE(testing::read_bytes(folder + L"\\Quorvel\\QVPelorin.aex") == plugin);
+    click(899, 585);
+    EXPECT_EQ(WaitForSingleObject(process(), 15000), WAIT_OBJECT_0);
 }
 
 }  // namespace

@@ -88,4 +88,62 @@ TEST(Win32Dpi, SizesAndPositionsAreUnitsOnTheToolkitSideAndPixelsOnTheScreen)
     event_manager::instance().remove_events(&handlers);
 }
 
+// A window larger than the work area is drawn at the highest resolution at
+// which it fits there, the same on both axes; its units keep their meaning
+// for sizes, drawing and the pointer.
+TEST(Win32Dpi, AWindowLargerThanTheWorkAreaIsDrawnAtAResolutionThatFitsIt)
+{
+    if (!win32_test::HasDisplay())
+        GTEST_SKIP() << "no X display for Wine windows";
+    const int dpi = ExpectedDpi();
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    // One and a half times as wide as the work area in units, half as tall.
+    const int width = (work.right - work.left) * 96 / dpi * 3 / 2;
+    const int height = (work.bottom - work.top) * 96 / dpi / 2;
+
+    window w;
+    w.create("Fitted", {0, 0, width, height}, 0);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {width - 120, 20, 100, 50});
+    panel.set_background({0.9f, 0.8f, 0.1f, 1.0f});
+    w.show(true);
+
+    const int fitted = w.get_dpi().x;
+    EXPECT_EQ(w.get_dpi().y, fitted);
+    EXPECT_LT(fitted, dpi * 2 / 3 + 1);
+    EXPECT_GT(fitted, dpi * 2 / 3 - 8);
+    const HWND handle = w.get_native_window().get_platform().handle();
+    RECT outer{};
+    GetWindowRect(handle, &outer);
+    RECT client{};
+    GetClientRect(handle, &client);
+    // It fits; one dot per inch more would not.
+    const int frame = (outer.right - outer.left) - client.right;
+    EXPECT_LE(outer.right - outer.left, work.right - work.left);
+    EXPECT_GT(MulDiv(width, fitted + 1, 96) + frame, work.right - work.left);
+    EXPECT_EQ(client.right, MulDiv(width, fitted, 96));
+    EXPECT_EQ(client.bottom, MulDiv(height, fitted, 96));
+    EXPECT_NEAR(w.get_client_rect().width, width, 1);
+
+    // The panel at the right edge is drawn at the fitted scale, on the screen.
+    const auto px = [fitted](int units) { return MulDiv(units, fitted, 96); };
+    const std::uint32_t yellow = win32_test::Rgb(0.9f, 0.8f, 0.1f);
+    const win32_test::Image shot = win32_test::CaptureWhen(
+        handle, [&](const win32_test::Image& i) { return win32_test::Near(i.At(px(width - 70), px(45)), yellow); });
+    win32_test::Keep(shot, "window_fitted_dpi" + std::to_string(dpi));
+    EXPECT_TRUE(win32_test::Near(shot.At(px(width - 120) + 1, px(20) + 1), yellow));
+    EXPECT_TRUE(win32_test::Near(shot.At(px(width - 20) - 2, px(70) - 2), yellow));
+    EXPECT_FALSE(win32_test::Near(shot.At(px(width - 20) + 2, px(70) + 2), yellow));
+
+    // The pointer, in the window's units relative to the panel.
+    POINT at{px(width - 100), px(30)};
+    ClientToScreen(handle, &at);
+    win32_test::MoveTo(at.x, at.y);
+    ASSERT_TRUE(PumpUntil([&] {
+        const qvsdk::_vec2<int> p = mouse::get_position(&panel);
+        return std::abs(p.x - 20) <= 1 && std::abs(p.y - 10) <= 1;
+    })) << mouse::get_position(&panel).x << " " << mouse::get_position(&panel).y;
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "qvsdk/ui/clipboard.h"
 #include "qvsdk/ui/drawer.h"
 #include "qvsdk/ui/file_browser.h"
+#include "qvsdk/ui/mouse.h"
 #include "qvsdk/ui/popup_menu.h"
 #include "qvsdk/ui/window.h"
 #include "qvsdk/ui/windows/windows_platform.h"
@@ -118,6 +119,28 @@ TEST_F(Win32ServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed
         EXPECT_TRUE(seen);
         win32_test::PumpPending();
     }
+}
+
+// A window wider than the work area is drawn at a lower resolution than the
+// screen's; a screen position stays in the screen's units.
+TEST_F(Win32ServicesTest, APopupMenuOfAFittedWindowOpensAtTheScreenPositionGiven)
+{
+    window wide;
+    wide.create("Wide", {0, 0, 4000, 300}, 0);
+    wide.show(true);
+    ASSERT_LT(wide.get_dpi().x, qvsdk::ui::get_dpi().x);
+    popup_menu menu;
+    menu.add_item(1, "Copy");
+    RECT opened{-1, -1, -1, -1};
+    std::function<void()> act = [&] {
+        if (const HWND open = OpenMenuWindow())
+            GetWindowRect(open, &opened);
+        win32_test::RunOnDisplay("(sleep 0.3; xdotool key Escape) >/dev/null 2>&1 & :");
+    };
+    WhileOpen(act, 700);
+    EXPECT_EQ(menu.show(wide, {300, 250}, true), -1);
+    EXPECT_EQ(opened.left, MulDiv(300, qvsdk::ui::get_dpi().x, 96));
+    EXPECT_EQ(opened.top, MulDiv(250, qvsdk::ui::get_dpi().y, 96));
 }
 
 TEST_F(Win32ServicesTest, AMenuWithoutItemsAnswersMinusOneAtOnce)
