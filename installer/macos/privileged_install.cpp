@@ -16,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,7 +41,12 @@ public:
     AuthorizationRef reference = nullptr;
 };
 
-enum class outcome { not_started, failed, succeeded };
+// What became of a tool: collected_elsewhere when its end was collected by
+// another part of the process (GNUstep collects the ends of every child) and
+// its exit status is lost.
+enum class outcome { not_started, failed, succeeded, collected_elsewhere };
+
+constexpr int status_lost = -2;
 
 std::vector<pid_t> child_processes()
 {
@@ -53,8 +59,8 @@ std::vector<pid_t> child_processes()
 
 // The exit status of the one child the tool runs in, found among the children
 // that appeared while it was started; other children of the process (the
-// toolkit starts helpers of its own) are left to their owners. -1 when it
-// cannot be told which child is the tool.
+// toolkit starts helpers of its own) are left to their owners. -1 when it did
+// not exit normally; status_lost when its end was collected elsewhere.
 int wait_for_tool(const std::vector<pid_t>& before, const std::vector<pid_t>& after)
 {
     std::vector<pid_t> started;
@@ -79,12 +85,14 @@ int wait_for_tool(const std::vector<pid_t>& before, const std::vector<pid_t>& af
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (started.empty())
-        return -1;
+        return status_lost;
     int status = 0;
     pid_t ended;
     do {
         ended = waitpid(started.front(), &status, 0);
     } while (ended == -1 && errno == EINTR);
+    if (ended == -1 && errno == ECHILD)
+        return status_lost;
     return ended == started.front() && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -110,7 +118,23 @@ outcome run_privileged(AuthorizationRef authorization, const char* tool, std::ve
         }
         std::fclose(output);
     }
-    return wait_for_tool(before, after) == 0 ? outcome::succeeded : outcome::failed;
+    const int status = wait_for_tool(before, after);
+    if (status == status_lost)
+        return outcome::collected_elsewhere;
+    return status == 0 ? outcome::succeeded : outcome::failed;
+}
+
+// A tool that failed, or whose work is not there, has not done its step; the
+// work decides alone when the tool's exit status was lost.
+bool step_done(outcome result, bool work_done)
+{
+    return (result == outcome::succeeded || result == outcome::collected_elsewhere) && work_done;
+}
+
+int mode_of(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
 bool is_folder(const std::string& path)
@@ -195,19 +219,22 @@ std::int32_t install_into(AuthorizationRef authorization, const qvsdk::file_path
         return error_copy_failed;
 
     const auto remove_staged = [&] { run_privileged(authorization, "/bin/rm", {"-rf", staged}); };
-    for (const auto& [tool, arguments] :
-         {std::pair<const char*, std::vector<std::string>>{"/bin/rm", {"-rf", staged}},
-          {"/usr/bin/ditto", {source.native(), staged}},
-          {"/bin/chmod", {"-R", "775", staged}}}) {
-        const outcome step = run_privileged(authorization, tool, arguments);
-        if (step != outcome::succeeded) {
+    struct step {
+        const char* tool;
+        std::vector<std::string> arguments;
+        std::function<bool()> work_done;
+    };
+    const step copy_steps[] = {
+        {"/bin/rm", {"-rf", staged}, [&] { return is_missing(staged); }},
+        {"/usr/bin/ditto", {source.native(), staged}, [&] { return same_tree(source.native(), staged); }},
+        {"/bin/chmod", {"-R", "775", staged}, [&] { return mode_of(staged) == 0775; }},
+    };
+    for (const step& s : copy_steps) {
+        const outcome result = run_privileged(authorization, s.tool, s.arguments);
+        if (!step_done(result, s.work_done())) {
             remove_staged();
-            return step == outcome::not_started ? error_copy_not_started : error_copy_failed;
+            return result == outcome::not_started ? error_copy_not_started : error_copy_failed;
         }
-    }
-    if (!same_tree(source.native(), staged)) {
-        remove_staged();
-        return error_copy_failed;
     }
 
     // The swap: the installed bundle steps aside whole, the new one takes its
@@ -220,9 +247,13 @@ std::int32_t install_into(AuthorizationRef authorization, const qvsdk::file_path
         remove_staged();
         return error_copy_failed;
     };
-    if (had_bundle && run_privileged(authorization, "/bin/mv", {bundle, replaced}) != outcome::succeeded)
-        return undo();
-    if (run_privileged(authorization, "/bin/mv", {staged, bundle}) != outcome::succeeded) {
+    if (had_bundle) {
+        const outcome aside = run_privileged(authorization, "/bin/mv", {bundle, replaced});
+        if (!step_done(aside, is_missing(bundle) && !is_missing(replaced)))
+            return undo();
+    }
+    const outcome moved = run_privileged(authorization, "/bin/mv", {staged, bundle});
+    if (!step_done(moved, is_missing(staged) && is_folder(bundle))) {
         // A move that did its work and still failed: the new bundle goes back.
         if (is_missing(staged) && !is_missing(bundle))
             run_privileged(authorization, "/bin/mv", {bundle, staged});
@@ -245,8 +276,9 @@ std::int32_t make_data_folder(AuthorizationRef authorization, const qvsdk::file_
     const std::string shared = common.append(qvsdk::file_path("Quorvel")).native();
     if (run_privileged(authorization, "/bin/mkdir", {shared}) == outcome::not_started)
         return error_data_folder_failed;
-    const bool opened = run_privileged(authorization, "/bin/chmod", {"1777", shared}) == outcome::succeeded;
-    return opened && is_folder(shared) ? status_installed : error_data_folder_failed;
+    const outcome opened = run_privileged(authorization, "/bin/chmod", {"1777", shared});
+    return step_done(opened, is_folder(shared) && mode_of(shared) == 01777) ? status_installed
+                                                                              : error_data_folder_failed;
 }
 
 }  // namespace

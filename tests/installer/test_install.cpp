@@ -330,11 +330,15 @@ TEST(Install, AFailedReplaceKeepsTheInstalledBundle)
         const char* key;
         std::vector<std::string> tools;
         std::int32_t code;
+        bool leftover = false;
     };
     const scenario scenarios[] = {
         {"copy_fails_after_copying", "failing", {"/usr/bin/ditto"}, 403},
         {"copy_copies_nothing", "idle", {"/usr/bin/ditto"}, 403},
         {"tools_do_nothing", "idle", {"/usr/bin/ditto", "/bin/chmod", "/bin/mv"}, 403},
+        // An earlier run's half copy that stays where the new one goes: only
+        // the check of what was copied finds it.
+        {"copy_leaves_a_half_copy", "idle", {"/bin/rm", "/usr/bin/ditto"}, 403, true},
         {"modes_fail", "failing", {"/bin/chmod"}, 403},
         {"moves_fail_after_moving", "failing", {"/bin/mv"}, 403},
         {"moves_not_started", "unstartable", {"/bin/mv"}, 403},
@@ -346,6 +350,11 @@ TEST(Install, AFailedReplaceKeepsTheInstalledBundle)
         root.make_installer_bundle(true, true);
         const std::string folder = root.make_plugin_folder("A");
         const old_install old(folder);
+        if (s.leftover) {
+            const std::string half = folder + "/Quorvel/.QVPelorin.plugin.new";
+            ASSERT_EQ(mkdir(half.c_str(), 0775), 0);
+            ASSERT_EQ(mkdir((half + "/Contents").c_str(), 0775), 0);
+        }
         qv_stand_in::authorization::settings settings;
         settings.root = root.path();
         const std::string key = s.key;
@@ -355,7 +364,9 @@ TEST(Install, AFailedReplaceKeepsTheInstalledBundle)
         System system(root.places());
         EXPECT_EQ(install(system, folders({folder})), std::vector<std::int32_t>{s.code});
         EXPECT_EQ(tree_of(old.bundle), old.tree);
-        EXPECT_EQ(hidden_entries(folder + "/Quorvel"), std::vector<std::string>{}) << "left beside it";
+        EXPECT_EQ(hidden_entries(folder + "/Quorvel"),
+                  s.leftover ? std::vector<std::string>{".QVPelorin.plugin.new"} : std::vector<std::string>{})
+            << "left beside it";
         EXPECT_EQ(system.data_folder_status.load(), 0);
     }
 }
