@@ -26,7 +26,7 @@ struct system_places {
     // names none.
     std::function<qvsdk::file_path()> common_data_folder;
     // What one installer at a time holds, shared by every user: a lock file
-    // (macOS); empty: no lock.
+    // (macOS), the name of a mutex (Windows); empty: no lock.
     qvsdk::file_path instance_lock;
 
     static system_places real();

@@ -98,6 +98,8 @@ system_places system_places::real()
     system_places places;
     places.versions_key = "SOFTWARE\\Adobe\\After Effects";
     places.common_data_folder = [] { return qvsdk::get_common_data_path(); };
+    // Seen by every session, so that two users do not install at once.
+    places.instance_lock = qvsdk::file_path("Global\\QVPelorinInstaller");
     return places;
 }
 

@@ -68,8 +68,14 @@ std::int32_t install_plugin(HMODULE module, const qvsdk::file_path& folder)
     // plug-in wherever the installer happens to run.
     if (!is_full_path(folder.native()))
         return error_file_not_created;
+    // The plug-in folder is After Effects' own: it is never made here.
+    if (GetFileAttributesW(folder.native().c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD reason = GetLastError();
+        if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND)
+            return error_folder_missing;
+    }
     const std::wstring target_folder = System::TargetFolder(folder);
-    // One level; a missing parent shows when the file cannot be made.
+    // One level, inside the plug-in folder.
     CreateDirectoryW(target_folder.c_str(), nullptr);
     const std::wstring target = target_folder + L"\\QVPelorin.aex";
 

@@ -5,5 +5,5 @@
 void RunInstaller()
 {
     InstallerUI installer;
-    installer.show_modal(false);
+    installer.Run();
 }

@@ -116,26 +116,33 @@ TEST(PluginInstall, TargetFolderAppendsToTheTextAsItIs)
     EXPECT_EQ(System::TargetFolder(qvsdk::file_path("C:/AE/Plug-ins/")), L"C:\\AE\\Plug-ins\\\\Quorvel");
 }
 
-// A folder that cannot take the file fails with 40; the folders after it are
-// still installed and the data folder is still made.
+// A folder that cannot take the file fails with 40, a plug-in folder that is
+// not there with 406 (it is not made); the folders after it are still
+// installed and the data folder is still made.
 TEST(PluginInstall, AFolderThatCannotTakeTheFileFailsAlone)
 {
-    enum class obstacle { missing_parent, read_only_file, read_only_folder, file_in_use, file_for_folder };
+    enum class obstacle { missing_folder, missing_parent, read_only_file, read_only_folder, file_in_use,
+                          file_for_folder };
     struct scenario {
         const char* name;
         obstacle kind;
+        std::int32_t status;
     };
-    for (const scenario& s : {scenario{"missing_parent", obstacle::missing_parent},
-                              scenario{"read_only_file", obstacle::read_only_file},
-                              scenario{"read_only_folder", obstacle::read_only_folder},
-                              scenario{"file_in_use", obstacle::file_in_use},
-                              scenario{"file_for_folder", obstacle::file_for_folder}}) {
+    for (const scenario& s : {scenario{"missing_folder", obstacle::missing_folder, 406},
+                              scenario{"missing_parent", obstacle::missing_parent, 406},
+                              scenario{"read_only_file", obstacle::read_only_file, 40},
+                              scenario{"read_only_folder", obstacle::read_only_folder, 40},
+                              scenario{"file_in_use", obstacle::file_in_use, 40},
+                              scenario{"file_for_folder", obstacle::file_for_folder, 40}}) {
         SCOPED_TRACE(s.name);
         machine m(std::wstring(L"install_") + std::wstring(s.name, s.name + std::char_traits<char>::length(s.name)));
         std::wstring bad = m.plugin_folder(L"Bad");
         const std::wstring good = m.plugin_folder(L"Good");
         HANDLE held = INVALID_HANDLE_VALUE;
         switch (s.kind) {
+        case obstacle::missing_folder:
+            bad = m.root + L"\\Missing";
+            break;
         case obstacle::missing_parent:
             bad = m.root + L"\\Missing\\Plug-ins";
             break;
@@ -170,7 +177,10 @@ TEST(PluginInstall, AFolderThatCannotTakeTheFileFailsAlone)
         }
 
         System system(m.places());
-        EXPECT_EQ(install(system, {bad, good}), (std::vector<std::int32_t>{40, 2}));
+        EXPECT_EQ(install(system, {bad, good}), (std::vector<std::int32_t>{s.status, 2}));
+        if (s.kind == obstacle::missing_folder || s.kind == obstacle::missing_parent) {
+            EXPECT_FALSE(exists(bad));
+        }
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         SetFileAttributesW(plugin_in(bad).c_str(), FILE_ATTRIBUTE_NORMAL);
