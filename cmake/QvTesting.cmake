@@ -26,8 +26,36 @@ set(QV_TEST_ENVIRONMENT
   "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1"
   "ASAN_OPTIONS=${QV_ASAN_OPTIONS}"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-  "QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  "QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+  "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/pocl-cache ${CMAKE_BINARY_DIR}/test-tmp)
+
+# Tests write nothing into the user's home: GNUstep's user folders (defaults,
+# caches, the application-support folder that holds the plug-in's program
+# cache) lie in the build tree. The system's configuration, its user lines
+# moved under test-home and the user's own configuration file not read.
+if(NOT QV_WINDOWS)
+  set(QV_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+  set(gnustep_lines)
+  if(EXISTS /etc/GNUstep/GNUstep.conf)
+    file(STRINGS /etc/GNUstep/GNUstep.conf gnustep_lines REGEX "^GNUSTEP_[A-Z_]+=")
+  endif()
+  set(gnustep_conf "")
+  # The user lines, also for tests that write a configuration of their own.
+  set(QV_GNUSTEP_USER_LINES "GNUSTEP_USER_CONFIG_FILE=\n"
+    "GNUSTEP_USER_DEFAULTS_DIR=${QV_TEST_HOME}/GNUstep/Defaults\n"
+    "GNUSTEP_USER_DIR_LIBRARY=${QV_TEST_HOME}/GNUstep/Library\n")
+  foreach(line IN LISTS gnustep_lines)
+    if(line MATCHES "^(GNUSTEP_USER_DIR_[A-Z_]+)=(.*)$" AND NOT CMAKE_MATCH_1 STREQUAL "GNUSTEP_USER_DIR_LIBRARY")
+      list(APPEND QV_GNUSTEP_USER_LINES "${CMAKE_MATCH_1}=${QV_TEST_HOME}/${CMAKE_MATCH_2}\n")
+    elseif(NOT line MATCHES "^GNUSTEP_USER_")
+      string(APPEND gnustep_conf "${line}\n")
+    endif()
+  endforeach()
+  string(JOIN "" QV_GNUSTEP_USER_LINES ${QV_GNUSTEP_USER_LINES})
+  file(WRITE ${QV_TEST_HOME}/GNUstep.conf "${gnustep_conf}${QV_GNUSTEP_USER_LINES}")
+  list(APPEND QV_TEST_ENVIRONMENT "GNUSTEP_CONFIG_FILE=${QV_TEST_HOME}/GNUstep.conf")
+endif()
 
 # qv_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])
 # One GoogleTest program registered as one test (under Wine in the windows build).

@@ -7,6 +7,10 @@ qv_env_start() {
   mkdir -p "$scratch/tmp" "$scratch/home"
   export TMP="$scratch/tmp" TEMP="$scratch/tmp" TMPDIR="$scratch/tmp"
   export QV_WINE_HOME="$scratch/home"
+  # Caches and settings of the tools the scripts start (Mesa, Wine's menus)
+  # stay out of the user's home; ctest points GNUstep's there as well.
+  export XDG_CACHE_HOME="$scratch/home/.cache" XDG_CONFIG_HOME="$scratch/home/.config" \
+    XDG_DATA_HOME="$scratch/home/.local/share"
   export QV_WINE_PREFIX="$qv_root/build/wineprefix"
   export POCL_CACHE_DIR="$qv_root/build/pocl-cache"
   mkdir -p "$POCL_CACHE_DIR"

@@ -102,13 +102,15 @@ protected:
         cs6 = root->make_plugin_folder("AE CS6");
         cc2017 = root->make_plugin_folder("AE 2017");
         root->write_preferences({{"14.0", cc2017}});
-        // The system's GNUstep configuration with the local domain in here,
-        // whose support folder and the users' shared folder (where the
-        // installers' lock lives) exist as they do on every system.
+        // The GNUstep configuration of the tests (the system's, the user's
+        // folders in the build tree) with the local domain in here, whose
+        // support folder and the users' shared folder (where the installers'
+        // lock lives) exist as they do on every system.
         ASSERT_EQ(run_program({"mkdir", "-p", root->path() + "/Library/ApplicationSupport", root->path() + "/Users/Shared"}),
                   0);
+        const char* configuration = std::getenv("GNUSTEP_CONFIG_FILE");
         std::ofstream(root->path() + "/GNUstep.conf")
-            << read_text("/etc/GNUstep/GNUstep.conf") << "\nGNUSTEP_LOCAL_LIBRARY=" << root->path() << "/Library\n"
+            << read_text(configuration ? configuration : "/etc/GNUstep/GNUstep.conf") << "\nGNUSTEP_LOCAL_LIBRARY=" << root->path() << "/Library\n"
             << "GNUSTEP_LOCAL_USERS_DIR=" << root->path() << "/Users\n";
     }
 
