@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "bench_scene.h"
 #include "headless_host.h"
 #include "src/ae_plugin/ae_param_ids.h"
@@ -28,6 +30,14 @@ namespace {
 std::unique_ptr<headless::HeadlessHost> NewHost()
 {
     return std::make_unique<headless::HeadlessHost>(QV_PLUGIN_PATH);
+}
+
+double ProcessorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 void Require(PF_Err result, const char* what)
@@ -96,21 +106,25 @@ void FrameGamma(benchmark::State& state)
 {
     auto host = NewHost();
     SetUpBenchFrame(*host);
+    // Keyframes far apart: every frame's time has a gamma of its own.
+    if (state.range(0) != 0) {
+        host->AddKeyframe(ParamGamma, 0.0, headless::ParamValue::Number(2.2));
+        host->AddKeyframe(ParamGamma, 10000.0, headless::ParamValue::Number(4.2));
+    }
     headless::RenderRequest request;
     request.bitDepth = 16;
     request.keepPixels = true;
     Require(host->Render(request).renderError, "smart render");
-    double gamma = 2.2;
+    const double processorStart = ProcessorMs();
     for (auto _ : state) {
-        if (state.range(0) != 0) {
-            gamma += 0.001;
-            host->SetParam(ParamGamma, headless::ParamValue::Number(gamma));
-        }
         request.seconds += 1.0 / 30.0;
         const headless::RenderResult result = host->Render(request);
         Require(result.renderError, "smart render");
         benchmark::DoNotOptimize(result.pixels.bytes.data());
     }
+    // Every thread's processor time: steadier than wall time on a busy machine.
+    state.counters["process_cpu_ms"] =
+        benchmark::Counter(ProcessorMs() - processorStart, benchmark::Counter::kAvgIterations);
     state.SetLabel(state.range(0) != 0 ? "16 bits, gamma animated" : "16 bits, gamma fixed");
 }
 
