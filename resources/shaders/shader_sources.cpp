@@ -18,10 +18,6 @@ extern const unsigned char qv_shader_model_vert[];
 extern const std::size_t qv_shader_model_vert_size;
 extern const unsigned char qv_shader_model_frag[];
 extern const std::size_t qv_shader_model_frag_size;
-extern const unsigned char qv_shader_mip_level_frag[];
-extern const std::size_t qv_shader_mip_level_frag_size;
-extern const unsigned char qv_shader_resolve_frag[];
-extern const std::size_t qv_shader_resolve_frag_size;
 extern const unsigned char qv_shader_pixel_transfer_cl[];
 extern const std::size_t qv_shader_pixel_transfer_cl_size;
 
@@ -42,8 +38,6 @@ const embedded_file embeddedFiles[] = {
     {"cube_level.frag", qv_shader_cube_level_frag, qv_shader_cube_level_frag_size},
     {"model.vert", qv_shader_model_vert, qv_shader_model_vert_size},
     {"model.frag", qv_shader_model_frag, qv_shader_model_frag_size},
-    {"mip_level.frag", qv_shader_mip_level_frag, qv_shader_mip_level_frag_size},
-    {"resolve.frag", qv_shader_resolve_frag, qv_shader_resolve_frag_size},
     {"pixel_transfer.cl", qv_shader_pixel_transfer_cl, qv_shader_pixel_transfer_cl_size},
 };
 

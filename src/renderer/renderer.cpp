@@ -145,14 +145,6 @@ void Renderer::CreatePrograms(const ShaderSources::table& sources)
     cubeLevelProgram = BuildProgram(sources, CubeLevelEntry);
     SetSampler(cubeLevelProgram, "textureSampler", 0);
 
-    const std::string_view fullScreen = sources[CopyEntry];
-    mipLevelProgram = shaderManager->CreateProgram(fullScreen, ShaderSources::Find("mip_level.frag"), {});
-    glUseProgram(mipLevelProgram);
-    SetSampler(mipLevelProgram, "textureSampler", 0);
-    resolveProgram = shaderManager->CreateProgram(fullScreen, ShaderSources::Find("resolve.frag"), {});
-    glUseProgram(resolveProgram);
-    SetSampler(resolveProgram, "samplesSampler", 0);
-
     modelProgram = BuildProgram(sources, ModelEntry);
     BindBlock(modelProgram, "TransformMatrices", 0);
     BindBlock(modelProgram, "Lights", 1);

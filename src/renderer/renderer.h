@@ -122,7 +122,6 @@ private:
     render_target multisampleColor;
     render_target accumulationColor;
     render_target resolveColor;
-    int multisampleSamples = 0;  // what multisampleColor was made with, after clamping
     GlVertexArrayHandle quadVertexArray;
     GlBufferHandle quadVertexBuffer;
     GLuint copyProgram = 0;  // programs and kernels are owned by the shader manager
@@ -133,9 +132,6 @@ private:
     GLuint cubeProgram = 0;
     GLuint prefilterProgram = 0;
     GLuint cubeLevelProgram = 0;
-    // Mip levels and the multisample resolve, drawn by programs of our own.
-    GLuint mipLevelProgram = 0;
-    GLuint resolveProgram = 0;
     GlTextureHandle samplePointsTexture;
     // 64 bits: row bytes times height passes 4 GiB for large float outputs.
     std::uint64_t outputBufferSize = 0;

@@ -22,7 +22,6 @@
 #include "src/renderer/output_render_timing.h"
 #include "src/renderer/renderer.h"
 #include "src/renderer/request_exception.h"
-#include "src/renderer/resolve_pass.h"
 
 namespace {
 
@@ -274,12 +273,6 @@ void Renderer::ResizeBuffers()
         multisampleColor = framebufferManager->CreateRenderTexture(size, GL_RGBA16F, samples);
         framebufferManager->AttachRenderTarget(multisampleFramebuffer, GL_COLOR_ATTACHMENT0,
                                                multisampleColor);
-        multisampleSamples = 0;
-        if (multisampleColor.multisampled) {
-            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisampleColor.id);
-            glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &multisampleSamples);
-            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
-        }
 
         resolveFramebuffer = 0;
         resolveColor = {};
@@ -441,19 +434,12 @@ void Renderer::BlendToFrameBuffer(float weight)
     const bool replace = weight == 1.0f;
     if (!replace)
         EnsureResolveTarget();
-    const GLuint target = replace ? accumulationFramebuffer : resolveFramebuffer;
-    if (multisampleSamples > 1) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        DrawResolve(resolveProgram, quadVertexArray.get(), multisampleColor.id, multisampleSamples, bufferSize);
-    } else {
-        // A copy of one sample a pixel: no program of the driver's own is needed.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFramebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glDrawBuffer(GL_COLOR_ATTACHMENT0);
-        glBlitFramebuffer(0, 0, bufferSize.x, bufferSize.y, 0, 0, bufferSize.x, bufferSize.y,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, replace ? accumulationFramebuffer : resolveFramebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glBlitFramebuffer(0, 0, bufferSize.x, bufferSize.y, 0, 0, bufferSize.x, bufferSize.y,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
     if (!replace) {
         // accumulation = (1 - w) accumulation + w pass, in every channel.

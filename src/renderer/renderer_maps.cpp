@@ -21,7 +21,6 @@
 #include "src/renderer/gpu_exception.h"
 #include "src/renderer/host_pixels.h"
 #include "src/renderer/map_exception.h"
-#include "src/renderer/mip_levels.h"
 #include "src/renderer/renderer.h"
 
 namespace {
@@ -250,7 +249,7 @@ GLuint Renderer::UploadLayer(const layer& source, std::uint64_t bufferBytes)
     if (textureManager->GetMaxAnisotropy() != 0.0f)
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, textureManager->GetMaxAnisotropy());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    DrawMipLevels(mipLevelProgram, quadVertexArray.get(), texture.get(), source.width, source.height);
+    glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     stageTimes.Add(render_stage::mipGeneration, stageStart, [] { glFinish(); });
     ThrowOnGlError("failed to create layer texture");
@@ -363,7 +362,9 @@ GLuint Renderer::DrawNormalMap(GLuint texture, const qvsdk::_vec2<int>& size)
     stageTimes.Add(render_stage::conversion, stageStart, [] { glFinish(); });
 
     stageStart = RenderStageTimes::clock::now();
-    DrawMipLevels(mipLevelProgram, quadVertexArray.get(), normalMap.get(), size.x, size.y);
+    glBindTexture(GL_TEXTURE_2D, normalMap.get());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glUseProgram(0);
     stageTimes.Add(render_stage::mipGeneration, stageStart, [] { glFinish(); });
     ThrowOnGlError("failed to convert bump map");
     return normalMap.release();
