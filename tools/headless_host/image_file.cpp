@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -82,6 +83,7 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& p
     // The bytes go to a name of their own in the same folder, which replaces
     // the file only once complete: a full disk or a kill never leaves a cut
     // file, nor loses the one that was there.
+    // Names of their own also for two writes of one file at once.
     static std::atomic<unsigned> written{0};
     const std::filesystem::path final = std::filesystem::path(path);
     std::filesystem::path part = final;
@@ -93,16 +95,22 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& p
         throw std::runtime_error("cannot write " + path + ": " + reason);
     };
 
+    // The system's reason, or a general one where the runtime gave none.
+    const auto systemReason = [] { return std::string(std::strerror(errno ? errno : EIO)); };
     errno = 0;
-    std::FILE* file = std::fopen(part.string().c_str(), "wb");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(part.string().c_str(), "wb"), std::fclose);
     if (!file)
-        fail(std::strerror(errno));
+        fail(systemReason());
     errno = 0;
-    const bool complete = write(file, bytes.data(), bytes.size()) == bytes.size() && std::fflush(file) == 0;
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!complete || !closed)
-        fail(std::strerror(!complete && writeError ? writeError : errno ? errno : EIO));
+    if (write(file.get(), bytes.data(), bytes.size()) != bytes.size() || std::fflush(file.get()) != 0) {
+        const std::string reason = systemReason();
+        // Closed before it is removed, which Windows requires.
+        file.reset();
+        fail(reason);
+    }
+    errno = 0;
+    if (std::fclose(file.release()) != 0)
+        fail(systemReason());
     std::error_code error;
     std::filesystem::rename(part, final, error);
     if (error)
