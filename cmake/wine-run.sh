@@ -9,7 +9,7 @@ export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winedbg.exe=d"
 [ -n "${QV_WINE_HOME:-}" ] && export HOME="$QV_WINE_HOME"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/qv-prefix-ready" ]; then
   "$root/scripts/wine-prefix.sh" "$WINEPREFIX" >/dev/null 2>&1
 fi
 exec wine "$@"

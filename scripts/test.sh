@@ -37,7 +37,7 @@ run_preset native-tsan thread_tests && run_tests native-tsan -L thread || status
 
 if run_preset windows; then
   step "windows: Wine prefix"
-  [ -f "$QV_WINE_PREFIX/system.reg" ] || scripts/wine-prefix.sh "$QV_WINE_PREFIX"
+  [ -f "$QV_WINE_PREFIX/qv-prefix-ready" ] || scripts/wine-prefix.sh "$QV_WINE_PREFIX"
   # A running wineserver and a booted prefix keep ctest off the server's pipe.
   WINEPREFIX="$QV_WINE_PREFIX" wineserver -p </dev/null >/dev/null 2>&1 || true
   WINEPREFIX="$QV_WINE_PREFIX" WINEDEBUG=-all wine wineboot </dev/null >/dev/null 2>&1 || true

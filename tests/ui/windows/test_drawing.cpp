@@ -116,6 +116,13 @@ TEST_F(Win32DrawingTest, TextMeasuredWithTahomaIsStable)
     BOOL exists = FALSE;
     fonts->FindFamilyName(L"Tahoma", &index, &exists);
     ASSERT_TRUE(exists);
+    // Its regular face, not only the bold one that Wine lists of its own.
+    com_ptr<IDWriteFontFamily> family;
+    ASSERT_TRUE(SUCCEEDED(fonts->GetFontFamily(index, family.put())));
+    com_ptr<IDWriteFont> regular;
+    ASSERT_TRUE(SUCCEEDED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                                       DWRITE_FONT_STYLE_NORMAL, regular.put())));
+    EXPECT_EQ(regular->GetWeight(), DWRITE_FONT_WEIGHT_NORMAL);
 
     const std::string text = "QV Pelorin v1.0.0 (63)";
     std::vector<qvsdk::_vec2<int>> sizes;
@@ -131,9 +138,7 @@ TEST_F(Win32DrawingTest, TextMeasuredWithTahomaIsStable)
     EXPECT_EQ(sizes[0].x, QV_TAHOMA_12_WIDTH) << sizes[0].x;
     EXPECT_EQ(sizes[0].y, QV_TAHOMA_12_HEIGHT) << sizes[0].y;
 
-    // A second line doubles the height, less the extra pixel. (Bold would be
-    // wider, but the prefix has no bold Tahoma and Wine's DirectWrite does
-    // not widen a simulated bold: it measures the same.)
+    // A second line doubles the height, less the extra pixel.
     EXPECT_EQ(first.get_drawer()->calc_text_size(text + "\n" + text, {0, 0}).y, 2 * (sizes[0].y - 1) + 1);
 }
 
