@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "qvsdk/ui/event_info.h"
+#include "qvsdk/ui/drawer.h"
 #include "qvsdk/ui/event_manager.h"
 #include "qvsdk/ui/mouse.h"
+#include "qvsdk/ui/popup_menu.h"
 #include "qvsdk/ui/widgets/generic_panel.h"
 #include "qvsdk/ui/window.h"
 #include "qvsdk/ui/windows/windows_platform.h"
@@ -144,6 +148,158 @@ TEST(Win32Dpi, AWindowLargerThanTheWorkAreaIsDrawnAtAResolutionThatFitsIt)
         const qvsdk::_vec2<int> p = mouse::get_position(&panel);
         return std::abs(p.x - 20) <= 1 && std::abs(p.y - 10) <= 1;
     })) << mouse::get_position(&panel).x << " " << mouse::get_position(&panel).y;
+}
+
+// Text drawn into the box it was measured for stays inside it, and fills it
+// across, at every resolution: one line, a paragraph wrapped to a width, and
+// the weights the installer uses.
+TEST(Win32Dpi, MeasuredTextIsDrawnInsideItsBox)
+{
+    if (!win32_test::HasDisplay())
+        GTEST_SKIP() << "no X display for Wine windows";
+    struct sample {
+        const char* name;
+        std::string text;
+        font_weight weight;
+        float size;
+        int width;  // the wrapping width, 0 for none
+    };
+    const sample samples[] = {
+        {"one line", "QV Pelorin v1.0.0 (63)", font_weight::normal, 12.0f, 0},
+        {"a wrapped paragraph",
+         "This program installs the plug-in for every version of the host that it finds on this computer.",
+         font_weight::normal, 12.0f, 150},
+        {"bold", "Licence Agreement", font_weight::bold, 16.0f, 0},
+        {"light", "Copyright Quorvel. All rights reserved.", font_weight::light, 11.0f, 0},
+    };
+    const int dpi = ExpectedDpi();
+    const std::uint32_t white = win32_test::Rgb(1, 1, 1);
+    for (const sample& s : samples) {
+        SCOPED_TRACE(s.name);
+        window w;
+        w.create("Text", {100, 100, 300, 160}, 0);
+        qvsdk::_vec2<int> size{0, 0};
+        event_object handlers;
+        event_manager::instance().add_event(&w.get_root_widget(), &handlers, event_type::draw,
+                                            [&](const event_info&) {
+                                                drawer& d = *w.get_drawer();
+                                                d.set_brush_color({1, 1, 1, 1});
+                                                d.draw_rect({0, 0, 300, 160});
+                                                d.set_text_font("Tahoma", s.size, s.weight, font_style::normal, false,
+                                                                draw_aliasing::antialiased);
+                                                d.set_text_color({0, 0, 0, 1});
+                                                d.set_text_format(text_align::left, text_valign::top);
+                                                size = d.calc_text_size(s.text, {s.width, 0});
+                                                d.draw_text({20, 20, size.x, size.y}, s.text, {});
+                                            });
+        w.show(true);
+        const HWND handle = w.get_native_window().get_platform().handle();
+        const win32_test::Image shot = win32_test::CaptureWhen(handle, [&](const win32_test::Image& i) {
+            return size.x > 0 && win32_test::Near(i.At(i.width - 1, i.height - 1), white) &&
+                   win32_test::PixelsUnlike(i, 0, 0, i.width, i.height, white) > 50;
+        });
+        std::string name = std::string("measured_text_") + s.name + "_dpi" + std::to_string(dpi);
+        std::replace(name.begin(), name.end(), ' ', '_');
+        win32_test::Keep(shot, name);
+        event_manager::instance().remove_events(&handlers);
+        ASSERT_GT(size.x, 0);
+
+        // The box in pixels, and the ink's extent.
+        const int left = Pixels(20), top = Pixels(20), right = Pixels(20 + size.x), bottom = Pixels(20 + size.y);
+        int inkLeft = shot.width, inkRight = -1, inkTop = shot.height, inkBottom = -1;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                if (!win32_test::Near(shot.At(x, y), white, 40)) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                    inkTop = std::min(inkTop, y);
+                    inkBottom = std::max(inkBottom, y);
+                }
+        SCOPED_TRACE("measured " + std::to_string(size.x) + " by " + std::to_string(size.y) + " units, box " +
+                     std::to_string(left) + ".." + std::to_string(right) + " by " + std::to_string(top) + ".." +
+                     std::to_string(bottom) + " pixels, ink " + std::to_string(inkLeft) + ".." +
+                     std::to_string(inkRight) + " by " + std::to_string(inkTop) + ".." + std::to_string(inkBottom));
+        EXPECT_GE(inkLeft, left);
+        EXPECT_LT(inkRight, right);
+        // Wine's glyphs of the regular face at 144 dots per inch reach one
+        // pixel above the line they are placed on (its rasteriser rounds the
+        // scaled outline up); the layout's origin is the box's corner.
+        const int rise = dpi == 96 || s.weight != font_weight::normal ? 0 : 1;
+        EXPECT_GE(inkTop, top - rise);
+        EXPECT_LT(inkBottom, bottom);
+        // Filled across, less the room a measure keeps (a unit and a pixel).
+        EXPECT_GE(inkRight, right - Pixels(s.width == 0 ? 4 : 30));
+    }
+}
+
+HWND opened_menu = nullptr;
+RECT opened_menu_frame{};
+
+// While the menu runs its own loop: note where it opened, then close it.
+void CALLBACK NoteAndCloseMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    opened_menu = FindWindowW(L"#32768", nullptr);
+    if (opened_menu == nullptr)
+        return;
+    KillTimer(nullptr, id);
+    GetWindowRect(opened_menu, &opened_menu_frame);
+    EndMenu();
+}
+
+// A popup menu asked for at a point of the screen in units opens at that
+// point in pixels.
+TEST(Win32Dpi, APopupMenuOpensAtItsPointInPixels)
+{
+    if (!win32_test::HasDisplay())
+        GTEST_SKIP() << "no X display for Wine windows";
+    window w;
+    w.create("Menu", {100, 100, 400, 300}, 0);
+    w.show(true);
+    popup_menu menu;
+    menu.add_item(1, "Copy");
+    opened_menu = nullptr;
+    SetTimer(nullptr, 0, 200, NoteAndCloseMenu);
+    EXPECT_EQ(menu.show(w, {300, 250}, true), -1);
+    ASSERT_NE(opened_menu, nullptr);
+    EXPECT_EQ(opened_menu_frame.left, Pixels(300));
+    EXPECT_EQ(opened_menu_frame.top, Pixels(250));
+}
+
+// An area marked for repainting in units is repainted as far as it reaches
+// in pixels.
+TEST(Win32Dpi, AnUpdatedAreaIsRepaintedToItsFarCorner)
+{
+    if (!win32_test::HasDisplay())
+        GTEST_SKIP() << "no X display for Wine windows";
+    window w;
+    w.create("Update", {100, 100, 300, 200}, 0);
+    qvsdk::vec4 colour{0.9f, 0.2f, 0.2f, 1.0f};
+    event_object handlers;
+    event_manager::instance().add_event(&w.get_root_widget(), &handlers, event_type::draw, [&](const event_info&) {
+        w.get_drawer()->set_brush_color(colour);
+        w.get_drawer()->draw_rect({0, 0, 300, 200});
+    });
+    w.show(true);
+    const HWND handle = w.get_native_window().get_platform().handle();
+    const std::uint32_t red = win32_test::Rgb(0.9f, 0.2f, 0.2f), blue = win32_test::Rgb(0.2f, 0.2f, 0.9f);
+    const auto everywhere = [&](std::uint32_t c) {
+        return [c](const win32_test::Image& i) { return win32_test::Near(i.At(i.width - 1, i.height - 1), c); };
+    };
+    ASSERT_TRUE(everywhere(red)(win32_test::CaptureWhen(handle, everywhere(red))));
+
+    // The area from (100, 50) to (180, 120), as left, top, right, bottom.
+    colour = {0.2f, 0.2f, 0.9f, 1.0f};
+    w.update_rect({100, 50, 180, 120});
+    const auto repainted = [&](const win32_test::Image& i) {
+        return win32_test::Near(i.At(Pixels(180) - 1, Pixels(120) - 1), blue);
+    };
+    const win32_test::Image shot = win32_test::CaptureWhen(handle, repainted, 2000);
+    event_manager::instance().remove_events(&handlers);
+    EXPECT_TRUE(win32_test::Near(shot.At(Pixels(100), Pixels(50)), blue));
+    EXPECT_TRUE(repainted(shot));
+    // Well outside it nothing was repainted.
+    EXPECT_TRUE(win32_test::Near(shot.At(Pixels(250), Pixels(170)), red));
+    EXPECT_TRUE(win32_test::Near(shot.At(Pixels(50), Pixels(20)), red));
 }
 
 }  // namespace
