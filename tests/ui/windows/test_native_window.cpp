@@ -48,6 +48,15 @@ protected:
 
     ~Win32WindowTest() override { event_manager::instance().remove_events(&handlers); }
 
+    // A window made at `rect` with `panel` of one colour over `area` of it.
+    static void Make(window& w, generic_panel& panel, const char* title, const ivec4& rect, const ivec4& area,
+                     const qvsdk::vec4& colour)
+    {
+        w.create(title, rect, 0);
+        panel.create(w.get_root_widget(), area);
+        panel.set_background(colour);
+    }
+
     // Owns the test's handlers.
     event_object handlers;
 };
@@ -55,10 +64,8 @@ protected:
 TEST_F(Win32WindowTest, AWindowOpensPaintsItsWidgetsResizesAndCloses)
 {
     window w;
-    w.create("Paint", {120, 110, 300, 200}, 0);
     generic_panel panel;
-    panel.create(w.get_root_widget(), {20, 30, 100, 60});
-    panel.set_background({0.2f, 0.4f, 0.6f, 1.0f});
+    Make(w, panel, "Paint", {120, 110, 300, 200}, {20, 30, 100, 60}, {0.2f, 0.4f, 0.6f, 1.0f});
     int draws = 0;
     On(panel, event_type::draw, [&](const event_info&) { ++draws; });
 
@@ -143,10 +150,8 @@ TEST_F(Win32WindowTest, AClickedButtonEndsTheModalLoopWithItsCodeAndTheOwnerCome
 TEST_F(Win32WindowTest, TheCloseBoxEndsTheModalLoopAndGivesTheOwnerBack)
 {
     window owner;
-    owner.create("Owner", {60, 60, 500, 400}, 0);
     generic_panel back;
-    back.create(owner.get_root_widget(), {0, 0, 500, 400});
-    back.set_background({0.3f, 0.3f, 0.3f, 1.0f});
+    Make(owner, back, "Owner", {60, 60, 500, 400}, {0, 0, 500, 400}, {0.3f, 0.3f, 0.3f, 1.0f});
     owner.show(true);
     int ownerClicks = 0;
     On(back, event_type::mouse_down, [&](const event_info&) { ++ownerClicks; });
@@ -175,13 +180,91 @@ TEST_F(Win32WindowTest, TheCloseBoxEndsTheModalLoopAndGivesTheOwnerBack)
     EXPECT_TRUE(PumpUntil([&] { return ownerClicks > 0; }));
 }
 
+// The smallest and largest sizes hold when the window is given another: the
+// client area drawn on screen ends at the limit and nothing of it lies past.
+TEST_F(Win32WindowTest, TheMinimumAndMaximumSizesBoundTheWindowOnScreen)
+{
+    window w;
+    generic_panel panel;
+    Make(w, panel, "Sizes", {100, 100, 300, 200}, {0, 0, 800, 600}, {0.1f, 0.7f, 0.3f, 1.0f});
+    w.set_min_size({250, 150});
+    w.set_max_size({400, 260});
+    w.show(true);
+    const std::uint32_t green = win32_test::Rgb(0.1f, 0.7f, 0.3f);
+
+    struct request {
+        const char* name;
+        ivec4 rect;
+        int width, height;  // what the window gets
+    };
+    const request requests[] = {
+        {"smaller than the minimum", {100, 100, 120, 80}, 250, 150},
+        {"larger than the maximum", {100, 100, 700, 500}, 400, 260},
+        {"in between", {100, 100, 320, 210}, 320, 210},
+    };
+    for (const request& r : requests) {
+        SCOPED_TRACE(r.name);
+        w.set_rect(r.rect);
+        POINT origin{0, 0};
+        ASSERT_TRUE(PumpUntil([&] {
+            RECT client{};
+            GetClientRect(HandleOf(w), &client);
+            return client.right == r.width && client.bottom == r.height;
+        }));
+        ClientToScreen(HandleOf(w), &origin);
+        // The client area and a margin around it, as the screen shows them.
+        const int margin = 6;
+        const auto drawn = [&](const win32_test::Image& i) {
+            return win32_test::Near(i.At(margin + r.width - 1, margin + r.height - 1), green);
+        };
+        win32_test::Image shot;
+        PumpUntil([&] {
+            shot = win32_test::CaptureScreen(origin.x - margin, origin.y - margin, r.width + 2 * margin,
+                                            r.height + 2 * margin);
+            return drawn(shot);
+        });
+        EXPECT_TRUE(win32_test::Near(shot.At(margin, margin), green));
+        EXPECT_TRUE(drawn(shot));
+        EXPECT_FALSE(win32_test::Near(shot.At(margin + r.width + 1, margin + r.height / 2), green));
+        EXPECT_FALSE(win32_test::Near(shot.At(margin + r.width / 2, margin + r.height + 1), green));
+    }
+}
+
+// The pointer entering a window is not a move: the first move after it
+// enters fires nothing, the next one fires a move.
+TEST_F(Win32WindowTest, TheFirstMoveAfterThePointerEntersFiresNoMove)
+{
+    window w;
+    generic_panel panel;
+    Make(w, panel, "Moves", {300, 200, 300, 200}, {0, 0, 300, 200}, {0.3f, 0.3f, 0.3f, 1.0f});
+    w.show(true);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(HandleOf(w)) != FALSE; }));
+    int moves = 0;
+    On(w, event_type::mouse_move, [&](const event_info&) { ++moves; });
+    POINT outside{-20, 100};
+    ClientToScreen(HandleOf(w), &outside);
+    win32_test::MoveTo(outside.x, outside.y);
+    ASSERT_TRUE(PumpUntil([&] { return !w.get_native_window().get_platform().pointer_inside; }));
+    PumpUntil([] { return false; }, 300);
+    moves = 0;
+
+    POINT inside{150, 100};
+    ClientToScreen(HandleOf(w), &inside);
+    win32_test::MoveTo(inside.x, inside.y);
+    ASSERT_TRUE(PumpUntil([&] { return w.get_native_window().get_platform().pointer_inside; }));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(moves, 0);
+    win32_test::MoveTo(inside.x + 10, inside.y);
+    EXPECT_TRUE(PumpUntil([&] { return moves == 1; })) << moves;
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(moves, 1);
+}
+
 TEST_F(Win32WindowTest, TimersReachWidgetsTooltipsAndAnimations)
 {
     window w;
-    w.create("Timers", {200, 150, 300, 200}, 0);
     generic_panel panel;
-    panel.create(w.get_root_widget(), {50, 50, 100, 60});
-    panel.set_background({0.8f, 0.3f, 0.1f, 1.0f});
+    Make(w, panel, "Timers", {200, 150, 300, 200}, {50, 50, 100, 60}, {0.8f, 0.3f, 0.1f, 1.0f});
     w.show(true);
 
     // A repeating timer ticks until it is taken back; the system's ids are
@@ -223,10 +306,8 @@ TEST_F(Win32WindowTest, TimersReachWidgetsTooltipsAndAnimations)
 TEST_F(Win32WindowTest, KeysAndClicksFromTheDisplayReachTheHandlers)
 {
     window w;
-    w.create("Input", {300, 200, 300, 200}, 0);
     generic_panel panel;
-    panel.create(w.get_root_widget(), {0, 0, 300, 200});
-    panel.set_background({0.3f, 0.3f, 0.3f, 1.0f});
+    Make(w, panel, "Input", {300, 200, 300, 200}, {0, 0, 300, 200}, {0.3f, 0.3f, 0.3f, 1.0f});
     w.show(true);
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == HandleOf(w); }));
 
