@@ -47,8 +47,9 @@ public:
     void BlendToFrameBuffer(float weight);
     void OutputRender(float inverseGamma);
     // Makes the framebuffers and the OpenCL output objects match the output of
-    // the last InputRender, and only when its size, sample count or row bytes changed.
-    void ResizeBuffers();
+    // the last InputRender, and only when its size, sample count or row bytes
+    // changed; true when it made them.
+    bool ResizeBuffers();
 
     // Map uploads and conversions; returned textures and meshes belong to the
     // caller. A layer over the device's limits, or an upload or conversion that

@@ -204,8 +204,9 @@ void Renderer::InputRender(unsigned samples, const render_data& data)
     ClearGlErrors();
     stageTimes.Clear();
     const auto start = RenderStageTimes::clock::now();
-    ResizeBuffers();
-    stageTimes.Add(render_stage::buffers, start, [] { glFinish(); });
+    // A frame that makes nothing has no buffers stage, not the cost of asking.
+    if (ResizeBuffers())
+        stageTimes.Add(render_stage::buffers, start, [] { glFinish(); });
 }
 
 void Renderer::DropOutputObjects()
@@ -237,7 +238,7 @@ void Renderer::CheckOutputFits(const layer& output, std::uint8_t bytesPerChannel
     }
 }
 
-void Renderer::ResizeBuffers()
+bool Renderer::ResizeBuffers()
 {
     const layer& output = renderData.output;
     const qvsdk::_vec2<int> size{output.width, output.height};
@@ -251,7 +252,7 @@ void Renderer::ResizeBuffers()
         size.x != bufferSize.x || size.y != bufferSize.y || sampleCount != bufferSamples;
     if (!rebuild && outputImage && bufferBytes == outputBufferSize) {
         dropOutputOnFailure.dismiss();
-        return;
+        return false;
     }
 
     outputImage.reset();
@@ -309,6 +310,7 @@ void Renderer::ResizeBuffers()
         ThrowOnClError(clSetKernelArg(out, 2, sizeof(cl_uint), &rowBytes), "failed to set kernel argument");
     }
     dropOutputOnFailure.dismiss();
+    return true;
 }
 
 void Renderer::UpdateRenderProperties(const render_properties& properties)
