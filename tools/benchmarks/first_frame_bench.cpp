@@ -3,7 +3,7 @@
 // frame of the sphere with a 1024x512 checker map, a parallel and an ambient
 // light, four samples a pixel). Each iteration runs the headless host as a new
 // process over warm caches of this run's own (PoCL's, Mesa's and the program
-// cache, under a home folder of its own), with --timings, and reads its lines:
+// cache, in a private data folder of its own), with --timings, and reads its lines:
 //   OneFrameProcess: the whole process of one frame, start to written PNG, as
 //     the time; the process's processor time and its setup and render besides.
 //   SixFrames: the six frames of the turning sphere; first_render_ms against
@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -27,6 +26,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+
+#include "private_data_folder.h"
 
 namespace {
 
@@ -45,16 +46,12 @@ double ChildrenProcessorMs()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The caches and home folder of one run of the benchmarks, filled by a first
+// The caches and data folders of one run of the benchmarks, filled by a first
 // process before any is timed.
 class Caches {
 public:
-    Caches()
+    Caches() : folder("first_frame_bench"), root(folder.Root())
     {
-        std::random_device random;
-        root = fs::temp_directory_path() / ("first_frame_bench_" + std::to_string(random()));
-        fs::create_directories(root / "home");
-        fs::create_directories(root / "pocl");
         fs::create_directories(root / "out");
         std::ifstream in(QV_FIRST_FRAME_SCENE);
         std::stringstream text;
@@ -64,14 +61,7 @@ public:
         std::ofstream(root / "one.scene") << std::regex_replace(six, std::regex("\nframes [0-9]+ [0-9]+\n"),
                                                                  "\nframes 0 0\n");
     }
-    ~Caches()
-    {
-        std::error_code ignored;  // a destructor does not throw
-        fs::remove_all(root, ignored);
-    }
-    Caches(const Caches&) = delete;
-    Caches& operator=(const Caches&) = delete;
-
+    PrivateDataFolder folder;
     fs::path root;
 };
 
@@ -85,9 +75,8 @@ struct process_run {
 process_run RunHost(const Caches& caches, const char* scene)
 {
     const std::string command =
-        "cd " + Quoted(caches.root / "out") + " && env HOME=" + Quoted(caches.root / "home") +
-        " POCL_CACHE_DIR=" + Quoted(caches.root / "pocl") + " MESA_SHADER_CACHE_DIR=" +
-        Quoted(caches.root / "mesa") + " GLIBC_TUNABLES=glibc.malloc.hugetlb=1 " + Quoted(QV_HEADLESS_HOST) + " " +
+        "cd " + Quoted(caches.root / "out") + " && " + caches.folder.EnvCommand() +
+        " GLIBC_TUNABLES=glibc.malloc.hugetlb=1 " + Quoted(QV_HEADLESS_HOST) + " " +
         Quoted(QV_PLUGIN_PATH) + " --timings --scene " + Quoted(caches.root / scene) + " 2>/dev/null";
     const double processorBefore = ChildrenProcessorMs();
     const auto start = std::chrono::steady_clock::now();

@@ -2,9 +2,9 @@
 // textured sphere with two lights of bench_scene.h): 8 and 32 bits per
 // channel, one sample and eight motion-blur samples, with a diffuse and an
 // environment map already cached; and global setup with the OpenCL kernel
-// caches cold (the first setup of the process, over PoCL's cache and the
-// renderer's program cache emptied) and warm; and 16-bit frames with the
-// gamma animated against a fixed gamma.
+// caches cold (the first setup of the process, over the empty PoCL cache and
+// program cache of the run's private data folder) and warm; and 16-bit frames
+// with the gamma animated against a fixed gamma.
 // Times are wall-clock and include the host's own work as a scene run does
 // it: it keeps its layer conversions (conversion_ms, 0 after the first frame)
 // and takes the output's bytes as they are.
@@ -12,8 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,8 +20,8 @@
 
 #include "bench_scene.h"
 #include "headless_host.h"
+#include "private_data_folder.h"
 #include "src/ae_plugin/ae_param_ids.h"
-#include "src/renderer/program_binary_cache.h"
 
 namespace {
 
@@ -146,19 +144,12 @@ BENCHMARK(FrameGamma)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char** argv)
 {
-    // An empty PoCL cache of this run's own and an empty program cache make the
-    // first setup cold: with either filled, nothing is built from source.
-    const std::filesystem::path cache =
-        std::filesystem::temp_directory_path() / ("frame_bench_pocl_" + std::to_string(std::rand()));
-    std::filesystem::remove_all(cache);
-    std::filesystem::create_directories(cache);
-    setenv("POCL_CACHE_DIR", cache.c_str(), 1);
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(ProgramCacheFolder().native()), ignored);
-
+    // A new private data folder makes the first setup cold: its PoCL cache and
+    // program cache are empty, and with either filled nothing is built from source.
+    if (const int status = RunInPrivateDataFolder("frame_bench", argv); status >= 0)
+        return status;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(cache);
     return 0;
 }

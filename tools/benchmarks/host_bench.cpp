@@ -8,8 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -19,6 +17,7 @@
 #include "headless_host.h"
 #include "image_file.h"
 #include "lent_worlds.h"
+#include "private_data_folder.h"
 #include "procedural_images.h"
 
 namespace {
@@ -105,16 +104,13 @@ BENCHMARK(LayerConversion)
 
 int main(int argc, char** argv)
 {
-    // The plug-in builds its kernels into a cache of this run's own.
-    const std::filesystem::path cache =
-        std::filesystem::temp_directory_path() / ("host_bench_pocl_" + std::to_string(std::rand()));
-    std::filesystem::create_directories(cache);
-    setenv("POCL_CACHE_DIR", cache.c_str(), 1);
+    // The plug-in's caches in a private data folder of the run's own.
+    if (const int status = RunInPrivateDataFolder("host_bench", argv); status >= 0)
+        return status;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(cache);
     return 0;
 }

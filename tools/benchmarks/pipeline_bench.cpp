@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "private_data_folder.h"
 #include "src/renderer/renderer.h"
 #include "src/sphere/model_matrix.h"
 #include "src/sphere/sphere_mesh.h"
@@ -184,6 +185,9 @@ BENCHMARK(EnvironmentPrefilter)->ArgNames({"width", "height"})->Args({2048, 1024
 
 int main(int argc, char** argv)
 {
+    // The renderer's caches in a private data folder of the run's own.
+    if (const int status = RunInPrivateDataFolder("pipeline_bench", argv); status >= 0)
+        return status;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,7 +1,7 @@
 // The plug-in's global setup as a host's new process sees it, with every cache
 // it reads cold (empty) or warm (filled by an earlier process): the renderer's
-// program cache, PoCL's kernel cache and Mesa's shader cache. The renderer's
-// cache is the user's own, which a cold run empties. Each iteration
+// program cache, PoCL's kernel cache and Mesa's shader cache, all in a private
+// data folder of the series (a cold run's is new and empty). Each iteration
 // runs this program again as a child that loads the plug-in and times its global
 // setup alone, in wall time and in the processor time of all its threads (the
 // steadier figure on a busy machine); the whole child process is counted apart.
@@ -14,14 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
 
 #include <sys/resource.h>
 
 #include "headless_host.h"
-#include "src/renderer/program_binary_cache.h"
+#include "private_data_folder.h"
 
 namespace {
 
@@ -51,25 +50,6 @@ std::string Quoted(const fs::path& path)
     return "'" + path.string() + "'";
 }
 
-// PoCL's and Mesa's caches of one series of processes; the renderer's own
-// cache emptied when the series starts.
-struct CacheRoot {
-    CacheRoot()
-    {
-        std::random_device random;
-        path = fs::temp_directory_path() / ("setup_bench_" + std::to_string(random()));
-        fs::create_directories(path / "pocl");
-        std::error_code ignored;
-        fs::remove_all(fs::path(ProgramCacheFolder().native()), ignored);
-    }
-    ~CacheRoot()
-    {
-        std::error_code ignored;  // a destructor does not throw
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
 struct ChildTimes {
     double setupMs = 0;
     double setupProcessorMs = 0;
@@ -77,11 +57,10 @@ struct ChildTimes {
 };
 
 // Global setup in a new process over the caches.
-ChildTimes SetupInChild(const CacheRoot& caches)
+ChildTimes SetupInChild(const PrivateDataFolder& caches)
 {
-    const std::string command = "env POCL_CACHE_DIR=" + Quoted(caches.path / "pocl") +
-                                " MESA_SHADER_CACHE_DIR=" + Quoted(caches.path / "mesa") + " " +
-                                Quoted(fs::read_symlink("/proc/self/exe")) + " --child 2>/dev/null";
+    const std::string command =
+        caches.EnvCommand() + " " + Quoted(fs::read_symlink("/proc/self/exe")) + " --child 2>/dev/null";
     const auto start = std::chrono::steady_clock::now();
     FILE* child = popen(command.c_str(), "r");
     if (!child)
@@ -99,15 +78,15 @@ ChildTimes SetupInChild(const CacheRoot& caches)
 // Wall time of the setup as the benchmark's time; the rest as averaged counters.
 void Run(benchmark::State& state, bool warm)
 {
-    std::unique_ptr<CacheRoot> caches;
+    std::unique_ptr<PrivateDataFolder> caches;
     if (warm) {
-        caches = std::make_unique<CacheRoot>();
+        caches = std::make_unique<PrivateDataFolder>("setup_bench");
         SetupInChild(*caches);  // fills the caches
     }
     ChildTimes total;
     for (auto _ : state) {
         if (!warm)
-            caches = std::make_unique<CacheRoot>();
+            caches = std::make_unique<PrivateDataFolder>("setup_bench");
         const ChildTimes times = SetupInChild(*caches);
         state.SetIterationTime(times.setupMs / 1000.0);
         total.setupProcessorMs += times.setupProcessorMs;
