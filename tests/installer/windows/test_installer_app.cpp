@@ -115,6 +115,25 @@ int processes_named(const wchar_t* name)
     return count;
 }
 
+void end_processes_named(const wchar_t* name)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, name) != 0)
+            continue;
+        if (const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
 int expected_dpi()
 {
     const char* dpi = std::getenv("QV_EXPECTED_DPI");
@@ -192,15 +211,13 @@ protected:
             GTEST_SKIP() << "no display: the installer's window runs under Xvfb only";
     }
 
-    // Copies still running after a failure are ended, so that nothing waits
-    // on them.
+    // Copies still running after a failure, found or not, are ended, so that
+    // nothing waits on them.
     void TearDown() override
     {
-        for (const HANDLE process : processes) {
-            if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
-                TerminateProcess(process, 1);
+        for (const HANDLE process : processes)
             CloseHandle(process);
-        }
+        end_processes_named(L"QVPelorinInstaller.exe");
     }
 
     // Starts the installer plainly in the folder, as a user would; it starts
@@ -289,10 +306,47 @@ protected:
             30000);
     }
 
+    // A dialog in `window` once shown and drawn: its picture has stayed the
+    // same for half a second.
+    page_picture capture_shown_dialog()
+    {
+        win32_test::PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 10000);
+        Image previous;
+        ULONGLONG same_since = 0;
+        return capture_when([&](const page_picture& p) {
+            if (p.image.rgba != previous.rgba)
+                same_since = GetTickCount64();
+            previous = p.image;
+            return GetTickCount64() - same_since >= 500;
+        });
+    }
+
+    // Starts the installer in the folder and waits for its welcome page; the
+    // process id of its window, 0 when it has none.
+    DWORD start_on_welcome(const std::wstring& folder)
+    {
+        const DWORD id = start(folder);
+        if (id == 0 || !win32_test::PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 15000))
+            return 0;
+        // The first start of the drawing libraries in a fresh prefix is slow.
+        welcome = capture_when(
+            [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) > 50 && has_content(p); },
+            30000);
+        return id;
+    }
+
+    // FINISH ends the program.
+    void finish()
+    {
+        click(899, 585);
+        EXPECT_EQ(WaitForSingleObject(process(), 15000), WAIT_OBJECT_0);
+    }
+
     // The process of the last window started.
     HANDLE process() const { return processes.empty() ? nullptr : processes.back(); }
 
     HWND window = nullptr;
+    page_picture welcome;
     std::vector<HANDLE> processes;
 };
 
@@ -304,18 +358,14 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
     const std::wstring root = testing::fresh_folder(L"installer_app");
     registered_versions versions(root);
 
-    // Started plainly, the installer starts its elevated copy and ends.
-    const DWORD elevated = start(root);
+    // Started plainly, the installer starts its elevated copy and ends; the
+    // copy's window is made hidden, then centred and shown by its modal loop.
+    const DWORD elevated = start_on_welcome(root);
     ASSERT_NE(elevated, 0u);
     // The copy runs the window and starts no other copy.
     EXPECT_EQ(windows_titled(window_title).size(), 1u);
     EXPECT_EQ(processes_named(L"QVPelorinInstaller.exe"), 1);
 
-    // Made hidden, then centred and shown by its modal loop.
-    ASSERT_TRUE(win32_test::PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 15000));
-    // The first start of the drawing libraries in a fresh prefix is slow.
-    const page_picture welcome = capture_when(
-        [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) > 50 && has_content(p); }, 30000);
     check_page(welcome, "installer_windows_welcome");
     EXPECT_EQ(welcome.image.width, 1024);
     EXPECT_EQ(welcome.image.height, 610);
@@ -349,9 +399,89 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
     const std::vector<std::uint8_t> plugin = testing::built_plugin();
     for (const std::wstring& folder : versions.folders)
         EXPECT_TRUE(testing::read_bytes(folder + L"\\Quorvel\\QVPelorin.aex") == plugin);
+    finish();
+}
 
-    // FINISH ends the program.
+// A version whose plug-in folder value is "." fails with 40: nothing is
+// written in the installer's current folder, the other version is installed,
+// and after the failure dialog the last page shows what was installed.
+TEST_F(InstallerApp, AFailedVersionIsReportedAndNothingIsWrittenInTheCurrentFolder)
+{
+    if (expected_dpi() != 96)
+        GTEST_SKIP() << "runs at 96 dots per inch";
+    const std::wstring root = testing::fresh_folder(L"installer_app_failed");
+    registered_versions versions(root);
+    versions.add(L"13.5", L".");
+    const DWORD elevated = start_on_welcome(root);
+    ASSERT_NE(elevated, 0u);
     click(899, 585);
+    capture_when([](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p); });
+    click(899, 585);
+
+    // The failure dialog over the window; NO (Escape) ends the run.
+    std::vector<HWND> dialogs;
+    ASSERT_TRUE(win32_test::PumpUntil(
+        [&] { return !(dialogs = windows_titled(L"Failed to install", elevated)).empty(); }, 30000));
+    const HWND main_window = window;
+    window = dialogs.front();
+    win32_test::Keep(capture_shown_dialog().image, "installer_windows_failed_popup");
+    // Under Wine the dialog's first paint may be lost under its owner's: the
+    // picture after a repaint shows its message (code 40).
+    InvalidateRect(window, nullptr, TRUE);
+    win32_test::Keep(capture_shown_dialog().image, "installer_windows_failed_popup_repainted");
+    win32_test::PressKeys("Escape");
+    ASSERT_TRUE(win32_test::PumpUntil([&] { return windows_titled(L"Failed to install", elevated).empty(); }, 10000));
+    window = main_window;
+
+    const page_picture last = capture_finished_install();
+    check_page(last, "installer_windows_failed");
+    // The bar holds one of the two versions: full at its left end, empty at
+    // its right end.
+    EXPECT_GT(win32_test::PixelsUnlike(last.image, last.px(525), last.px(300), last.px(560), last.px(312),
+                                       header_colour, 60),
+              100);
+    EXPECT_GT(last.unlike(905, 300, 940, 312, green, 60), 400) << "the bar is green to its right end";
+
+    EXPECT_FALSE(testing::exists(root + L"\\Quorvel"));
+    EXPECT_FALSE(testing::exists(versions.folders[0] + L"\\Quorvel"));
+    EXPECT_TRUE(testing::read_bytes(versions.folders[1] + L"\\Quorvel\\QVPelorin.aex") == testing::built_plugin());
+    finish();
+}
+
+// One installer at a time: a second one started while the first runs says so
+// and ends at OK, the first going on as it was; once the first has gone, by a
+// crash here, the next one runs.
+TEST_F(InstallerApp, ASecondInstallerSaysAnotherIsRunning)
+{
+    if (expected_dpi() != 96)
+        GTEST_SKIP() << "runs at 96 dots per inch";
+    const std::wstring root = testing::fresh_folder(L"installer_app_second");
+    registered_versions versions(root);
+    const DWORD first = start_on_welcome(root);
+    ASSERT_NE(first, 0u);
+    const HANDLE first_process = process();
+    const HWND first_window = window;
+
+    const DWORD second = start(root, L"Installer already running");
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    const HANDLE second_process = process();
+    win32_test::Keep(capture_shown_dialog().image, "installer_windows_another_running");
+    EXPECT_TRUE(windows_titled(L"Installer already running", first).empty());
+    win32_test::PressKeys("Return");
+    EXPECT_EQ(WaitForSingleObject(second_process, 15000), WAIT_OBJECT_0);
+    EXPECT_TRUE(IsWindowVisible(first_window));
+    EXPECT_EQ(WaitForSingleObject(first_process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    // The first ends without a word; its lock goes with it.
+    ASSERT_TRUE(TerminateProcess(first_process, 3));
+    ASSERT_EQ(WaitForSingleObject(first_process, 15000), WAIT_OBJECT_0);
+    const DWORD third = start_on_welcome(root);
+    ASSERT_NE(third, 0u);
+    EXPECT_TRUE(windows_titled(L"Installer already running", third).empty());
+    click(504 + 55, 585);
+    ASSERT_TRUE(win32_test::PumpUntil([&] { return !windows_titled(L"Exit Installer", third).empty(); }, 10000));
+    win32_test::PressKeys("Return");
     EXPECT_EQ(WaitForSingleObject(process(), 15000), WAIT_OBJECT_0);
 }
 
@@ -365,8 +495,7 @@ TEST_F(InstallerApp, At144DpiTheWindowFitsTheWorkAreaAndEveryPageCanBeReached)
         GTEST_SKIP() << "runs at 144 dots per inch alone (run_at_dpi.sh)";
     const std::wstring root = testing::fresh_folder(L"installer_app_144");
     registered_versions versions(root);
-    ASSERT_NE(start(root), 0u);
-    ASSERT_TRUE(win32_test::PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 15000));
+    ASSERT_NE(start_on_welcome(root), 0u);
 
     RECT work{};
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
@@ -383,8 +512,6 @@ TEST_F(InstallerApp, At144DpiTheWindowFitsTheWorkAreaAndEveryPageCanBeReached)
     EXPECT_GT(client.right, 1024);
     EXPECT_NEAR(client.bottom, client.right * 610 / 1024, 1);
 
-    const page_picture welcome = capture_when(
-        [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) > 50 && has_content(p); }, 30000);
     check_page(welcome, "installer_windows_144dpi_welcome");
 
     // The desktop as the user sees it: the three footer buttons drawn whole
@@ -447,8 +574,7 @@ TEST_F(InstallerApp, At144DpiTheWindowFitsTheWorkAreaAndEveryPageCanBeReached)
     const std::vector<std::uint8_t> plugin = testing::built_plugin();
     for (const std::wstring& folder : versions.folders)
         EXPECT_TRUE(testing::read_bytes(folder + L"\\Quorvel\\QVPelorin.aex") == plugin);
-    click(899, 585);
-    EXPECT_EQ(WaitForSingleObject(process(), 15000), WAIT_OBJECT_0);
+    finish();
 }
 
 }  // namespace
