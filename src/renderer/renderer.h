@@ -50,6 +50,11 @@ public:
     // the last InputRender, and only when its size, sample count or row bytes
     // changed; true when it made them.
     bool ResizeBuffers();
+    // Runs the frame's programs and kernels once on a tiny frame with a tiny
+    // map, so that the driver compiles its shader variants and the compute
+    // device loads its kernels before the first real frame. Leaves no buffer,
+    // map, mesh or error a frame could see; raises the failure of any step.
+    void WarmUp();
 
     // Map uploads and conversions; returned textures and meshes belong to the
     // caller. A layer over the device's limits, or an upload or conversion that
@@ -96,6 +101,11 @@ private:
     // The single-sample texture a motion-blur pass is resolved into before it is
     // blended: made at the first such pass, as a frame of one pass never needs it.
     void EnsureResolveTarget();
+    // OutputRender's work, without the report of its time.
+    void WriteOutput(float inverseGamma);
+    // Forgets the framebuffers, the output objects and the frame's records, so
+    // that the next frame makes its own.
+    void ForgetFrame();
     void SetOutputLevels(cl_kernel kernel, std::uint8_t bytesPerChannel, float exponent);
     struct output_levels;
     static ClMemHandle MakeOutputLevelsBuffer(const cl_device& device, std::uint8_t bytesPerChannel);

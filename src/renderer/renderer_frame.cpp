@@ -507,13 +507,23 @@ Renderer::output_levels& Renderer::LevelsFor(std::uint8_t bytesPerChannel, float
 
 void Renderer::OutputRender(float inverseGamma)
 {
+    const auto start = std::chrono::steady_clock::now();
+    WriteOutput(inverseGamma);
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    ReportOutputRenderTime(spent.count());
+    // One line a frame, to the standard error stream that a host logs.
+    if (stageTimes.Enabled())
+        std::fprintf(stderr, "render stages: %s\n", stageTimes.Text().c_str());
+}
+
+void Renderer::WriteOutput(float inverseGamma)
+{
     const layer& output = renderData.output;
     if (!output.pixels || !outputImage)
         throw std::runtime_error("no output buffer to render into");
     const std::int64_t pixelBytes = HostPixelBytes(renderData.bytesPerChannel);
     // A pass that failed would otherwise leave its stale pixels behind a success.
     ThrowOnGlError("failed to render frame");
-    const auto start = std::chrono::steady_clock::now();
 
     cl_kernel kernel = kernels[3 + KernelDepthIndex(renderData.bytesPerChannel)];
     cl_command_queue queue = clContext->glDevice->queue.get();
@@ -548,10 +558,4 @@ void Renderer::OutputRender(float inverseGamma)
                    "failed to read output buffer");
     ThrowOnClError(clFinish(queue), "failed to finish output render");
     stageTimes.Add(render_stage::readBack, stageStart, [] {});
-
-    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    ReportOutputRenderTime(spent.count());
-    // One line a frame, to the standard error stream that a host logs.
-    if (stageTimes.Enabled())
-        std::fprintf(stderr, "render stages: %s\n", stageTimes.Text().c_str());
 }

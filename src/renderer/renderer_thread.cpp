@@ -5,6 +5,7 @@
 template class BasicRendererThread<Renderer>;
 
 RendererThread::RendererThread()
-    : BasicRendererThread<Renderer>([] { return std::make_unique<Renderer>(); })
+    : BasicRendererThread<Renderer>([] { return std::make_unique<Renderer>(); },
+                                    [](Renderer& renderer) { renderer.WarmUp(); })
 {
 }

@@ -38,22 +38,32 @@
 //   succeed without a renderer; only the releases (UnloadLayer, UnloadModel)
 //   return quietly, as the renderer took everything along.
 //
+// Warming up: StartWarmUp has the worker run the warm-up step given with the
+// factory, once, and returns at once; the next operation and the destructor
+// wait for its end as for an operation's. Its failure reaches no one and
+// leaves the renderer in place: an operation that fails the same way
+// afterwards reports its own failure.
+//
 // The mechanics are generic over the renderer type so they can be exercised
 // without a GPU; RendererThread is the instance over Renderer.
 template <class RendererType>
 class BasicRendererThread {
 public:
     using renderer_factory = std::function<std::unique_ptr<RendererType>()>;
+    using renderer_warm_up = std::function<void(RendererType&)>;
 
     // Returns once the factory's renderer stands on the worker; raises its failure
     // otherwise, after the worker has let go of this object.
-    explicit BasicRendererThread(renderer_factory createRenderer);
+    explicit BasicRendererThread(renderer_factory createRenderer, renderer_warm_up warmUp = nullptr);
     // Returns after the renderer has been destroyed on the worker.
     ~BasicRendererThread();
 
     BasicRendererThread(const BasicRendererThread&) = delete;
     BasicRendererThread& operator=(const BasicRendererThread&) = delete;
 
+    // Has the worker run the warm-up step once, and returns without waiting;
+    // does nothing without a step or once it has run.
+    void StartWarmUp();
     void InputRender(unsigned sampleCount, const render_data& data);
     void PreRender();
     void BlendToFrameBuffer(float weight);
@@ -100,6 +110,8 @@ private:
     bool done = false;
     bool quit = false;
     std::function<void()> task;
+    renderer_warm_up warmUp;       // guarded by taskMutex; dropped once run
+    bool warmUpRequested = false;  // guarded by taskMutex
     std::exception_ptr error;
     std::string endMessage;  // what ended the worker; guarded by stateMutex
     std::unique_ptr<RendererType> renderer;
@@ -113,13 +125,17 @@ private:
 
 class Renderer;
 
+// Its warm-up runs a tiny frame, so that the device's first-use costs fall
+// outside the first real one.
 class RendererThread final : public BasicRendererThread<Renderer> {
 public:
     RendererThread();
 };
 
 template <class RendererType>
-BasicRendererThread<RendererType>::BasicRendererThread(renderer_factory createRenderer)
+BasicRendererThread<RendererType>::BasicRendererThread(renderer_factory createRenderer,
+                                                       renderer_warm_up warmUpStep)
+    : warmUp(std::move(warmUpStep))
 {
     worker = std::thread([this, createRenderer = std::move(createRenderer)]() mutable {
         Run(std::move(createRenderer));
@@ -148,6 +164,17 @@ BasicRendererThread<RendererType>::~BasicRendererThread()
     // A failure still stored here has no caller left to take it.
     WaitFinished();
     worker.join();
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::StartWarmUp()
+{
+    std::lock_guard<std::mutex> caller(callerMutex);
+    std::lock_guard<std::mutex> lock(taskMutex);
+    if (!warmUp)
+        return;
+    warmUpRequested = true;
+    taskCondition.notify_one();
 }
 
 template <class RendererType>
@@ -257,9 +284,20 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
 
         std::unique_lock<std::mutex> lock(taskMutex);
         for (;;) {
-            taskCondition.wait(lock, [this] { return task || quit; });
+            taskCondition.wait(lock, [this] { return task || quit || warmUpRequested; });
             if (quit)
                 break;
+            if (warmUpRequested) {
+                // Run as a task is, holding the task lock; no one waits for it.
+                warmUpRequested = false;
+                try {
+                    warmUp(*renderer);
+                } catch (...) {
+                    // Only an earlier start is lost; operations report their own failures.
+                }
+                warmUp = nullptr;
+                continue;
+            }
             // A task that ends the worker stays in the slot until the next post
             // replaces it.
             std::exception_ptr refused;

@@ -6,6 +6,8 @@
 Sphere::Sphere()
 {
     CreateModels();
+    // The device's first-use costs, paid while the host has not yet asked for a frame.
+    rendererThread.StartWarmUp();
 }
 
 // The members go in reverse order: the light list first, the render thread last,

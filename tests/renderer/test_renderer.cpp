@@ -20,6 +20,10 @@
 struct renderer_test_access {
     static GLuint SamplePoints(const Renderer& r) { return r.samplePointsTexture.get(); }
     static const std::array<cl_kernel, 6>& Kernels(const Renderer& r) { return r.kernels; }
+    static bool HoldsFrameBuffers(const Renderer& r)
+    {
+        return r.multisampleFramebuffer != 0 || r.accumulationFramebuffer != 0 || r.outputBuffer || r.outputImage;
+    }
 };
 
 namespace {
@@ -45,6 +49,25 @@ TEST(Renderer, LeavesTheStateItsPassesExpect)
     }
     for (cl_kernel kernel : renderer_test_access::Kernels(renderer))
         EXPECT_NE(kernel, nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The warm-up succeeds on this device (a failure would only show as a slower
+// first frame) and leaves the renderer as it was made: no map, no frame
+// buffers, no error, the state the passes expect.
+TEST(Renderer, WarmsUpAndLeavesTheStateItWasMadeWith)
+{
+    Renderer renderer;
+    ASSERT_NO_THROW(renderer.WarmUp());
+    EXPECT_EQ(renderer.GetTextureCount(), 0u);
+    EXPECT_FALSE(renderer_test_access::HoldsFrameBuffers(renderer));
+    EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(Integer(GL_VERTEX_ARRAY_BINDING), 0);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CCW);
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -217,6 +240,99 @@ TEST(RendererThread, AnOutputOverTheLimitFailsItsFrameAndTheNextOneRenders)
     output.assign(output.size(), 0xa5);
     RenderEmptyFrame(thread, {4 * 4, 1, 4, 4, output.data()});
     EXPECT_EQ(output, std::vector<std::uint8_t>(output.size(), 0));
+}
+
+// A caller's first frame: maps converted to normals and to a cube, then a
+// triangle over the frame with a diffuse map, lit, at eight samples. The
+// conversions run on whatever state the renderer was left in.
+std::vector<std::uint8_t> FirstFrame(RendererThread& thread)
+{
+    std::vector<std::uint8_t> diffuse(8 * 8 * 4), bump(8 * 8 * 4), environment(16 * 8 * 4);
+    for (std::size_t i = 0; i < diffuse.size(); ++i) {
+        diffuse[i] = static_cast<std::uint8_t>((i * 37 + 11) % 256);
+        bump[i] = static_cast<std::uint8_t>((i * 53 + 7) % 256);
+    }
+    for (std::size_t i = 0; i < environment.size(); ++i)
+        environment[i] = static_cast<std::uint8_t>((i * 29 + 3) % 256);
+    const unsigned diffuseMap = thread.LoadLayer({8 * 4, 1, 8, 8, diffuse.data()});
+    const unsigned bumpMap = thread.LoadLayer({8 * 4, 1, 8, 8, bump.data()});
+    const unsigned normals = thread.ConvertBumpToNormal(bumpMap, {8, 8});
+    const unsigned environmentMap = thread.LoadLayer({16 * 4, 1, 16, 8, environment.data()});
+    const unsigned cube = thread.ConvertEnvToCubeMap(environmentMap);
+
+    const qvsdk::vec4 normal{0.0f, 0.0f, -1.0f, 0.0f};
+    const qvsdk::vec4 tangent{1.0f, 0.0f, 0.0f, 1.0f};
+    const model_vertex vertices[] = {
+        {{-0.9f, -0.8f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, normal, tangent},
+        {{0.7f, -0.9f, 0.0f, 1.0f}, {1.3f, 0.1f, 0.0f, 0.0f}, normal, tangent},
+        {{-0.3f, 0.9f, 0.0f, 1.0f}, {0.4f, 1.1f, 0.0f, 0.0f}, normal, tangent},
+    };
+    const unsigned indices[] = {0, 1, 2};
+    const model_ref model = thread.LoadModel(indices, 3, vertices, 3);
+
+    std::vector<std::uint8_t> output(12 * 10 * 4, 0xa5);
+    render_data frame;
+    frame.output = {12 * 4, 1, 12, 10, output.data()};
+    frame.width = 12;
+    frame.height = 10;
+    thread.InputRender(8, frame);
+    const qvsdk::mat4 identity = qvsdk::to_mat4({0.0f, 0.0f, 0.0f, 1.0f});
+    render_properties camera;
+    camera.viewWidth = 12.0f;
+    camera.viewHeight = 10.0f;
+    camera.viewMatrix = identity;
+    camera.projectionMatrix = identity;
+    camera.eyePosition = {0.0f, 0.0f, -2.0f, 1.0f};
+    thread.UpdateRenderProperties(camera);
+    std::vector<light_properties> lights(2);
+    lights[0].direction = {0.3f, -0.4f, 0.87f, 0.0f};
+    lights[0].color = {0.9f, 0.8f, 0.7f, 1.0f};
+    lights[1].type = 3;
+    lights[1].color = {0.3f, 0.3f, 0.3f, 1.0f};
+    thread.SetLights(lights);
+    thread.PreRender();
+    material_properties material;
+    material.modelColor = {0.6f, 0.5f, 0.4f, 0.3f};
+    material.diffuseTexture = diffuseMap;
+    material.bumpTexture = normals;
+    material.bumpMapSize = {8, 8};
+    material.bumpIntensity = 0.7f;
+    material.environmentTexture = cube;
+    material.reflectivity = 0.3f;
+    material.ambient = 0.3f;
+    material.diffuse = 0.8f;
+    material.specular = 0.4f;
+    material.glossiness = 0.5f;
+    thread.RenderModel(model, identity, material);
+    thread.BlendToFrameBuffer(1.0f);
+    thread.OutputRender(1.0f / 2.2f);
+
+    thread.UnloadModel(model);
+    for (unsigned texture : {diffuseMap, bumpMap, normals, environmentMap, cube})
+        thread.UnloadLayer(texture);
+    EXPECT_EQ(thread.GetTextureCount(), 0u);
+    return output;
+}
+
+// The warm-up runs the frame's passes on a frame of its own before the first
+// call: the first frame after it is the first frame of a renderer without one.
+TEST(RendererThread, TheFirstFrameAfterTheWarmUpIsTheFirstFrameWithout)
+{
+    std::vector<std::uint8_t> cold;
+    {
+        RendererThread thread;
+        cold = FirstFrame(thread);
+    }
+    std::vector<std::uint8_t> warm;
+    {
+        RendererThread thread;
+        thread.StartWarmUp();
+        warm = FirstFrame(thread);
+    }
+    EXPECT_EQ(warm, cold);
+    // Drawn, not blank: the triangle covers some pixels and not others.
+    EXPECT_NE(std::count(cold.begin(), cold.end(), 0), 0);
+    EXPECT_GT(std::count_if(cold.begin(), cold.end(), [](std::uint8_t v) { return v != 0 && v != 0xa5; }), 40);
 }
 
 }  // namespace

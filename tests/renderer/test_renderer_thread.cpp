@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -327,6 +328,52 @@ TEST(RendererThread, AFailureAmongOverlappingCallersIsRaisedExactlyOnce)
     EXPECT_EQ(a.raised + b.raised, 1);
     EXPECT_EQ(a.ended + b.ended, 2000 - 501);
     EXPECT_EQ(script.calls, 501);
+}
+
+// The warm-up runs on the worker, and the operation after it waits for its
+// end; its failure reaches no one and the renderer stays.
+TEST(RendererThread, AFailedWarmUpRunsBeforeTheNextCallAndRaisesNothing)
+{
+    fake_script script;
+    std::thread::id warmedOn;
+    int callsBefore = -1;
+    {
+        FakeRendererThread thread(FactoryFor(script), [&](FakeRenderer&) {
+            warmedOn = std::this_thread::get_id();
+            callsBefore = script.calls.load();
+            throw test_failure("failed to compile shader variant");
+        });
+        thread.StartWarmUp();
+        layer source;
+        source.width = 640;
+        EXPECT_EQ(thread.LoadLayer(source), 640u);
+        EXPECT_EQ(thread.GetTextureCount(), 42u);
+    }
+    EXPECT_EQ(warmedOn, script.constructedOn);
+    EXPECT_EQ(callsBefore, 0);
+    EXPECT_TRUE(script.destroyed);
+}
+
+// Destroyed while the warm-up runs, the thread waits for its end and destroys
+// the renderer on the worker, with no operation run.
+TEST(RendererThread, DestroyedDuringTheWarmUpDestroysTheRendererOnTheWorker)
+{
+    fake_script script;
+    std::promise<void> started;
+    std::atomic<bool> warmUpEnded{false};
+    {
+        FakeRendererThread thread(FactoryFor(script), [&](FakeRenderer&) {
+            started.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            warmUpEnded = true;
+        });
+        thread.StartWarmUp();
+        started.get_future().wait();
+    }
+    EXPECT_TRUE(warmUpEnded);
+    EXPECT_TRUE(script.destroyed);
+    EXPECT_EQ(script.destroyedOn, script.constructedOn);
+    EXPECT_EQ(script.calls.load(), 0);
 }
 
 }  // namespace
