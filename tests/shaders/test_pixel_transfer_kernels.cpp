@@ -518,7 +518,7 @@ TEST_F(PixelTransferKernels, OutputLevelsAreExactAtPartialAlpha)
     const int width = 256;
     const int height = static_cast<int>(texels.size()) / width;
     for (int bpc : {8, 16}) {
-        for (float e : {1.0f, 1.0f / 2.2f, 2.2f, 0.1f}) {
+        for (float e : {1.0f, 1.0f / 2.2f, 2.2f, 0.1f, 1.0f / 1.7f, 1.7f}) {
             const auto rowBytes = static_cast<cl_uint>(width * PixelBytes(bpc));
             const auto bytes = RunOutput(bpc, texels, width, height, rowBytes, e, CL_HALF_FLOAT);
             int mismatches = 0;
