@@ -12,10 +12,11 @@ namespace qvsdk {
 
 namespace {
 
+// Only regular files are mapped: anything else has no length to give.
 bool file_length(int descriptor, std::uint64_t& length)
 {
     struct stat status;
-    if (::fstat(descriptor, &status) != 0 || status.st_size < 0)
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0)
         return false;
     length = static_cast<std::uint64_t>(status.st_size);
     return true;
@@ -59,10 +60,8 @@ memory_map::memory_map(const file_path& path, memory_map_type type, std::uint64_
         return;
     open = true;
 
-    // Only regular files are mapped.
-    struct stat status;
     std::uint64_t length = 0;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !file_length(descriptor, length)) {
+    if (!file_length(descriptor, length)) {
         end_map();
         return;
     }
