@@ -21,6 +21,16 @@ GLint LevelParameter(GLenum target, GLuint texture, GLenum name)
     return value;
 }
 
+// Level 0 of a 2D texture as floats, `count` of them; 9 where nothing was read.
+std::vector<float> LevelZeroFloats(GLuint texture, GLenum format, std::size_t count)
+{
+    std::vector<float> values(count, 9.0f);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, format, GL_FLOAT, values.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return values;
+}
+
 TEST(TextureManager, CountsMipLevelsUntilEitherSideReachesOne)
 {
     const struct {
@@ -41,11 +51,7 @@ TEST_F(TextureManagerTest, FloatTexturesKeepTheirChannelOrder)
     ASSERT_TRUE(texture);
     EXPECT_EQ(LevelParameter(GL_TEXTURE_2D, texture.get(), GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA16F);
 
-    std::vector<float> back(8, 9.0f);
-    glBindTexture(GL_TEXTURE_2D, texture.get());
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, back.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    EXPECT_EQ(back, pixels);  // every value is exact in half precision
+    EXPECT_EQ(LevelZeroFloats(texture.get(), GL_RGBA, 8), pixels);  // every value is exact in half precision
 }
 
 TEST_F(TextureManagerTest, SingleChannelFloatTextureReadsOneFloatPerTexel)
@@ -55,11 +61,7 @@ TEST_F(TextureManagerTest, SingleChannelFloatTextureReadsOneFloatPerTexel)
     GlTextureHandle texture(manager.LoadFloatTexture(pixels.data(), {2, 2}, texture_single_channel));
     ASSERT_TRUE(texture);
     EXPECT_EQ(LevelParameter(GL_TEXTURE_2D, texture.get(), GL_TEXTURE_INTERNAL_FORMAT), GL_R16F);
-    std::vector<float> back(4, 9.0f);
-    glBindTexture(GL_TEXTURE_2D, texture.get());
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, back.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    EXPECT_EQ(back, pixels);
+    EXPECT_EQ(LevelZeroFloats(texture.get(), GL_RED, 4), pixels);
 }
 
 TEST_F(TextureManagerTest, SizesAboveTheContextLimitAreRefused)
