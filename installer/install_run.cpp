@@ -112,9 +112,7 @@ void InstallerUI::InstallTimer()
     }
     // Success only when every chosen target, and the shared data folder when
     // one was to be made, are in place.
-    bool complete = install_count > 0;
-    for (const InstallTarget& row : targets)
-        complete = complete && (!IsChosen(row) || row.plugin_status == installer::status_installed);
+    const bool complete = install_count > 0 && InstalledCount() == install_count;
 
     const auto finish = [this](const std::string& status) {
         installing_status_label.set_text(status, false, true);
