@@ -14,7 +14,11 @@
 
 namespace {
 
-constexpr int FrameSize = 16;
+// The driver keys the variants of a program that samples a texture on whether
+// each of its sides is a power of two. Frames seldom are (1920 x 1080), maps made
+// for texturing mostly are: the warm-up frame's sides are not, its map's are.
+constexpr int FrameWidth = 18;
+constexpr int FrameHeight = 10;
 constexpr int MapSize = 4;  // a map with mip levels to generate
 constexpr std::int32_t BytesPerPixel = 4;
 // The effect's default multisampling: the shading variants depend on it.
@@ -54,20 +58,20 @@ void Renderer::WarmUp()
     const model_ref model = LoadModel(indices.data(), 3, vertices.data(), 3);
     qvsdk::scope_guard unloadModel([this, model] { UnloadModel(model); });
 
-    std::vector<std::uint8_t> outputPixels(FrameSize * FrameSize * BytesPerPixel);
+    std::vector<std::uint8_t> outputPixels(FrameWidth * FrameHeight * BytesPerPixel);
     render_data frame;
-    frame.output.rowBytes = FrameSize * BytesPerPixel;
-    frame.output.width = FrameSize;
-    frame.output.height = FrameSize;
+    frame.output.rowBytes = FrameWidth * BytesPerPixel;
+    frame.output.width = FrameWidth;
+    frame.output.height = FrameHeight;
     frame.output.pixels = outputPixels.data();
-    frame.width = FrameSize;
-    frame.height = FrameSize;
+    frame.width = FrameWidth;
+    frame.height = FrameHeight;
     InputRender(DefaultSampleCount, frame);
 
     const qvsdk::mat4 identity = qvsdk::to_mat4({0.0f, 0.0f, 0.0f, 1.0f});
     render_properties camera;
-    camera.viewWidth = static_cast<float>(FrameSize);
-    camera.viewHeight = static_cast<float>(FrameSize);
+    camera.viewWidth = static_cast<float>(FrameWidth);
+    camera.viewHeight = static_cast<float>(FrameHeight);
     camera.viewMatrix = identity;
     camera.projectionMatrix = identity;
     UpdateRenderProperties(camera);

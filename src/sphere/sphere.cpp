@@ -5,9 +5,11 @@
 
 Sphere::Sphere()
 {
-    CreateModels();
-    // The device's first-use costs, paid while the host has not yet asked for a frame.
+    // The device's first-use costs are paid here, once, rather than by the
+    // host's first frame; the mesh is made on this thread meanwhile, and its
+    // upload waits for the warm-up's end.
     rendererThread.StartWarmUp();
+    CreateModels();
 }
 
 // The members go in reverse order: the light list first, the render thread last,
