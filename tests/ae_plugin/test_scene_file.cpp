@@ -1,6 +1,7 @@
 // Scene files of the headless host: what a scene says, what it refuses, and
 // a scene rendered frame by frame into image files.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -562,6 +563,57 @@ TEST_F(SceneRunTest, LateFramesAndFarApartKeys)
     EXPECT_NEAR(report.samples[0].sample["eye"].at(0), 15, 1e-6);
     ASSERT_EQ(report.samples[0].lights.size(), 1u);
     EXPECT_NEAR(report.samples[0].lights[0]["position"].at(1), 15, 1e-6);
+}
+
+// The layers' pixels, made beside global setup, land on their own layers: the
+// solid at the scene's size, opaque black, whether the host made one (kept at
+// the composition's size, made anew at another) or left it to the runner.
+TEST_F(SceneRunTest, LayerPixelsMadeBesideGlobalSetup)
+{
+    struct {
+        headless::solid_pixels solid;
+        int width;
+        int height;
+    } cases[] = {
+        {headless::solid_pixels::deferred, 1920, 1080},
+        {headless::solid_pixels::deferred, 96, 64},
+        {headless::solid_pixels::made, 1920, 1080},
+        {headless::solid_pixels::made, 96, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                     (c.solid == headless::solid_pixels::made ? ", solid made" : ", solid deferred"));
+        host.reset();
+        host = std::make_unique<headless::HeadlessHost>(PluginPath(), c.solid);
+        const headless::Scene scene =
+            Parse("size " + std::to_string(c.width) + " " + std::to_string(c.height) +
+                  "\n"
+                  "checker Squares 16 8 4 2 1 0.3 0.2 0.1 0.9 0.8\n"
+                  "checker Stripes 7 3 7 1 0.5 0.6 0.7 0.05 0.1 0.15\n");
+        headless::SceneRunner runner(*host, scene);
+        runner.Setup();
+
+        const headless::Composition& comp = host->Comp();
+        const headless::HostImage& solid = comp.layers.at(comp.effectLayer).image;
+        ASSERT_EQ(solid.width, c.width);
+        ASSERT_EQ(solid.height, c.height);
+        ASSERT_EQ(solid.argb.size(), std::size_t(c.width) * c.height * 4);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < solid.argb.size(); i += 4)
+            wrong += solid.argb[i] != 1.0f || solid.argb[i + 1] != 0.0f || solid.argb[i + 2] != 0.0f ||
+                     solid.argb[i + 3] != 0.0f;
+        EXPECT_EQ(wrong, 0u);
+
+        ASSERT_EQ(scene.layers.size(), 2u);
+        for (const headless::SceneLayer& source : scene.layers) {
+            const auto layer = std::find_if(comp.layers.begin(), comp.layers.end(),
+                                            [&](const headless::HostLayer& l) { return l.name == source.name; });
+            ASSERT_NE(layer, comp.layers.end()) << source.name;
+            EXPECT_EQ(layer->image.width, source.image.width) << source.name;
+            EXPECT_EQ(layer->image.height, source.image.height) << source.name;
+            EXPECT_TRUE(layer->image.argb == source.image.argb) << source.name;
+        }
+    }
 }
 
 // A frame's folder that cannot be made is an error with the reason, not a

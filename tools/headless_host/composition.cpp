@@ -140,11 +140,12 @@ bool HostLayer::ActiveAt(double seconds) const
     return videoActive && seconds >= inPoint && seconds < inPoint + duration;
 }
 
-Composition::Composition()
+Composition::Composition(solid_pixels pixels)
 {
     // The layer the effect is applied to.
     HostLayer& solid = AddLayer(AEGP_ObjectType_AV, "Solid");
-    solid.image = HostImage::Filled(width, height, 1, 0, 0, 0);
+    if (pixels == solid_pixels::made)
+        solid.image = HostImage::Filled(width, height, 1, 0, 0, 0);
 }
 
 HostLayer& Composition::AddLayer(std::int32_t objectType, const std::string& name)

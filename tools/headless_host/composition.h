@@ -93,6 +93,10 @@ struct HostLayer {
     bool ActiveAt(double seconds) const;
 };
 
+// Whether a new composition's solid gets its pixels at once or later, from
+// whoever sets the composition up (a scene runner makes them for its own size).
+enum class solid_pixels { made, deferred };
+
 // What the host composes: its frame, its clock and its layers, in the host's
 // layer order (index 0 is the top layer).
 struct Composition {
@@ -113,7 +117,7 @@ struct Composition {
     std::size_t effectLayer = 0;
     double effectLayerOffset = 0.0;
 
-    Composition();
+    explicit Composition(solid_pixels pixels = solid_pixels::made);
     HostLayer& AddLayer(std::int32_t objectType, const std::string& name);
     HostLayer* LayerById(std::uint32_t id);
     const HostLayer* LayerById(std::uint32_t id) const;

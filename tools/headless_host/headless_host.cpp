@@ -6,8 +6,8 @@
 
 namespace headless {
 
-HeadlessHost::HeadlessHost(const std::string& pluginPath)
-    : state(std::make_unique<HostState>(pluginPath))
+HeadlessHost::HeadlessHost(const std::string& pluginPath, solid_pixels pixels)
+    : state(std::make_unique<HostState>(pluginPath, pixels))
 {
 }
 

@@ -23,8 +23,9 @@ struct HostState;
 // callbacks find the host through the thread they run on.
 class HeadlessHost {
 public:
-    // Raises std::runtime_error when the plug-in does not load.
-    explicit HeadlessHost(const std::string& pluginPath);
+    // Raises std::runtime_error when the plug-in does not load. With
+    // solid_pixels::deferred the composition's solid has no pixels until given.
+    explicit HeadlessHost(const std::string& pluginPath, solid_pixels pixels = solid_pixels::made);
     // Sends sequence setdown for every live instance and global setdown if the
     // plug-in is still set up, then unloads it.
     ~HeadlessHost();

@@ -72,7 +72,7 @@ ParamValue DefaultValue(const PF_ParamDef& def);
 
 // Everything the headless host keeps; its callbacks and suites work on it.
 struct HostState {
-    explicit HostState(const std::string& pluginPath);
+    HostState(const std::string& pluginPath, solid_pixels pixels);
     ~HostState();
 
     PF_Err Dispatch(std::int32_t command, EffectInstance* instance, void* extra,

@@ -99,8 +99,8 @@ PluginLoad& LoadOf(const std::string& path)
     return loads[path];
 }
 
-HostState::HostState(const std::string& pluginPath)
-    : module(pluginPath), globalInstance(std::make_unique<EffectInstance>())
+HostState::HostState(const std::string& pluginPath, solid_pixels pixels)
+    : module(pluginPath), composition(pixels), globalInstance(std::make_unique<EffectInstance>())
 {
     globalInstance->ref = {this, nullptr};
     if (module.FirstLoad())

@@ -72,7 +72,8 @@ void CheckKernelCache()
 int RenderScene(const std::string& pluginPath, const headless::Scene& scene, bool timings)
 {
     CheckKernelCache();
-    headless::HeadlessHost host(pluginPath);
+    // The runner makes the solid at the scene's size, beside the plug-in's global setup.
+    headless::HeadlessHost host(pluginPath, headless::solid_pixels::deferred);
     headless::SceneRunner runner(host, scene, timings ? &std::cout : nullptr);
     runner.Setup();
     runner.RenderAll(std::cout, headless::StandardOutputIsTerminal());

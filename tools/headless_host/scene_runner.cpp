@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "image_file.h"
 
@@ -94,11 +97,20 @@ void SceneRunner::Setup()
     comp.timeScale = static_cast<std::uint32_t>(std::lround(scene.fps * sceneFrameTicks));
     comp.frameTicks = sceneFrameTicks;
     HostLayer& effectLayer = comp.layers.at(comp.effectLayer);
-    // The new composition's solid is already opaque black; a frame-sized image
-    // is a large share of a one-frame run, so it is made again only for another size.
-    if (effectLayer.revision != 0 || effectLayer.image.width != scene.width ||
-        effectLayer.image.height != scene.height)
-        effectLayer.image = HostImage::Filled(scene.width, scene.height, 1, 0, 0, 0);
+    // An opaque black solid already there is kept: a frame-sized image is a
+    // large share of a one-frame run. The layers' pixels are made on a thread
+    // of their own while the plug-in sets itself up, so such a run waits for
+    // the longer of the two rather than both.
+    const bool newSolid = effectLayer.revision != 0 || effectLayer.image.width != scene.width ||
+                          effectLayer.image.height != scene.height;
+    auto layerPixels = std::async(std::launch::async, [this, newSolid] {
+        std::vector<HostImage> images;
+        images.reserve(scene.layers.size() + 1);
+        images.push_back(newSolid ? HostImage::Filled(scene.width, scene.height, 1, 0, 0, 0) : HostImage());
+        for (const SceneLayer& source : scene.layers)
+            images.push_back(source.image);
+        return images;
+    });
     if (scene.motionBlur) {
         comp.flags |= AEGP_CompFlag_ENABLE_MOTION_BLUR;
         effectLayer.flags |= AEGP_LayerFlag_MOTION_BLUR;
@@ -106,8 +118,9 @@ void SceneRunner::Setup()
         comp.shutterPhase = Ratio(scene.shutterPhase);
     }
 
+    std::vector<HostLayer*> sceneLayers;
     for (const SceneLayer& source : scene.layers)
-        comp.AddLayer(AEGP_ObjectType_AV, source.name).image = source.image;
+        sceneLayers.push_back(&comp.AddLayer(AEGP_ObjectType_AV, source.name));
     if (scene.camera.present) {
         HostLayer& camera = comp.AddLayer(AEGP_ObjectType_CAMERA, "Camera");
         camera.cameraType = scene.camera.orthographic ? AEGP_CameraType_ORTHOGRAPHIC : AEGP_CameraType_PERSPECTIVE;
@@ -132,6 +145,11 @@ void SceneRunner::Setup()
     const auto global = Clock::now();
     Require(host.GlobalSetup(), "global setup", host);
     const double globalSeconds = SecondsSince(global);
+    std::vector<HostImage> images = layerPixels.get();
+    if (newSolid)
+        effectLayer.image = std::move(images[0]);
+    for (std::size_t i = 0; i < sceneLayers.size(); ++i)
+        sceneLayers[i]->image = std::move(images[i + 1]);
     Require(host.ParamsSetup(), "parameter setup", host);
     Require(host.SequenceSetup(host.AddInstance()), "sequence setup", host);
     for (const SceneParam& param : scene.params)
