@@ -6,6 +6,7 @@
 
 #include "ae_param_ids.h"
 #include "ae_params.h"
+#include "ae_smart_render.h"
 #include "ae_plugin_connection.h"
 #include "aegp_suite_handler.h"
 #include "host_handle_lock.h"
@@ -165,4 +166,11 @@ void AePluginConnection::PreRender(AeData* data)
     for (std::uint32_t id : {ParamDiffuseLayer, ParamGlossinessLayer, ParamIlluminationLayer,
                              ParamEnvironmentLayer, ParamBumpLayer})
         PreCheckoutLayer(data, id, 0);
+    // The output covers the result rectangle: its targets are made on the
+    // render thread while the host makes the layers this frame checks out.
+    const PF_LRect& result = static_cast<PF_PreRenderExtra*>(data->extra)->output->result_rect;
+    if (sphere && result.right > result.left && result.bottom > result.top) {
+        const unsigned multisamples = MultisampleCount(AeParams(data).ReadOption(ParamMultisampling));
+        sphere->PrepareFrame({result.right - result.left, result.bottom - result.top}, multisamples);
+    }
 }

@@ -41,6 +41,13 @@ public:
         milliseconds[static_cast<std::size_t>(stage)] += spent.count();
     }
 
+    // Adds time measured before the frame began.
+    void Add(render_stage stage, double spentMilliseconds)
+    {
+        if (enabled)
+            milliseconds[static_cast<std::size_t>(stage)] += spentMilliseconds;
+    }
+
     double Milliseconds(render_stage stage) const { return milliseconds[static_cast<std::size_t>(stage)]; }
     // "upload 1.2 ms, conversion 3.4 ms, ...", every stage in order.
     std::string Text() const;

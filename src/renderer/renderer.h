@@ -38,6 +38,11 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Frame pipeline.
+    // Makes the frame-sized targets of a frame of `size` at `sampleCount`
+    // samples ahead of its InputRender, which then finds them; does nothing
+    // for the targets there already or a size the device cannot take, which
+    // InputRender refuses.
+    void PrepareFrame(const qvsdk::_vec2<int>& size, unsigned sampleCount);
     void InputRender(unsigned sampleCount, const render_data& data);
     void UpdateRenderProperties(const render_properties& properties);
     void SetLights(const std::vector<light_properties>& lights);
@@ -98,6 +103,9 @@ private:
     void CheckOutputFits(const layer& output, std::uint8_t bytesPerChannel) const;
     // Leaves OutputRender nothing to write until ResizeBuffers makes a new set.
     void DropOutputObjects();
+    // The multisample and accumulation targets of `size` at `samples`, in place
+    // of the ones before.
+    void MakeFrameTargets(const qvsdk::_vec2<int>& size, unsigned samples);
     // The single-sample texture a motion-blur pass is resolved into before it is
     // blended: made at the first such pass, as a frame of one pass never needs it.
     void EnsureResolveTarget();
@@ -127,6 +135,8 @@ private:
     render_properties renderProperties;
     qvsdk::_vec2<int> bufferSize{0, 0};
     unsigned bufferSamples = 0;
+    // The time PrepareFrame spent on targets the next frame finds, shown in its buffers stage.
+    double preparedMilliseconds = 0.0;
     GLuint accumulationFramebuffer = 0;
     GLuint multisampleFramebuffer = 0;
     GLuint resolveFramebuffer = 0;

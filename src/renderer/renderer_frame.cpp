@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <CL/cl_gl.h>
 
@@ -185,6 +186,26 @@ void SetMaterialUniforms(GLuint program, const material_properties& material)
 
 }  // namespace
 
+void Renderer::PrepareFrame(const qvsdk::_vec2<int>& size, unsigned samples)
+{
+    const GLint maxSize = framebufferManager->GetMaxTargetSize();
+    if (size.x < 1 || size.y < 1 || size.x > maxSize || size.y > maxSize)
+        return;
+    if (size.x == bufferSize.x && size.y == bufferSize.y && samples == bufferSamples)
+        return;
+    if (!glContext->SetContext())
+        throw std::runtime_error("failed to make the OpenGL context current");
+    const auto start = RenderStageTimes::clock::now();
+    // The output objects belong to the targets that go.
+    DropOutputObjects();
+    MakeFrameTargets(size, samples);
+    if (stageTimes.Enabled()) {
+        glFinish();
+        const std::chrono::duration<double, std::milli> spent = RenderStageTimes::clock::now() - start;
+        preparedMilliseconds = spent.count();
+    }
+}
+
 void Renderer::InputRender(unsigned samples, const render_data& data)
 {
     // Refused before the framebuffers change, so the next frame of a size the
@@ -207,6 +228,7 @@ void Renderer::InputRender(unsigned samples, const render_data& data)
     // A frame that makes nothing has no buffers stage, not the cost of asking.
     if (ResizeBuffers())
         stageTimes.Add(render_stage::buffers, start, [] { glFinish(); });
+    stageTimes.Add(render_stage::buffers, std::exchange(preparedMilliseconds, 0.0));
 }
 
 void Renderer::DropOutputObjects()
@@ -238,6 +260,30 @@ void Renderer::CheckOutputFits(const layer& output, std::uint8_t bytesPerChannel
     }
 }
 
+void Renderer::MakeFrameTargets(const qvsdk::_vec2<int>& size, unsigned samples)
+{
+    // Until the new set stands, no later frame may take the old one for it.
+    bufferSize = {0, 0};
+    framebufferManager->DestroyAll();
+
+    accumulationFramebuffer = framebufferManager->CreateFrameBuffer();
+    accumulationColor = framebufferManager->CreateRenderTexture(size, GL_RGBA16F, 0);
+    framebufferManager->AttachRenderTarget(accumulationFramebuffer, GL_COLOR_ATTACHMENT0, accumulationColor);
+
+    // No depth buffer: the passes never test depth (the sphere's faces are
+    // ordered by culling and the surface modes), and a frame-sized one
+    // would only cost memory to clear.
+    multisampleFramebuffer = framebufferManager->CreateFrameBuffer();
+    multisampleColor = framebufferManager->CreateRenderTexture(size, GL_RGBA16F, static_cast<int>(samples));
+    framebufferManager->AttachRenderTarget(multisampleFramebuffer, GL_COLOR_ATTACHMENT0, multisampleColor);
+
+    resolveFramebuffer = 0;
+    resolveColor = {};
+
+    bufferSize = size;
+    bufferSamples = samples;
+}
+
 bool Renderer::ResizeBuffers()
 {
     const layer& output = renderData.output;
@@ -256,31 +302,8 @@ bool Renderer::ResizeBuffers()
     }
 
     outputImage.reset();
-    if (rebuild) {
-        // Until the new set stands, no later frame may take the old one for it.
-        bufferSize = {0, 0};
-        framebufferManager->DestroyAll();
-        const int samples = static_cast<int>(sampleCount);
-
-        accumulationFramebuffer = framebufferManager->CreateFrameBuffer();
-        accumulationColor = framebufferManager->CreateRenderTexture(size, GL_RGBA16F, 0);
-        framebufferManager->AttachRenderTarget(accumulationFramebuffer, GL_COLOR_ATTACHMENT0,
-                                               accumulationColor);
-
-        // No depth buffer: the passes never test depth (the sphere's faces are
-        // ordered by culling and the surface modes), and a frame-sized one
-        // would only cost memory to clear.
-        multisampleFramebuffer = framebufferManager->CreateFrameBuffer();
-        multisampleColor = framebufferManager->CreateRenderTexture(size, GL_RGBA16F, samples);
-        framebufferManager->AttachRenderTarget(multisampleFramebuffer, GL_COLOR_ATTACHMENT0,
-                                               multisampleColor);
-
-        resolveFramebuffer = 0;
-        resolveColor = {};
-
-        bufferSize = size;
-        bufferSamples = sampleCount;
-    }
+    if (rebuild)
+        MakeFrameTargets(size, sampleCount);
 
     outputBufferSize = 0;
     outputBuffer.reset();

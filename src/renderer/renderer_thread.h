@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -38,11 +39,12 @@
 //   succeed without a renderer; only the releases (UnloadLayer, UnloadModel)
 //   return quietly, as the renderer took everything along.
 //
-// Warming up: StartWarmUp has the worker run the warm-up step given with the
-// factory, once, and returns at once; the next operation and the destructor
-// wait for its end as for an operation's. Its failure reaches no one and
-// leaves the renderer in place: an operation that fails the same way
-// afterwards reports its own failure.
+// Steps ahead: StartWarmUp has the worker run the warm-up step given with the
+// factory, once, and StartPrepareFrame a frame's targets made ahead of its
+// InputRender; both return at once and their steps run in the order started.
+// The next operation and the destructor wait for their end as for an
+// operation's. Their failure reaches no one and leaves the renderer in place:
+// an operation that fails the same way afterwards reports its own failure.
 //
 // The mechanics are generic over the renderer type so they can be exercised
 // without a GPU; RendererThread is the instance over Renderer.
@@ -50,7 +52,8 @@ template <class RendererType>
 class BasicRendererThread {
 public:
     using renderer_factory = std::function<std::unique_ptr<RendererType>()>;
-    using renderer_warm_up = std::function<void(RendererType&)>;
+    using renderer_step = std::function<void(RendererType&)>;
+    using renderer_warm_up = renderer_step;
 
     // Returns once the factory's renderer stands on the worker; raises its failure
     // otherwise, after the worker has let go of this object.
@@ -64,6 +67,10 @@ public:
     // Has the worker run the warm-up step once, and returns without waiting;
     // does nothing without a step or once it has run.
     void StartWarmUp();
+    // Has the worker make the targets of a frame of `size` at `sampleCount`
+    // samples, and returns without waiting: the host's work before the frame's
+    // InputRender goes on meanwhile.
+    void StartPrepareFrame(const qvsdk::_vec2<int>& size, unsigned sampleCount);
     void InputRender(unsigned sampleCount, const render_data& data);
     void PreRender();
     void BlendToFrameBuffer(float weight);
@@ -96,6 +103,8 @@ private:
     bool Post(Operation& operation);
     [[noreturn]] void RaiseEnded();
     void PostTask(std::function<void()> newTask);
+    // Queues a step that no caller waits for.
+    void StartStep(renderer_step step);
     void Wait();
     void Run(renderer_factory createRenderer);
     void ReportDone(std::exception_ptr failure);
@@ -110,8 +119,8 @@ private:
     bool done = false;
     bool quit = false;
     std::function<void()> task;
-    renderer_warm_up warmUp;       // guarded by taskMutex; dropped once run
-    bool warmUpRequested = false;  // guarded by taskMutex
+    renderer_warm_up warmUp;  // guarded by taskMutex; dropped once started
+    std::deque<renderer_step> steps;  // started, not yet run; guarded by taskMutex
     std::exception_ptr error;
     std::string endMessage;  // what ended the worker; guarded by stateMutex
     std::unique_ptr<RendererType> renderer;
@@ -169,11 +178,27 @@ BasicRendererThread<RendererType>::~BasicRendererThread()
 template <class RendererType>
 void BasicRendererThread<RendererType>::StartWarmUp()
 {
+    renderer_step step;
+    {
+        std::lock_guard<std::mutex> lock(taskMutex);
+        step = std::exchange(warmUp, nullptr);
+    }
+    if (step)
+        StartStep(std::move(step));
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::StartPrepareFrame(const qvsdk::_vec2<int>& size, unsigned sampleCount)
+{
+    StartStep([size, sampleCount](RendererType& r) { r.PrepareFrame(size, sampleCount); });
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::StartStep(renderer_step step)
+{
     std::lock_guard<std::mutex> caller(callerMutex);
     std::lock_guard<std::mutex> lock(taskMutex);
-    if (!warmUp)
-        return;
-    warmUpRequested = true;
+    steps.push_back(std::move(step));
     taskCondition.notify_one();
 }
 
@@ -284,18 +309,18 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
 
         std::unique_lock<std::mutex> lock(taskMutex);
         for (;;) {
-            taskCondition.wait(lock, [this] { return task || quit || warmUpRequested; });
+            taskCondition.wait(lock, [this] { return task || quit || !steps.empty(); });
             if (quit)
                 break;
-            if (warmUpRequested) {
+            if (!steps.empty()) {
                 // Run as a task is, holding the task lock; no one waits for it.
-                warmUpRequested = false;
+                const renderer_step step = std::move(steps.front());
+                steps.pop_front();
                 try {
-                    warmUp(*renderer);
+                    step(*renderer);
                 } catch (...) {
                     // Only an earlier start is lost; operations report their own failures.
                 }
-                warmUp = nullptr;
                 continue;
             }
             // A task that ends the worker stays in the slot until the next post

@@ -102,6 +102,7 @@ void Renderer::ForgetFrame()
     resolveColor = {};
     bufferSize = {0, 0};
     bufferSamples = 0;
+    preparedMilliseconds = 0.0;
     renderData = {};
     sampleCount = 0;
     renderProperties = {};

@@ -23,6 +23,11 @@ void Sphere::CreateModels()
                                      sphereMeshVertexCount);
 }
 
+void Sphere::PrepareFrame(const qvsdk::_vec2<int>& size, unsigned sampleCount)
+{
+    rendererThread.StartPrepareFrame(size, sampleCount);
+}
+
 void Sphere::InputRender(unsigned sampleCount, const render_data& data, instance_properties* frameInstance)
 {
     instance = frameInstance;

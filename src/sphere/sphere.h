@@ -23,6 +23,9 @@ public:
     Sphere(const Sphere&) = delete;
     Sphere& operator=(const Sphere&) = delete;
 
+    // Has the render thread make the targets of a frame of `size` at
+    // `sampleCount` samples while the host goes on; returns at once.
+    void PrepareFrame(const qvsdk::_vec2<int>& size, unsigned sampleCount);
     // Keeps `instance` (not owned) for the frame.
     void InputRender(unsigned sampleCount, const render_data& data, instance_properties* instance);
     void UpdateRenderProperties(const render_properties& properties);

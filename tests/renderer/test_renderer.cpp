@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/renderer/gl_context.h"
@@ -20,6 +22,8 @@
 struct renderer_test_access {
     static GLuint SamplePoints(const Renderer& r) { return r.samplePointsTexture.get(); }
     static const std::array<cl_kernel, 6>& Kernels(const Renderer& r) { return r.kernels; }
+    static GLuint MultisampleTexture(const Renderer& r) { return r.multisampleColor.id; }
+    static GLuint AccumulationTexture(const Renderer& r) { return r.accumulationColor.id; }
     static bool HoldsFrameBuffers(const Renderer& r)
     {
         return r.multisampleFramebuffer != 0 || r.accumulationFramebuffer != 0 || r.outputBuffer || r.outputImage;
@@ -245,7 +249,7 @@ TEST(RendererThread, AnOutputOverTheLimitFailsItsFrameAndTheNextOneRenders)
 // A caller's first frame: maps converted to normals and to a cube, then a
 // triangle over the frame with a diffuse map, lit, at eight samples. The
 // conversions run on whatever state the renderer was left in.
-std::vector<std::uint8_t> FirstFrame(RendererThread& thread)
+std::vector<std::uint8_t> FirstFrame(RendererThread& thread, const std::function<void()>& beforeInput = {})
 {
     std::vector<std::uint8_t> diffuse(8 * 8 * 4), bump(8 * 8 * 4), environment(16 * 8 * 4);
     for (std::size_t i = 0; i < diffuse.size(); ++i) {
@@ -275,6 +279,8 @@ std::vector<std::uint8_t> FirstFrame(RendererThread& thread)
     frame.output = {12 * 4, 1, 12, 10, output.data()};
     frame.width = 12;
     frame.height = 10;
+    if (beforeInput)
+        beforeInput();
     thread.InputRender(8, frame);
     const qvsdk::mat4 identity = qvsdk::to_mat4({0.0f, 0.0f, 0.0f, 1.0f});
     render_properties camera;
@@ -333,6 +339,72 @@ TEST(RendererThread, TheFirstFrameAfterTheWarmUpIsTheFirstFrameWithout)
     // Drawn, not blank: the triangle covers some pixels and not others.
     EXPECT_NE(std::count(cold.begin(), cold.end(), 0), 0);
     EXPECT_GT(std::count_if(cold.begin(), cold.end(), [](std::uint8_t v) { return v != 0 && v != 0xa5; }), 40);
+}
+
+// Targets made ahead, for the frame's own size and samples or for another
+// frame, leave the frame as it is without them.
+TEST(RendererThread, AFramePreparedAheadIsTheFrameWithout)
+{
+    std::vector<std::uint8_t> plain;
+    {
+        RendererThread thread;
+        plain = FirstFrame(thread);
+    }
+    const struct {
+        const char* name;
+        qvsdk::_vec2<int> size;
+        unsigned samples;
+    } cases[] = {
+        {"its own", {12, 10}, 8},
+        {"another size", {10, 12}, 8},
+        {"other samples", {12, 10}, 2},
+        {"none", {0, 10}, 8},
+        {"over the device's limits", {1 << 20, 10}, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RendererThread thread;
+        EXPECT_EQ(FirstFrame(thread, [&] { thread.StartPrepareFrame(c.size, c.samples); }), plain);
+        // After a frame, targets for another one, then the first frame's size again.
+        EXPECT_EQ(FirstFrame(thread, [&] { thread.StartPrepareFrame(c.size, c.samples); }), plain);
+    }
+}
+
+// InputRender takes the targets made ahead for its size and samples, and
+// makes its own for any other.
+TEST(Renderer, InputRenderFindsTheTargetsMadeAhead)
+{
+    Renderer renderer;
+    std::vector<std::uint8_t> output(12 * 10 * 4);
+    render_data frame;
+    frame.output = {12 * 4, 1, 12, 10, output.data()};
+    frame.width = 12;
+    frame.height = 10;
+
+    renderer.PrepareFrame({12, 10}, 4);
+    const GLuint multisample = renderer_test_access::MultisampleTexture(renderer);
+    const GLuint accumulation = renderer_test_access::AccumulationTexture(renderer);
+    ASSERT_NE(multisample, 0u);
+    renderer.InputRender(4, frame);
+    EXPECT_EQ(renderer_test_access::MultisampleTexture(renderer), multisample);
+    EXPECT_EQ(renderer_test_access::AccumulationTexture(renderer), accumulation);
+    const auto size = [&renderer] {
+        GLint width = 0;
+        GLint height = 0;
+        glBindTexture(GL_TEXTURE_2D, renderer_test_access::AccumulationTexture(renderer));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return std::make_pair(width, height);
+    };
+    EXPECT_EQ(size(), std::make_pair(12, 10));
+
+    // Made ahead for a frame that came otherwise: the frame makes its own.
+    renderer.PrepareFrame({10, 12}, 4);
+    EXPECT_EQ(size(), std::make_pair(10, 12));
+    renderer.InputRender(4, frame);
+    EXPECT_EQ(size(), std::make_pair(12, 10));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

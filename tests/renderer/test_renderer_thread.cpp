@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -33,6 +34,9 @@ struct fake_script {
     std::thread::id constructedOn;
     std::thread::id destroyedOn;
     bool destroyed = false;
+    // Each PrepareFrame's size, samples and call number, in order.
+    std::vector<std::array<int, 4>> prepared;
+    std::function<void()> onPrepare;  // run on the worker after each
 };
 
 const char* const MapRefusal = "map of 20000 x 1 pixels is over the largest texture of 16384 x 16384 pixels";
@@ -53,6 +57,13 @@ public:
         script.destroyed = true;
     }
 
+    void PrepareFrame(const qvsdk::_vec2<int>& size, unsigned samples)
+    {
+        script.prepared.push_back({size.x, size.y, static_cast<int>(samples), script.calls.load()});
+        Step();
+        if (script.onPrepare)
+            script.onPrepare();
+    }
     void InputRender(unsigned, const render_data&) { Step(); }
     void PreRender() { Step(); }
     void BlendToFrameBuffer(float) { Step(); }
@@ -351,6 +362,39 @@ TEST(RendererThread, AFailedWarmUpRunsBeforeTheNextCallAndRaisesNothing)
     }
     EXPECT_EQ(warmedOn, script.constructedOn);
     EXPECT_EQ(callsBefore, 0);
+    EXPECT_TRUE(script.destroyed);
+}
+
+// Frames prepared ahead run on the worker after the warm-up, in the order
+// started, before the next call and without one; a failing one raises nothing.
+TEST(RendererThread, FramesPreparedAheadRunInOrderBeforeTheNextCall)
+{
+    fake_script script;
+    script.failOnCall = 1;  // the first frame's preparation
+    int warmedAt = -1;
+    std::vector<std::array<int, 4>> prepared;
+    {
+        FakeRendererThread thread(FactoryFor(script), [&](FakeRenderer&) { warmedAt = script.calls.fetch_add(1); });
+        thread.StartWarmUp();
+        thread.StartPrepareFrame({1920, 1080}, 4);
+        thread.StartPrepareFrame({640, 360}, 8);
+        EXPECT_EQ(thread.GetTextureCount(), 42u);
+        prepared = script.prepared;
+        // Run while the caller waits for nothing of the thread's.
+        std::promise<void> ran;
+        script.onPrepare = [&ran] { ran.set_value(); };
+        thread.StartPrepareFrame({32, 18}, 2);
+        EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        layer source;
+        source.width = 7;
+        EXPECT_EQ(thread.LoadLayer(source), 7u);
+    }
+    EXPECT_EQ(warmedAt, 0);
+    const std::vector<std::array<int, 4>> expected = {{1920, 1080, 4, 1}, {640, 360, 8, 2}};
+    EXPECT_EQ(prepared, expected);
+    ASSERT_EQ(script.prepared.size(), 3u);
+    EXPECT_EQ(script.prepared[2], (std::array<int, 4>{32, 18, 2, 4}));
+    EXPECT_EQ(script.calls.load(), 6);
     EXPECT_TRUE(script.destroyed);
 }
 
