@@ -66,50 +66,88 @@ TEST(ImageFiles, RoundTrips)
     }
 }
 
+// An image of the samples `sample(x, y, channel, noise)` gives, `noise` a new
+// value from 0 to 1 at every sample.
+template <class Sample>
+headless::HostImage WithNoise(std::int32_t width, std::int32_t height, std::uint32_t seed, Sample sample)
+{
+    headless::HostImage image = headless::HostImage::Filled(width, height, 1, 0, 0, 0);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            float* pixel = image.Pixel(x, y);
+            for (int c = 0; c < 4; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                pixel[c] = sample(x, y, c, static_cast<float>(seed >> 8) / 16777215.0f);
+            }
+        }
+    }
+    return image;
+}
+
 // A frame's worth of row width with what renders hold: smooth shading, noise
 // that defeats compression (so the file takes several data chunks), values
 // past either end of the range and NaN.
 headless::HostImage FrameLike()
 {
-    headless::HostImage image = headless::HostImage::Filled(1920, 120, 1, 0, 0, 0);
-    std::uint32_t seed = 12345;
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        for (std::int32_t x = 0; x < image.width; ++x) {
-            float* pixel = image.Pixel(x, y);
-            for (int c = 0; c < 4; ++c) {
-                seed = seed * 1664525u + 1013904223u;
-                pixel[c] = y < 20 ? (x + c * 97) / 1919.0f : static_cast<float>(seed >> 8) / 16777215.0f;
-            }
-        }
-    }
+    headless::HostImage image = WithNoise(1920, 120, 12345, [](std::int32_t x, std::int32_t y, int c, float noise) {
+        return y < 20 ? (x + c * 97) / 1919.0f : noise;
+    });
     const float specials[] = {-0.5f, 1.5f, std::nanf(""), 0.5f / 255, 0.5f / 65535, 1.0f, 0.0f};
     for (std::size_t i = 0; i < std::size(specials); ++i)
         image.Pixel(static_cast<std::int32_t>(i), 0)[1] = specials[i];
     return image;
 }
 
+// Writes `written` at `bits` and reads every sample back as it rounds, in a
+// file pngcheck (where there is one) finds sound.
+void ExpectPngHoldsAsRounded(const headless::HostImage& written, int bits, const std::string& path)
+{
+    headless::WriteImage(written, path, bits);
+    const headless::HostImage read = headless::ReadImage(path);
+    ASSERT_EQ(read.width, written.width);
+    ASSERT_EQ(read.height, written.height);
+    const float full = bits == 16 ? 65535.0f : 255.0f;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < written.argb.size(); ++i) {
+        const float v = written.argb[i];
+        const long expected = std::isnan(v) ? 0 : std::lround(std::clamp(v, 0.0f, 1.0f) * full);
+        if (std::lround(read.argb[i] * full) != expected && ++wrong < 5)
+            ADD_FAILURE() << "sample " << i << " of " << v << " read " << read.argb[i] * full;
+    }
+    EXPECT_EQ(wrong, 0u);
+    if (std::system("command -v pngcheck >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("pngcheck -q " + path + " >/dev/null").c_str()), 0) << path;
+    }
+}
+
 TEST(ImageFiles, PngHoldsEverySampleAsRounded)
 {
     const headless::HostImage written = FrameLike();
-    const bool pngcheck = std::system("command -v pngcheck >/dev/null 2>&1") == 0;
     for (const int bits : {8, 16}) {
         SCOPED_TRACE(bits);
-        const std::string path = TestFile("frame" + std::to_string(bits) + ".png");
-        headless::WriteImage(written, path, bits);
-        const headless::HostImage read = headless::ReadImage(path);
-        ASSERT_EQ(read.width, written.width);
-        ASSERT_EQ(read.height, written.height);
-        const float full = bits == 16 ? 65535.0f : 255.0f;
-        std::size_t wrong = 0;
-        for (std::size_t i = 0; i < written.argb.size(); ++i) {
-            const float v = written.argb[i];
-            const long expected = std::isnan(v) ? 0 : std::lround(std::clamp(v, 0.0f, 1.0f) * full);
-            if (std::lround(read.argb[i] * full) != expected && ++wrong < 5)
-                ADD_FAILURE() << "sample " << i << " of " << v << " read " << read.argb[i] * full;
-        }
-        EXPECT_EQ(wrong, 0u);
-        if (pngcheck) {
-            EXPECT_EQ(std::system(("pngcheck -q " + path + " >/dev/null").c_str()), 0) << path;
+        ExpectPngHoldsAsRounded(written, bits, TestFile("frame" + std::to_string(bits) + ".png"));
+    }
+}
+
+// Rows are compressed in bands side by side: images of one band, of bands just
+// over and under their least height and of many, narrow and wide, read back
+// sample for sample, each row filtered against the one above across band edges.
+TEST(ImageFiles, PngRowsInBandsReadBackWhole)
+{
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+    } sizes[] = {{37, 1}, {37, 31}, {37, 33}, {5, 64}, {37, 65}, {300, 257}, {1, 700}};
+    for (const auto& size : sizes) {
+        // Smooth runs of rows between noisy ones, so that rows repeat across band edges.
+        const headless::HostImage written =
+            WithNoise(size.width, size.height, 777, [](std::int32_t x, std::int32_t y, int c, float noise) {
+                return (y / 7) % 2 ? noise : 0.3f + 0.001f * static_cast<float>(x + c);
+            });
+        for (const int bits : {8, 16}) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", " +
+                         std::to_string(bits) + " bits");
+            ExpectPngHoldsAsRounded(written, bits, TestFile("bands.png"));
         }
     }
 }

@@ -1,6 +1,7 @@
-// PNG files through libpng. libpng reports errors by longjmp, so the work
-// between each setjmp and the end of its function holds nothing that needs a
-// destructor: the C++ side prepares and owns every buffer.
+// PNG files: read through libpng, written by our own encoder. libpng reports
+// errors by longjmp, so the work between each setjmp and the end of its
+// function holds nothing that needs a destructor: the C++ side prepares and
+// owns every buffer.
 
 #include <png.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "image_codecs.h"
+#include "png_encoder.h"
 #include "sample_rounding.h"
 
 namespace headless {
@@ -41,38 +43,11 @@ File Open(const std::string& path, const char* mode)
 
 void OnWarning(png_structp, png_const_charp) {}
 
-struct PngWrite {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWrite() { png_destroy_write_struct(&png, &info); }
-};
-
 struct PngRead {
     png_structp png = nullptr;
     png_infop info = nullptr;
     ~PngRead() { png_destroy_read_struct(&png, &info, nullptr); }
 };
-
-// Where libpng's output goes: the file's bytes, and whether they could grow.
-struct Encoded {
-    std::vector<std::uint8_t> bytes;
-    bool full = false;
-};
-
-void Append(png_structp png, png_bytep data, std::size_t length)
-{
-    auto* encoded = static_cast<Encoded*>(png_get_io_ptr(png));
-    try {
-        encoded->bytes.insert(encoded->bytes.end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        encoded->full = true;
-    }
-    // Outside the handler: the error leaves through libpng's jump buffer.
-    if (encoded->full)
-        png_error(png, "out of memory");
-}
-
-void Flush(png_structp) {}
 
 // Rows as big-endian samples, red, green, blue, alpha, from the host's floats.
 void PackRow(const HostImage& image, std::int32_t y, int bits, png_bytep row)
@@ -121,47 +96,20 @@ void PackRow(const RenderedPixels& pixels, std::int32_t y, png_bytep row)
 // level with the Up filter alone encodes a rendered 1080p frame in a fifth of
 // the default settings' time for a file under twice their size; adaptive
 // filtering would double the time again. `pack` fills in row y.
-template <typename Pack>
-bool EncodeRows(PngWrite& w, Encoded& encoded, std::int32_t width, std::int32_t height, int bits,
-                png_bytep row, const Pack& pack)
-{
-    if (setjmp(png_jmpbuf(w.png)))
-        return false;
-    png_set_write_fn(w.png, &encoded, Append, Flush);
-    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bits,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(w.png, 1);
-    png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    // Large IDAT chunks: fewer chunk headers and checksums.
-    png_set_compression_buffer_size(w.png, 1 << 20);
-    png_write_info(w.png, w.info);
-    for (std::int32_t y = 0; y < height; ++y) {
-        pack(y, row);
-        png_write_row(w.png, row);
-    }
-    png_write_end(w.png, nullptr);
-    return true;
-}
-
-template <typename Pack>
 std::vector<std::uint8_t> Encode(std::int32_t width, std::int32_t height, int bits, const std::string& path,
-                                 const Pack& pack)
+                                 const png_row_packer& pack)
 {
     if (bits != 8 && bits != 16)
         throw std::runtime_error("PNG files hold 8 or 16 bits per channel, not " + std::to_string(bits));
     if (width <= 0 || height <= 0)
         throw std::runtime_error("no image to write to " + path);
-
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4 * (bits / 8));
-    Encoded encoded;
-    // Room for what a rendered frame usually compresses to.
-    encoded.bytes.reserve(row.size() * height / 8);
-    PngWrite w;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    w.info = w.png ? png_create_info_struct(w.png) : nullptr;
-    if (!w.info || !EncodeRows(w, encoded, width, height, bits, row.data(), pack))
-        throw std::runtime_error("cannot encode " + path);
-    return std::move(encoded.bytes);
+    try {
+        return EncodePngRows(width, height, bits, pack);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("cannot encode " + path + ": out of memory");
+    } catch (const std::runtime_error& failure) {
+        throw std::runtime_error("cannot encode " + path + ": " + failure.what());
+    }
 }
 
 // Reads the header and sets the transformations to 8 or 16-bit RGBA.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace headless {
+
+// Fills row y (0 at the top) with `width` RGBA pixels of big-endian samples.
+// Called for the rows of several bands at once, from several threads.
+using png_row_packer = std::function<void(std::int32_t y, std::uint8_t* row)>;
+
+// A whole PNG file of 8 or 16-bit RGBA, not interlaced: each row filtered by
+// Up and compressed at zlib's fastest level. Bands of rows are compressed side
+// by side and follow one another in the one zlib stream. Raises
+// std::runtime_error when zlib fails.
+std::vector<std::uint8_t> EncodePngRows(std::int32_t width, std::int32_t height, int bits,
+                                        const png_row_packer& pack);
+
+}  // namespace headless
