@@ -65,7 +65,7 @@ public:
     BasicRendererThread& operator=(const BasicRendererThread&) = delete;
 
     // Has the worker run the warm-up step once, and returns without waiting;
-    // does nothing without a step or once it has run.
+    // does nothing without a step or once it has been started.
     void StartWarmUp();
     // Has the worker make the targets of a frame of `size` at `sampleCount`
     // samples, and returns without waiting: the host's work before the frame's
