@@ -25,26 +25,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "private_data_folder.h"
+#include "processor_time.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const fs::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
-double ChildrenProcessorMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 // The caches and data folders of one run of the benchmarks, filled by a first
 // process before any is timed.
@@ -75,10 +61,10 @@ struct process_run {
 process_run RunHost(const Caches& caches, const char* scene)
 {
     const std::string command =
-        "cd " + Quoted(caches.root / "out") + " && " + caches.folder.EnvCommand() +
-        " GLIBC_TUNABLES=glibc.malloc.hugetlb=1 " + Quoted(QV_HEADLESS_HOST) + " " +
-        Quoted(QV_PLUGIN_PATH) + " --timings --scene " + Quoted(caches.root / scene) + " 2>/dev/null";
-    const double processorBefore = ChildrenProcessorMs();
+        "cd " + ShellQuoted(caches.root / "out") + " && " + caches.folder.EnvCommand() +
+        " GLIBC_TUNABLES=glibc.malloc.hugetlb=1 " + ShellQuoted(QV_HEADLESS_HOST) + " " +
+        ShellQuoted(QV_PLUGIN_PATH) + " --timings --scene " + ShellQuoted(caches.root / scene) + " 2>/dev/null";
+    const double processorBefore = ProcessorMs(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     FILE* child = popen(command.c_str(), "r");
     if (!child)
@@ -90,7 +76,7 @@ process_run RunHost(const Caches& caches, const char* scene)
     const int status = pclose(child);
     process_run run;
     run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    run.processorMs = ChildrenProcessorMs() - processorBefore;
+    run.processorMs = ProcessorMs(RUSAGE_CHILDREN) - processorBefore;
     if (status != 0)
         throw std::runtime_error("the host failed: " + output);
 

@@ -16,11 +16,10 @@
 #include <stdexcept>
 #include <string>
 
-#include <sys/resource.h>
-
 #include "bench_scene.h"
 #include "headless_host.h"
 #include "private_data_folder.h"
+#include "processor_time.h"
 #include "src/ae_plugin/ae_param_ids.h"
 
 namespace {
@@ -28,14 +27,6 @@ namespace {
 std::unique_ptr<headless::HeadlessHost> NewHost()
 {
     return std::make_unique<headless::HeadlessHost>(QV_PLUGIN_PATH);
-}
-
-double ProcessorMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 void Require(PF_Err result, const char* what)

@@ -18,14 +18,6 @@ namespace {
 // Marks the child of RunInPrivateDataFolder.
 constexpr const char* InsideVariable = "QV_BENCH_DATA_FOLDER";
 
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // The system's GNUstep configuration with every user folder moved under `home`
 // and no user configuration file read.
 std::string GnustepConfiguration(const fs::path& home)
@@ -78,8 +70,16 @@ std::string PrivateDataFolder::EnvCommand() const
 {
     std::string command = "env";
     for (const auto& [name, value] : environment)
-        command += " " + name + "=" + Quoted(value);
+        command += " " + name + "=" + ShellQuoted(value);
     return command;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 int RunInPrivateDataFolder(const std::string& name, char** argv)

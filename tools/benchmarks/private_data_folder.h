@@ -31,6 +31,9 @@ private:
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
+// `text` as one word of a shell command, whatever characters it holds.
+std::string ShellQuoted(const std::string& text);
+
 // Runs this program again as a child over a private data folder of its own,
 // made for the run and removed after it, and gives the child's exit status; in
 // that child gives -1 and the caller goes on.

@@ -17,22 +17,13 @@
 #include <stdexcept>
 #include <string>
 
-#include <sys/resource.h>
-
 #include "headless_host.h"
 #include "private_data_folder.h"
+#include "processor_time.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double ProcessorMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 int RunChild()
 {
@@ -45,11 +36,6 @@ int RunChild()
     return 0;
 }
 
-std::string Quoted(const fs::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
 struct ChildTimes {
     double setupMs = 0;
     double setupProcessorMs = 0;
@@ -60,7 +46,7 @@ struct ChildTimes {
 ChildTimes SetupInChild(const PrivateDataFolder& caches)
 {
     const std::string command =
-        caches.EnvCommand() + " " + Quoted(fs::read_symlink("/proc/self/exe")) + " --child 2>/dev/null";
+        caches.EnvCommand() + " " + ShellQuoted(fs::read_symlink("/proc/self/exe")) + " --child 2>/dev/null";
     const auto start = std::chrono::steady_clock::now();
     FILE* child = popen(command.c_str(), "r");
     if (!child)
