@@ -10,7 +10,6 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -132,12 +131,6 @@ void end_processes_named(const wchar_t* name)
         }
     }
     CloseHandle(snapshot);
-}
-
-int expected_dpi()
-{
-    const char* dpi = std::getenv("QV_EXPECTED_DPI");
-    return dpi != nullptr && *dpi != '\0' ? std::atoi(dpi) : 96;
 }
 
 // A picture of the installer's client area, read in the window's units: the
@@ -352,7 +345,7 @@ protected:
 
 TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
 {
-    if (expected_dpi() != 96)
+    if (win32_test::ExpectedDpi() != 96)
         GTEST_SKIP() << "runs at 96 dots per inch";
     ASSERT_TRUE(windows_titled(window_title).empty()) << "an installer is running already";
     const std::wstring root = testing::fresh_folder(L"installer_app");
@@ -407,7 +400,7 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
 // and after the failure dialog the last page shows what was installed.
 TEST_F(InstallerApp, AFailedVersionIsReportedAndNothingIsWrittenInTheCurrentFolder)
 {
-    if (expected_dpi() != 96)
+    if (win32_test::ExpectedDpi() != 96)
         GTEST_SKIP() << "runs at 96 dots per inch";
     const std::wstring root = testing::fresh_folder(L"installer_app_failed");
     registered_versions versions(root);
@@ -453,7 +446,7 @@ TEST_F(InstallerApp, AFailedVersionIsReportedAndNothingIsWrittenInTheCurrentFold
 // crash here, the next one runs.
 TEST_F(InstallerApp, ASecondInstallerSaysAnotherIsRunning)
 {
-    if (expected_dpi() != 96)
+    if (win32_test::ExpectedDpi() != 96)
         GTEST_SKIP() << "runs at 96 dots per inch";
     const std::wstring root = testing::fresh_folder(L"installer_app_second");
     registered_versions versions(root);
@@ -491,7 +484,7 @@ TEST_F(InstallerApp, ASecondInstallerSaysAnotherIsRunning)
 // on the screen and work. Its pages are kept as pictures.
 TEST_F(InstallerApp, At144DpiTheWindowFitsTheWorkAreaAndEveryPageCanBeReached)
 {
-    if (expected_dpi() != 144)
+    if (win32_test::ExpectedDpi() != 144)
         GTEST_SKIP() << "runs at 144 dots per inch alone (run_at_dpi.sh)";
     const std::wstring root = testing::fresh_folder(L"installer_app_144");
     registered_versions versions(root);

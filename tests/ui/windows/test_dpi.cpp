@@ -21,13 +21,8 @@
 namespace {
 
 using namespace qvsdk::ui;
+using win32_test::ExpectedDpi;
 using win32_test::PumpUntil;
-
-int ExpectedDpi()
-{
-    const char* dpi = std::getenv("QV_EXPECTED_DPI");
-    return dpi != nullptr && *dpi != '\0' ? std::atoi(dpi) : 96;
-}
 
 int Pixels(int units)
 {

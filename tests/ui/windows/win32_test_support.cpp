@@ -15,6 +15,12 @@ bool HasDisplay()
     return display != nullptr && *display != '\0';
 }
 
+int ExpectedDpi()
+{
+    const char* dpi = std::getenv("QV_EXPECTED_DPI");
+    return dpi != nullptr && *dpi != '\0' ? std::atoi(dpi) : 96;
+}
+
 void PumpPending()
 {
     MSG message;

@@ -16,6 +16,8 @@ namespace win32_test {
 
 // Window tests need the X display the test run started; without it they skip.
 bool HasDisplay();
+// The resolution the run's prefix was set to (run_at_dpi.sh), 96 unless told.
+int ExpectedDpi();
 
 // Dispatches the thread's messages until the condition holds or the time runs
 // out; returns the condition's last answer.
