@@ -282,10 +282,9 @@ protected:
         return page;
     }
 
-    // The installing page once NEXT reads FINISH (enabled: full green again)
-    // and the page has stayed the same for half a second: the summary is
-    // drawn after the buttons change.
-    page_picture capture_finished_install()
+    // Once the picture is ready and has stayed the same for half a second:
+    // parts of a page or dialog are drawn after others.
+    page_picture capture_settled(const std::function<bool(const page_picture&)>& ready, unsigned timeout = 10000)
     {
         Image previous;
         ULONGLONG same_since = 0;
@@ -294,24 +293,23 @@ protected:
                 if (p.image.rgba != previous.rgba)
                     same_since = GetTickCount64();
                 previous = p.image;
-                return next_is_green(p) && has_content(p) && GetTickCount64() - same_since >= 500;
+                return ready(p) && GetTickCount64() - same_since >= 500;
             },
-            30000);
+            timeout);
     }
 
-    // A dialog in `window` once shown and drawn: its picture has stayed the
-    // same for half a second.
+    // The installing page once NEXT reads FINISH (enabled: full green again)
+    // and the summary, drawn after the buttons change, is there.
+    page_picture capture_finished_install()
+    {
+        return capture_settled([](const page_picture& p) { return next_is_green(p) && has_content(p); }, 30000);
+    }
+
+    // A dialog in `window` once shown and drawn.
     page_picture capture_shown_dialog()
     {
         win32_test::PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 10000);
-        Image previous;
-        ULONGLONG same_since = 0;
-        return capture_when([&](const page_picture& p) {
-            if (p.image.rgba != previous.rgba)
-                same_since = GetTickCount64();
-            previous = p.image;
-            return GetTickCount64() - same_since >= 500;
-        });
+        return capture_settled([](const page_picture&) { return true; });
     }
 
     // Starts the installer in the folder and waits for its welcome page; the
