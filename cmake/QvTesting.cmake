@@ -28,7 +28,7 @@ set(QV_TEST_ENVIRONMENT
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
   "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache")
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/pocl-cache ${CMAKE_BINARY_DIR}/test-tmp)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/pocl-cache ${CMAKE_BINARY_DIR}/test-tmp ${CMAKE_BINARY_DIR}/test-home/cache)
 
 # Tests write nothing into the user's home: GNUstep's user folders (defaults,
 # caches, the application-support folder that holds the plug-in's program
