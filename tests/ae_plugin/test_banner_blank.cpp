@@ -1,7 +1,7 @@
 // A plug-in built without the toolkit's native layer has no image decoder:
 // its banner stays blank, and the link area still opens the product page.
 
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include "ae_records.h"
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 #include "qvsdk/utils/strings.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ae_records.h"
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 
 using headless::HeadlessHost;
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "frame_test.h"
+#include "frame_fixture.h"
 #include "script_runner.h"
 #include "src/ae_plugin/ae_param_ids.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <set>
 
-#include "frame_test.h"
+#include "frame_fixture.h"
 #include "src/ae_plugin/ae_param_ids.h"
 
 namespace {

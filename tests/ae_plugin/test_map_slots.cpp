@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "frame_test.h"
+#include "frame_fixture.h"
 #include "src/ae_plugin/ae_param_ids.h"
 
 namespace {

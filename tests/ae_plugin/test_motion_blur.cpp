@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame_test.h"
+#include "frame_fixture.h"
 #include "src/ae_plugin/ae_param_ids.h"
 
 namespace {

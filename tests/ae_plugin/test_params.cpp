@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ae_params.h"
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 
 using headless::ParamValue;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_test.h"
+#include "frame_fixture.h"
 #include "script_runner.h"
 #include "src/ae_plugin/ae_param_ids.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame_test.h"
+#include "frame_fixture.h"
 #include "src/ae_plugin/ae_param_ids.h"
 
 namespace {

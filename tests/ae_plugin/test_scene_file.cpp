@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_test.h"
+#include "frame_fixture.h"
 #include "image_file.h"
 #include "scene_file.h"
 #include "scene_runner.h"

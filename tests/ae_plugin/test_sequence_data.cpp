@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ae_records.h"
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 #include "src/renderer/render_records.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Global setup and setdown with the real Sphere and its render thread.
 
 #include "ae_records.h"
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 
 TEST_F(GpuPluginTest, GlobalSetupMakesTheSphereAndLogsOnlyTheBanner)
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_test.h"
+#include "frame_fixture.h"
 #include "src/ae_plugin/ae_param_ids.h"
 #include "tests/pipeline/uv_reference.h"
 

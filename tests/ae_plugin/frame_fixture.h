@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "frame_report.h"
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 
 // Frames of the real renderer through the headless host, over a small
 // composition; the test build of the plug-in reports what each frame did.

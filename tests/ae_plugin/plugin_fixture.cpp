@@ -1,4 +1,4 @@
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 
 #include <cstdlib>
 

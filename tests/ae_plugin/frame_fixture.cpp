@@ -1,4 +1,4 @@
-#include "frame_test.h"
+#include "frame_fixture.h"
 
 void FrameTest::StartScene(std::int32_t width, std::int32_t height)
 {
