@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds the native plug-in and the headless host, then renders,
-# with no display, the built-in scene (a lit, textured sphere before a sky) into
-# build/sphere.png, or the scene file given as the argument into the files it
+# with no display, the built-in scene (a lit, textured sphere on a transparent
+# background) into build/sphere.png, or the scene file given as the argument into the files it
 # names, relative to build/ (format: tools/headless_host/README.md). With
 # --timings the host prints the time of each stage of the setup and frames.
 set -euo pipefail

@@ -17,7 +17,7 @@
 
 namespace headless {
 
-const char* const defaultSceneText = R"(# The built-in scene: a textured sphere lit from the upper left, in a sky.
+const char* const defaultSceneText = R"(# The built-in scene: a textured sphere lit from the upper left; the sky lights it.
 size 640 360
 frames 0 0
 bits 8

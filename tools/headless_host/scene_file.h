@@ -95,7 +95,8 @@ Scene LoadScene(const std::string& path);
 std::string TextStart(const std::string& text);
 
 // The scene the headless host renders when given none: a lit, textured
-// sphere before a sky, one frame, whose maps it makes itself.
+// sphere on a transparent background, one frame, whose maps (the sky lights
+// the sphere only) it makes itself.
 extern const char* const defaultSceneText;
 
 }  // namespace headless
