@@ -19,17 +19,47 @@ size_t pixel_offset(int x, int y, uint rowBytes)
     return (size_t)y * rowBytes + (size_t)x * PIXEL_BYTES;
 }
 
+#if OUTPUT_BPC != 32
+// floor(value * full) for value clamped to 0..1 (NaN 0), in exact arithmetic:
+// the product of a float and 65535 takes up to 40 bits, and rounded to a float
+// it may reach the next whole number from below.
+uint exact_level(float value, uint full)
+{
+    uint bits = as_uint(value);
+    // 1 and above, infinity too, are full; negative values (sign bit) and NaN are 0.
+    if (bits >= 0x3f800000u)
+        return bits <= 0x7f800000u ? full : 0;
+    if (bits < 0x37800000u)  // below 2^-16: the product is below 1
+        return 0;
+    // value = mantissa * 2^-shift, shift from 24 to 39
+    ulong mantissa = (ulong)((bits & 0x7fffffu) | 0x800000u);
+    return (uint)((mantissa * full) >> (150u - (bits >> 23)));
+}
+
+// The host's value of a channel: at 16 bits 1.0 becomes 32767, the host's full
+// value, not 32768.
+uint host_level(float value)
+{
+#if OUTPUT_BPC == 16
+    return exact_level(value, 65535u) / 2;
+#else
+    return exact_level(value, 255u);
+#endif
+}
+#endif
+
 // Host rows need not be aligned to a channel, so pixels move as bytes.
 void store_pixel(__global uchar* buffer, size_t offset, float4 argb)
 {
 #if OUTPUT_BPC == 32
     vstore16(as_uchar16(argb), 0, buffer + offset);
-#elif OUTPUT_BPC == 16
-    // 1.0 becomes 32767, the host's full value, not 32768.
-    ushort4 value = convert_ushort4_sat(argb * 65535.0f) / (ushort4)(2);
-    vstore8(as_uchar8(value), 0, buffer + offset);
 #else
-    vstore4(convert_uchar4_sat(argb * 255.0f), 0, buffer + offset);
+    uint4 levels = (uint4)(host_level(argb.x), host_level(argb.y), host_level(argb.z), host_level(argb.w));
+#if OUTPUT_BPC == 16
+    vstore8(as_uchar8(convert_ushort4(levels)), 0, buffer + offset);
+#else
+    vstore4(convert_uchar4(levels), 0, buffer + offset);
+#endif
 #endif
 }
 
@@ -106,10 +136,10 @@ uint channel_level(__global const uint* table, float colour, float alpha)
 void store_levels(__global uchar* buffer, size_t offset, float alpha, uint3 rgb)
 {
 #if OUTPUT_BPC == 16
-    ushort4 value = (ushort4)(convert_ushort_sat(alpha * 65535.0f) / (ushort)2, convert_ushort3(rgb));
+    ushort4 value = (ushort4)((ushort)host_level(alpha), convert_ushort3(rgb));
     vstore8(as_uchar8(value), 0, buffer + offset);
 #else
-    vstore4((uchar4)(convert_uchar_sat(alpha * 255.0f), convert_uchar3(rgb)), 0, buffer + offset);
+    vstore4((uchar4)((uchar)host_level(alpha), convert_uchar3(rgb)), 0, buffer + offset);
 #endif
 }
 #endif

@@ -270,6 +270,8 @@ protected:
         return texels;
     }
 
+    static void ExpectExactLevels(int bpc, float e, const std::vector<Texel>& texels, cl_channel_type type);
+
     static constexpr unsigned char fill = 0xCD;
     static inline std::unique_ptr<ClTestContext> cl;
     static inline ClProgramHandle programs[3];
@@ -457,19 +459,20 @@ TEST_F(PixelTransferKernels, OutputLevelsAreExactAcrossEveryBoundary)
 
 // The host value of the straight colour c / a of a premultiplied colour at
 // alpha a (0 leaves the colour undivided), in exact arithmetic: in integers for
-// the exponent 1, whose roots k / 255 some quotients of halves equal (halves are
-// whole multiples of 2^-24); otherwise in long double, as those roots lie
-// nowhere near such a quotient.
+// the exponent 1, whose roots k / 255 some quotients of halves equal (the test
+// values are whole multiples of 2^-64, as halves and floats from 2^-40 up are);
+// otherwise in long double, as those roots lie nowhere near such a quotient.
 double ExactStraightLevel(int bpc, float c, float a, float e)
 {
     const long double full = bpc == 16 ? 65535.0L : 255.0L;
     const float divisor = a > 0.0f ? a : 1.0f;
     long double value = 0;
     if (e == 1.0f) {
-        const auto colour = static_cast<std::uint64_t>(std::ldexp(static_cast<double>(c), 24));
-        const auto alpha = static_cast<std::uint64_t>(std::ldexp(static_cast<double>(divisor), 24));
-        value = static_cast<long double>(std::min<std::uint64_t>(static_cast<std::uint64_t>(full) * colour / alpha,
-                                                                 static_cast<std::uint64_t>(full)));
+        using wide = unsigned __int128;
+        const auto colour = static_cast<wide>(std::ldexp(static_cast<double>(c), 64));
+        const auto alpha = static_cast<wide>(std::ldexp(static_cast<double>(divisor), 64));
+        value = static_cast<long double>(std::min<wide>(static_cast<wide>(full) * colour / alpha,
+                                                        static_cast<wide>(full)));
     } else {
         const long double quotient = static_cast<long double>(c) / static_cast<long double>(divisor);
         value = std::floor(std::min(full * std::pow(quotient, static_cast<long double>(e)), full));
@@ -512,27 +515,109 @@ std::vector<Texel> AtPartialAlpha()
     return texels;
 }
 
+// Every channel of "output" at the depth and exponent against exact
+// arithmetic, for texels given in rows of 256 and held in an image of the
+// channel type.
+void PixelTransferKernels::ExpectExactLevels(int bpc, float e, const std::vector<Texel>& texels,
+                                             cl_channel_type type)
+{
+    const int width = 256;
+    const int height = static_cast<int>(texels.size()) / width;
+    const auto rowBytes = static_cast<cl_uint>(width * PixelBytes(bpc));
+    const auto bytes = RunOutput(bpc, texels, width, height, rowBytes, e, type);
+    int mismatches = 0;
+    for (std::size_t i = 0; i < texels.size() && mismatches < 8; ++i) {
+        const Texel& t = texels[i];
+        const Channels actual = DecodePixel(bpc, bytes.data() + i * PixelBytes(bpc));
+        const Channels expected = {ExactAlphaLevel(bpc, t[3]), ExactStraightLevel(bpc, t[0], t[3], e),
+                                   ExactStraightLevel(bpc, t[1], t[3], e), ExactStraightLevel(bpc, t[2], t[3], e)};
+        if (actual != expected) {
+            ++mismatches;
+            ADD_FAILURE() << bpc << " bits, exponent " << e << ", premultiplied (" << std::hexfloat << t[0] << ", "
+                          << t[1] << ", " << t[2] << ") at alpha " << t[3] << std::defaultfloat
+                          << (type == CL_HALF_FLOAT ? " (half-float image)" : " (float image)") << ": got "
+                          << Describe(actual) << ", exactly " << Describe(expected);
+        }
+    }
+}
+
 TEST_F(PixelTransferKernels, OutputLevelsAreExactAtPartialAlpha)
 {
     const std::vector<Texel> texels = AtPartialAlpha();
-    const int width = 256;
-    const int height = static_cast<int>(texels.size()) / width;
+    for (int bpc : {8, 16})
+        for (float e : {1.0f, 1.0f / 2.2f, 2.2f, 0.1f, 1.0f / 1.7f, 1.7f})
+            ExpectExactLevels(bpc, e, texels, CL_HALF_FLOAT);
+}
+
+// A float image holds colours and alphas finer than a half's. At random alphas
+// from 2^-6 to 1: premultiplied colours on both sides of level roots (the float
+// nearest root times alpha and its neighbours an ulp away, where the rounded
+// quotient falls on either side of the root), then random colours.
+std::vector<Texel> FloatsAtPartialAlpha(int bpc, float e)
+{
+    const long double full = bpc == 16 ? 65535.0L : 255.0L;
+    const long double step = bpc == 16 ? 2.0L : 1.0L;
+    const int levels = bpc == 16 ? 32767 : 255;
+    std::mt19937 random(33);
+    std::uniform_real_distribution<float> alphas(1.0f / 64.0f, 1.0f);
+    std::uniform_real_distribution<float> share(0.0f, 1.05f);
+    std::vector<Texel> texels;
+    for (int k = 1; k <= levels; k += bpc == 16 ? 11 : 1) {
+        const float a = alphas(random);
+        const auto c = static_cast<float>(std::pow(k * step / full, 1.0L / e) * a);
+        if (c < 4.0f * std::numeric_limits<float>::min())
+            continue;
+        texels.push_back({std::nextafter(c, 0.0f), c, std::nextafter(c, 2.0f), a});
+    }
+    while (texels.size() % 256 != 0 || texels.size() < 256 * 16) {
+        const float a = alphas(random);
+        texels.push_back({share(random) * a, share(random) * a, share(random) * a, a});
+    }
+    return texels;
+}
+
+TEST_F(PixelTransferKernels, OutputLevelsAreExactForFloatImages)
+{
+    // Gamma 10 (the exponent 0.1) and its inverse pack the levels' roots
+    // closest together.
+    for (int bpc : {8, 16})
+        for (float e : {0.1f, 10.0f, 1.0f, 1.0f / 2.2f, 2.2f})
+            ExpectExactLevels(bpc, e, FloatsAtPartialAlpha(bpc, e), CL_FLOAT);
+}
+
+// Alpha is never raised to a power: its level is floor(a * 255), or
+// floor(a * 65535) / 2, of the exact product, on both sides of every level and
+// for ordinary values, whether the colour goes through the level table (a
+// positive exponent) or through pow (0 or a negative one).
+TEST_F(PixelTransferKernels, OutputAlphaIsExact)
+{
     for (int bpc : {8, 16}) {
-        for (float e : {1.0f, 1.0f / 2.2f, 2.2f, 0.1f, 1.0f / 1.7f, 1.7f}) {
+        const int full = bpc == 16 ? 65535 : 255;
+        std::vector<Texel> texels;
+        for (float a : {0.3f, 0.7f, 0.1f, 0.55f, 1.0f / 3.0f, 0.999f, 0.01f, 0.0f, 1.0f})
+            texels.push_back({0, 0, 0, a});
+        for (int k = 1; k <= full; ++k) {
+            const auto root = static_cast<float>(static_cast<double>(k) / full);
+            texels.push_back({0, 0, 0, std::nextafter(root, 0.0f)});
+            texels.push_back({0, 0, 0, root});
+        }
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> alphas(0.0f, 1.0f);
+        while (texels.size() % 256 != 0 || texels.size() < 2 * static_cast<std::size_t>(full) + 4096)
+            texels.push_back({0, 0, 0, alphas(random)});
+        const int width = 256;
+        const int height = static_cast<int>(texels.size()) / width;
+        for (float e : {1.0f / 2.2f, 1.0f, 0.0f, -1.0f}) {
             const auto rowBytes = static_cast<cl_uint>(width * PixelBytes(bpc));
-            const auto bytes = RunOutput(bpc, texels, width, height, rowBytes, e, CL_HALF_FLOAT);
+            const auto bytes = RunOutput(bpc, texels, width, height, rowBytes, e);
             int mismatches = 0;
             for (std::size_t i = 0; i < texels.size() && mismatches < 8; ++i) {
-                const Texel& t = texels[i];
-                const Channels actual = DecodePixel(bpc, bytes.data() + i * PixelBytes(bpc));
-                const Channels expected = {ExactAlphaLevel(bpc, t[3]), ExactStraightLevel(bpc, t[0], t[3], e),
-                                           ExactStraightLevel(bpc, t[1], t[3], e),
-                                           ExactStraightLevel(bpc, t[2], t[3], e)};
+                const double actual = DecodePixel(bpc, bytes.data() + i * PixelBytes(bpc))[0];
+                const double expected = ExactAlphaLevel(bpc, texels[i][3]);
                 if (actual != expected) {
                     ++mismatches;
-                    ADD_FAILURE() << bpc << " bits, exponent " << e << ", premultiplied (" << std::hexfloat << t[0]
-                                  << ", " << t[1] << ", " << t[2] << ") at alpha " << t[3] << std::defaultfloat
-                                  << ": got " << Describe(actual) << ", exactly " << Describe(expected);
+                    ADD_FAILURE() << bpc << " bits, exponent " << e << ": alpha " << std::hexfloat << texels[i][3]
+                                  << std::defaultfloat << " gave " << actual << ", exactly " << expected;
                 }
             }
         }
