@@ -48,6 +48,12 @@ struct state {
             else if (key == "slow" && value.find(' ') != std::string::npos)
                 values.slow.emplace_back(value.substr(0, value.find(' ')),
                                          static_cast<int>(std::strtol(value.c_str() + value.find(' ') + 1, nullptr, 10)));
+            else if (key == "gate" && value.find(' ') != std::string::npos)
+                values.gate.emplace_back(value.substr(0, value.find(' ')), value.substr(value.find(' ') + 1));
+            else if (key == "partial")
+                values.partial.push_back(value);
+            else if (key == "garbled")
+                values.garbled.push_back(value);
             else if (key == "log")
                 values.log_file = value;
         }
@@ -164,6 +170,14 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         if (name == tool)
             behaviour.delay_seconds = seconds;
     }
+    for (const auto& [name, file] : s.values.gate) {
+        if (name == tool)
+            behaviour.gate_file = file;
+    }
+    for (const std::string& name : s.values.partial)
+        behaviour.damage = name == tool ? copy_damage::file_left_out : behaviour.damage;
+    for (const std::string& name : s.values.garbled)
+        behaviour.damage = name == tool ? copy_damage::byte_changed : behaviour.damage;
     FILE* output = startable ? start_tool(tool, words, behaviour) : nullptr;
     if (output == nullptr) {
         call[0] = "not_started";

@@ -101,11 +101,24 @@ FILE* start_tool(const std::string& tool, const std::vector<std::string>& argume
     words.insert(words.end(), arguments.begin(), arguments.end());
     if (behaviour.idle)
         words = {"/bin/true"};
-    if (behaviour.delay_seconds > 0 || behaviour.fails_after_work) {
-        // The shell waits, runs the program and ends as told; the program's
-        // words follow as its positional parameters.
-        const std::string script = "sleep " + std::to_string(behaviour.delay_seconds) + "; \"$0\" \"$@\"" +
-                                   (behaviour.fails_after_work ? "; exit 1" : "");
+    if (behaviour.delay_seconds > 0 || behaviour.fails_after_work || !behaviour.gate_file.empty() ||
+        behaviour.damage != copy_damage::none) {
+        // The shell waits, runs the program, damages its result and ends as
+        // told; the program's words follow as its positional parameters, the
+        // gate file is in QV_GATE.
+        std::string script = "sleep " + std::to_string(behaviour.delay_seconds) + "; ";
+        if (!behaviour.gate_file.empty())
+            script += "while [ ! -e \"$QV_GATE\" ]; do sleep 0.05; done; ";
+        script += "\"$0\" \"$@\" || exit; ";
+        if (behaviour.damage != copy_damage::none) {
+            // The copy's destination is the last word.
+            script += "for last; do :; done; file=$(find \"$last\" -type f | sort | tail -n 1); ";
+            script += behaviour.damage == copy_damage::file_left_out
+                          ? "rm -f \"$file\"; "
+                          : "if [ \"$(head -c 1 \"$file\")\" = x ]; then c=y; else c=x; fi; "
+                            "printf %s \"$c\" | dd of=\"$file\" bs=1 count=1 conv=notrunc 2>/dev/null; ";
+        }
+        script += behaviour.fails_after_work ? "exit 1" : "exit 0";
         words.insert(words.begin(), {"/bin/sh", "-c", script});
     }
     std::vector<char*> argv;
@@ -122,7 +135,15 @@ FILE* start_tool(const std::string& tool, const std::vector<std::string>& argume
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
     pid_t child = 0;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    environment.push_back("QV_GATE=" + behaviour.gate_file);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     if (failed != 0) {

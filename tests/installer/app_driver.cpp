@@ -212,6 +212,26 @@ picture screenshot(std::uint64_t window, const std::string& name)
     return shot;
 }
 
+picture settled_screenshot(std::uint64_t window, const std::string& name,
+                           const std::function<bool(const picture&)>& ready, int timeout_ms)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    picture last;
+    auto same_since = clock::now();
+    while (true) {
+        picture shot = screenshot(window, name);
+        if (shot.width != last.width || shot.rgba != last.rgba)
+            same_since = clock::now();
+        last = std::move(shot);
+        if (last.width > 0 && ready(last) && clock::now() - same_since >= std::chrono::milliseconds(500))
+            return last;
+        if (clock::now() > deadline)
+            return last;
+        pause(100);
+    }
+}
+
 namespace {
 
 int count_pixels(const picture& p, const qvsdk::ivec4& area, int r, int g, int b, int tolerance, bool like)

@@ -57,6 +57,11 @@ struct picture {
 
 // The window's picture, kept as <screenshot folder>/<name>.png.
 picture screenshot(std::uint64_t window, const std::string& name);
+// The window's picture once it is ready and has stayed the same for half a
+// second (parts of a page or dialog are drawn after others); the last one
+// taken when that does not happen in time.
+picture settled_screenshot(std::uint64_t window, const std::string& name,
+                           const std::function<bool(const picture&)>& ready, int timeout_ms);
 // Pixels in the area whose colour differs from (r, g, b) by more than the
 // tolerance in any channel.
 int pixels_unlike(const picture& p, const qvsdk::ivec4& area, int r, int g, int b, int tolerance);

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <memory>
-#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -142,11 +141,19 @@ protected:
     // A point of the window's content.
     void click(int x, int y) { click_at(window, x + border, y + offset); }
 
-    // The page's picture: the window's size, the dark header and footer,
-    // and something written in the area.
-    picture page_picture(const std::string& name, const qvsdk::ivec4& text_area)
+    // A click on the close box at the right end of GNUstep's title bar.
+    void click_close_box() { click_at(window, 1024 + 2 * border - 13, offset / 2); }
+
+    // The gate of a gated tool: it starts its work once this file exists.
+    std::string gate_path() const { return root->path() + "/go"; }
+    void open_gate() const { write_file(gate_path(), ""); }
+
+    // The page's settled picture once it is ready: the window's size, the
+    // dark header and footer, and something written in the area.
+    picture page_picture(const std::string& name, const qvsdk::ivec4& text_area,
+                         const std::function<bool(const picture&)>& ready = [](const picture&) { return true; })
     {
-        const picture shot = screenshot(window, name);
+        const picture shot = settled_screenshot(window, name, ready, timeout_ms);
         EXPECT_EQ(shot.width, 1024 + 2 * border) << name;
         EXPECT_EQ(shot.height, 610 + offset + border) << name;
         EXPECT_EQ(pixels_unlike(shot, {border + 200, offset + 2, 500, 10}, 18, 18, 18, 3), 0) << name << ": header";
@@ -177,6 +184,14 @@ protected:
         return pixels_like(shot, {border + 515, offset + 290, 440, 30}, 28, 179, 81, 50);
     }
 
+    // NEXT enabled (FINISH at the end): a green button.
+    std::function<bool(const picture&)> next_enabled() const
+    {
+        return [this](const picture& shot) {
+            return pixels_like(shot, {border + 830, offset + 574, 140, 22}, 29, 185, 84, 40) > 1500;
+        };
+    }
+
     std::unique_ptr<install_root> root;
     std::string app;
     std::string cs6;
@@ -194,8 +209,9 @@ TEST_F(InstallerApp, InstallsIntoTheVersionsFound)
     // An older install that has a file no one may remove is replaced all the
     // same.
     const old_bundle older(cs6);
-    // A slow copy: the installing page is seen while the install runs.
-    launch("slow=/usr/bin/ditto 2\n");
+    // A copy held until the test lets it go: the installing page is seen
+    // while the install runs.
+    launch("gate=/usr/bin/ditto " + gate_path() + "\n");
     const picture welcome = page_picture("installer_welcome", {520, 150, 430, 100});
     // The green title of the welcome page.
     EXPECT_GT(pixels_like(welcome, {520, offset + 64, 430, 300}, 29, 185, 84, 40), 30);
@@ -209,17 +225,16 @@ TEST_F(InstallerApp, InstallsIntoTheVersionsFound)
 
     click(899, 585);  // INSTALL
     ASSERT_TRUE(eventually([&] { return count_of(read_text(log_path()), "execute\t/usr/bin/ditto") == 1; }, timeout_ms));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const picture running = page_picture("installer_installing", {520, 150, 430, 100});
     EXPECT_LT(bar_pixels(running), 50) << "nothing installed yet";
+    EXPECT_FALSE(next_enabled()(running));
 
+    open_gate();
     const std::string target_cs6 = cs6 + "/Quorvel/QVPelorin.plugin";
     const std::string target_2017 = cc2017 + "/Quorvel/QVPelorin.plugin";
-    ASSERT_TRUE(eventually([&] { return tree_of(target_2017) == installed_tree(); }, timeout_ms));
-    // The page takes the result on its next tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const picture done = page_picture("installer_finished", {520, 150, 430, 100});
+    const picture done = page_picture("installer_finished", {520, 150, 430, 100}, next_enabled());
     EXPECT_GT(bar_pixels(done), 3500) << "the full bar";
+    EXPECT_EQ(tree_of(target_2017), installed_tree());
 
     EXPECT_EQ(tree_of(target_cs6), installed_tree());
     EXPECT_EQ(mode_of(cs6 + "/Quorvel"), 0775);
@@ -273,8 +288,7 @@ TEST_F(InstallerApp, FailuresAskToRetry)
         ASSERT_NE(popup, 0u);
         press_key(popup, "Escape");
         ASSERT_TRUE(window_gone("Failed to install", timeout_ms));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const picture last = page_picture(std::string("installer_") + s.name, {520, 150, 430, 100});
+        const picture last = page_picture(std::string("installer_") + s.name, {520, 150, 430, 100}, next_enabled());
         EXPECT_LT(bar_pixels(last), 50) << "an empty bar";
         if (s.installed_before)
             EXPECT_EQ(tree_of(cs6 + "/Quorvel/QVPelorin.plugin"), older->tree);
@@ -287,37 +301,62 @@ TEST_F(InstallerApp, FailuresAskToRetry)
     }
 }
 
-// CANCEL while the first of two versions is copied: the window stays and
-// says the install is stopping; the first version is finished, the second
-// never started, and the last page says so.
-TEST_F(InstallerApp, CancelDuringAnInstallStopsAfterTheCurrentVersion)
+// CANCEL, or the window's close box, while the first of two versions is
+// copied: first NO, which changes nothing; then YES: the window stays and says
+// the install is stopping; the first version is finished, the second never
+// started, and the last page says so.
+TEST_F(InstallerApp, CancelOrTheCloseBoxDuringAnInstallStopsAfterTheCurrentVersion)
 {
-    prepare("app_cancel_install");
-    launch("slow=/usr/bin/ditto 3\n");
-    click(899, 585);  // I AGREE
-    click(899, 585);  // INSTALL
-    ASSERT_TRUE(eventually([&] { return count_of(read_text(log_path()), "execute\t/usr/bin/ditto") == 1; }, timeout_ms));
-    click(559, 585);  // CANCEL
-    const std::uint64_t popup = find_window("Exit Installer", timeout_ms);
-    ASSERT_NE(popup, 0u);
-    press_key(popup, "Return");
-    ASSERT_TRUE(window_gone("Exit Installer", timeout_ms));
-    EXPECT_FALSE(window_gone(main_title, 500)) << "the window stays";
-    EXPECT_TRUE(process->running());
-    EXPECT_LT(bar_pixels(page_picture("installer_stopping", {520, 150, 430, 100})), 50);
+    struct way {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const way ways[] = {{"cancel", [this] { click(559, 585); }}, {"close_box", [this] { click_close_box(); }}};
+    for (const way& w : ways) {
+        SCOPED_TRACE(w.name);
+        const std::string name = w.name;
+        prepare("app_stop_" + name);
+        launch("gate=/usr/bin/ditto " + gate_path() + "\n");
+        click(899, 585);  // I AGREE
+        click(899, 585);  // INSTALL
+        ASSERT_TRUE(
+            eventually([&] { return count_of(read_text(log_path()), "execute\t/usr/bin/ditto") == 1; }, timeout_ms));
+        for (const char* answer : {"Escape", "Return"}) {
+            w.ask();
+            const std::uint64_t popup = find_window("Exit Installer", timeout_ms);
+            ASSERT_NE(popup, 0u) << answer;
+            press_key(popup, answer);
+            ASSERT_TRUE(window_gone("Exit Installer", timeout_ms)) << answer;
+            EXPECT_TRUE(process->running()) << answer;
+            EXPECT_NE(find_window(main_title, 0), 0u) << answer << ": the window stays";
+        }
+        EXPECT_LT(bar_pixels(page_picture("installer_stopping_" + name, {520, 150, 430, 100})), 50);
 
-    ASSERT_TRUE(
-        eventually([&] { return tree_of(cs6 + "/Quorvel/QVPelorin.plugin") == installed_tree(); }, timeout_ms));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const picture stopped = page_picture("installer_stopped", {520, 150, 430, 100});
-    const int half = bar_pixels(stopped);
-    EXPECT_GT(half, 1600) << "half a bar";
-    EXPECT_LT(half, 2200) << "half a bar";
-    EXPECT_FALSE(exists(cc2017 + "/Quorvel"));
-    EXPECT_FALSE(exists(root->path() + "/Library/ApplicationSupport/Quorvel"));
-    EXPECT_EQ(count_of(read_text(log_path()), "execute\t/usr/bin/ditto"), 1);
-    click(899, 585);  // FINISH
+        open_gate();
+        const picture stopped = page_picture("installer_stopped_" + name, {520, 150, 430, 100}, next_enabled());
+        const int half = bar_pixels(stopped);
+        EXPECT_GT(half, 1600) << "half a bar";
+        EXPECT_LT(half, 2200) << "half a bar";
+        EXPECT_EQ(tree_of(cs6 + "/Quorvel/QVPelorin.plugin"), installed_tree());
+        EXPECT_FALSE(exists(cc2017 + "/Quorvel"));
+        EXPECT_FALSE(exists(root->path() + "/Library/ApplicationSupport/Quorvel"));
+        EXPECT_EQ(count_of(read_text(log_path()), "execute\t/usr/bin/ditto"), 1);
+        click(899, 585);  // FINISH
+        EXPECT_EQ(process->wait(timeout_ms), 0);
+    }
+}
+
+// Before an install the close box ends the installer at once, nothing
+// installed.
+TEST_F(InstallerApp, TheCloseBoxBeforeAnInstallEndsTheInstaller)
+{
+    prepare("app_close_box");
+    launch();
+    click(899, 585);  // I AGREE
+    click_close_box();
     EXPECT_EQ(process->wait(timeout_ms), 0);
+    EXPECT_EQ(find_window("Exit Installer", 0), 0u);
+    EXPECT_FALSE(exists(cs6 + "/Quorvel"));
 }
 
 // One installer at a time: a second one says so and ends; once the first has

@@ -5,8 +5,12 @@
 // the keys root, answer (the status the rights request gets), unstartable (a
 // tool that cannot be started, once per line), failing (a tool that does its
 // work and then exits with 1), idle (a tool that does nothing and exits with
-// 0), slow ("<tool> <seconds>": the tool starts its work that much later) and
-// log (a file that gets one line per call).
+// 0), slow ("<tool> <seconds>": the tool starts its work that much later),
+// gate ("<tool> <file>": the tool starts its work once the file exists),
+// partial ("<tool>": a copy that leaves out the last file of its result and
+// still succeeds), garbled ("<tool>": a copy that changes the last file's
+// first byte, keeping its size, and succeeds) and log (a file that gets one
+// line per call).
 
 #include <cstdint>
 #include <string>
@@ -28,6 +32,11 @@ struct settings {
     std::vector<std::string> idle;
     // Tools that wait this many seconds before their work.
     std::vector<std::pair<std::string, int>> slow;
+    // Tools that wait until this file exists before their work.
+    std::vector<std::pair<std::string, std::string>> gate;
+    // Copies that succeed with one file of the copy left out or changed.
+    std::vector<std::string> partial;
+    std::vector<std::string> garbled;
     // Appended with one line per call when not empty.
     std::string log_file;
 };

@@ -29,10 +29,14 @@ using qvsdk::ui::event_type;
     [center addObserver:self selector:@selector(windowDidResize:) name:NSWindowDidResizeNotification object:w];
 }
 
+// The window decides first, as on Windows: a toolkit window with a close
+// handler stays, and its handler does what the close box means there.
 - (BOOL)windowShouldClose:(id)sender
 {
     (void)sender;
-    return YES;
+    if (_nativeWindow == nullptr || _nativeWindow->get_platform().owner == nullptr)
+        return YES;
+    return _nativeWindow->get_platform().owner->check_close() ? NO : YES;
 }
 
 - (void)windowWillClose:(NSNotification*)notification

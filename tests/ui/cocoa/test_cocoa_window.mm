@@ -227,6 +227,35 @@ TEST_F(CocoaWindow, EndingAModalLoopTakesTheWindowOffTheScreen)
     }
 }
 
+// A window that handles close is asked first: its close button leaves it
+// on the screen and in its loop until the handler ends the loop.
+TEST_F(CocoaWindow, TheCloseButtonAsksAWindowWithACloseHandler)
+{
+    window w;
+    w.create("Modal asked", {200, 200, 200, 100}, 0);
+    widget& root = w.get_root_widget();
+    NSWindow* system_window = w.get_native_window().get_platform().nsWindow;
+    int asked = 0;
+    event_manager::instance().add_event(&w, this, event_type::close, [&](const event_info&) {
+        if (++asked == 2)
+            w.end_modal(7);
+    });
+    bool stayed = false;
+    event_manager::instance().add_event(&root, this, event_type::timer, [&](const event_info& e) {
+        if (e.value != 5)
+            return;
+        [system_window performClose:nil];
+        stayed = [system_window isVisible] && w.is_modal() && on_screen("Modal asked");
+        [system_window performClose:nil];
+    });
+    root.add_timer(5, 200, true);
+    guard_modal(w, root);
+    EXPECT_EQ(w.show_modal(false), 7);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE([system_window isVisible]);
+}
+
 TEST_F(CocoaWindow, AMaximizedModalLoopFillsTheVisibleScreen)
 {
     window w;
