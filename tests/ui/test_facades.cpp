@@ -36,9 +36,42 @@ TEST(Utf16Position, CountsUnitsOfTheCharactersBeforeAByte)
         {"inside a sequence counts the character", mixed, 2, 2},
         {"stray bytes count one each", "\x80\xFF" "a", 3, 3},
         {"a cut sequence counts its lead", "\xE2\x82", 2, 2},
+        {"an overlong form counts each byte", "\xC0\xAF" "a", 3, 3},
+        {"an encoded surrogate counts each byte", "\xED\xA0\x80", 3, 3},
+        {"a code point past U+10FFFF counts each byte", "\xF4\x90\x80\x80", 4, 4},
     };
     for (const case_& c : cases)
         EXPECT_EQ(utf16_position(c.text, c.byte), c.units) << c.name;
+}
+
+TEST(Utf16Text, EachByteThatStartsNoCharacterIsOneReplacementCharacter)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::u16string units;
+    } cases[] = {
+        {"empty", "", u""},
+        {"ascii with a NUL", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"every length", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", u"a\u00E9\u20AC\U0001F600z"},
+        {"Latin-1 bytes", "Gr\xFC\xDF" "e aus Z\xFC" "rich", u"Gr\uFFFD\uFFFDe aus Z\uFFFDrich"},
+        {"a Latin-1 byte at the end", "caf\xE9", u"caf\uFFFD"},
+        {"a cut sequence, then a character", "\xE2\x82" "a", u"\uFFFD\uFFFDa"},
+        {"a continuation byte alone", "\x80", u"\uFFFD"},
+        {"overlong", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xB0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"the largest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        {"the replacement character itself", "\xEF\xBF\xBD", u"\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string units = utf16_text(c.text);
+        EXPECT_TRUE(units == c.units) << c.name;
+        // Positions the toolkit counts hold in the converted text.
+        EXPECT_EQ(utf16_position(c.text, static_cast<std::int32_t>(c.text.size())),
+                  static_cast<std::int32_t>(units.size()))
+            << c.name;
+    }
 }
 
 class FacadeTest : public testing::window_test {

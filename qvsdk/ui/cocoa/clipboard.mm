@@ -4,11 +4,13 @@
 #include "qvsdk/ui/clipboard.h"
 
 #include "cocoa_platform.h"
+#include "qvsdk/utils/macos/autorelease_pool.h"
 
 namespace qvsdk::ui::clipboard {
 
 void set(std::string_view text)
 {
+    autorelease_pool pool;
     NSPasteboard* board = [NSPasteboard generalPasteboard];
     [board declareTypes:[NSArray arrayWithObject:NSStringPboardType] owner:nil];
     [board setString:cocoa::to_string(text) forType:NSStringPboardType];

@@ -109,6 +109,7 @@ struct native_ime::platform {
 namespace cocoa {
 
 NSColor* to_color(const vec4& c);
+// Invalid UTF-8 bytes become replacement characters, one each.
 NSString* to_string(std::string_view text);
 // AppKit's screen y of a toolkit screen y (and back): the first screen's
 // height less it.

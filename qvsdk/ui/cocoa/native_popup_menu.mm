@@ -29,7 +29,7 @@ struct native_popup_menu::platform {
     void remove_all_items(NSMenu* menu);
 
     std::unordered_map<std::uint32_t, entry> menuItems;
-    NSMenu* root;  // owned
+    NSMenu* root = nil;  // owned
     std::uint32_t chosen_key = 0;
 };
 
@@ -65,9 +65,12 @@ NSMenu* new_menu()
 
 }  // namespace
 
-native_popup_menu::platform::platform() : root(new_menu())
+native_popup_menu::platform::platform()
 {
+    // The menu is made inside the pool: the installer constructs menus in
+    // its event handlers, outside any pool of AppKit's.
     autorelease_pool pool;
+    root = new_menu();
     menuItems.max_load_factor(1.0f);
 }
 

@@ -5,6 +5,7 @@
 // their run loop too (a dialog is made and centred before its loop runs).
 
 #include "cocoa_platform.h"
+#include "qvsdk/ui/utf16_position.h"
 #include "qvsdk/ui/window.h"
 #include "qvsdk/utils/macos/autorelease_pool.h"
 #include "qvsdk/utils/qv_assert.h"
@@ -38,9 +39,11 @@ int first_screen_height()
 
 NSString* to_string(std::string_view text)
 {
-    NSString* s = [[[NSString alloc] initWithBytes:text.data() length:text.size()
-                                          encoding:NSUTF8StringEncoding] autorelease];
-    return s != nil ? s : @"";
+    // AppKit refuses the whole text for one invalid byte; each such byte is
+    // shown as the replacement character instead, as the toolkit's UTF-16
+    // positions count it.
+    const std::u16string units = utf16_text(text);
+    return [NSString stringWithCharacters:reinterpret_cast<const unichar*>(units.data()) length:units.size()];
 }
 
 NSColor* to_color(const vec4& c)
@@ -59,10 +62,13 @@ _vec2<int> native_window::platform::get_borders() const
 {
     if (nsWindow == nil)
         return {0, 0};
+    // Where the content sits in the frame, from the window itself: GNUstep's
+    // resizable frames have a resize bar below, so the frame's extra height
+    // is more than the title bar.
     const NSRect frame = [nsWindow frame];
-    const NSSize content = [[nsWindow contentView] bounds].size;
-    const int side = static_cast<int>((frame.size.width - content.width) * 0.5);
-    const int top = static_cast<int>((frame.size.height - content.height) - side);
+    const NSRect content = [nsWindow contentRectForFrameRect:frame];
+    const int side = static_cast<int>(content.origin.x - frame.origin.x);
+    const int top = static_cast<int>((frame.origin.y + frame.size.height) - (content.origin.y + content.size.height));
     return {side, top};
 }
 
@@ -248,13 +254,11 @@ void native_window::set_rect(const ivec4& r)
         return;
     const NSRect frame = p.outer_frame(r);
     p.remembered_frame = frame;
-    if (!NSEqualPoints(frame.origin, [p.nsWindow frame].origin))
-        [p.nsWindow setFrame:NSMakeRect(frame.origin.x, frame.origin.y, [p.nsWindow frame].size.width,
-                                        [p.nsWindow frame].size.height)
-                     display:YES];
-    const NSSize content = [[p.nsWindow contentView] bounds].size;
-    if (content.width != r.width || content.height != r.height)
-        [p.nsWindow setContentSize:NSMakeSize(r.width, r.height)];
+    // Origin and size in one step: a frame moved while it keeps its old size
+    // may be pushed back onto the screen, and a content size set afterwards
+    // keeps the bottom-left corner where that left it.
+    if (!NSEqualRects(frame, [p.nsWindow frame]))
+        [p.nsWindow setFrame:frame display:YES];
 }
 
 ivec4 native_window::get_rect() const

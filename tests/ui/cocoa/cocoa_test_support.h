@@ -49,6 +49,10 @@ private:
     std::string status_file;
 };
 
+// What GNUstep says on the standard error about autoreleasing without a
+// pool while the call runs; empty when it says nothing of the kind.
+std::string pool_complaints_of(const std::function<void()>& call);
+
 // 8-bit RGBA, rows top to bottom.
 struct picture {
     int width = 0;

@@ -135,6 +135,14 @@ int background_command::wait()
     return status;
 }
 
+std::string pool_complaints_of(const std::function<void()>& call)
+{
+    ::testing::internal::CaptureStderr();
+    call();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    return said.find("autorelease called without pool") == std::string::npos ? std::string() : said;
+}
+
 std::string screenshot_path(const std::string& name)
 {
     return std::string(QV_SCREENSHOT_DIR) + "/" + name + ".png";

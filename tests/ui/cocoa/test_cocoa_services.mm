@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 #include <sstream>
@@ -93,6 +94,25 @@ TEST_F(CocoaServicesTest, TextOnTheClipboardIsReadBackByAnotherProgram)
     std::ostringstream seen;
     seen << std::ifstream(out).rdbuf();
     EXPECT_EQ(seen.str(), "Licence \xC3\xA9t\xC3\xA9");
+}
+
+// The installer calls these from its event handlers, outside any pool of
+// AppKit's: each holds its own, so GNUstep has nothing to complain about.
+TEST_F(CocoaServicesTest, EachServiceHoldsItsOwnAutoreleasePool)
+{
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } calls[] = {
+        {"clipboard::set", [] { clipboard::set("Licence"); }},
+        {"a popup menu made, filled and destroyed", [] {
+             popup_menu menu;
+             menu.add_item(1, "Copy");
+         }},
+    };
+    for (const auto& c : calls) {
+        EXPECT_EQ(cocoa_test::pool_complaints_of(c.call), "") << c.name;
+    }
 }
 
 #if !defined(QV_NO_ASSERTS)

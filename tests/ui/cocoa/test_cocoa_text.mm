@@ -14,6 +14,7 @@
 #include "qvsdk/ui/drawer.h"
 #include "qvsdk/ui/event_manager.h"
 #include "qvsdk/ui/native_drawer.h"
+#include "qvsdk/ui/cocoa/cocoa_platform.h"
 #include "qvsdk/ui/window.h"
 #include "qvsdk/utils/macos/autorelease_pool.h"
 
@@ -216,6 +217,44 @@ TEST_F(CocoaText, ClippedTextShowsOnlyWhatLiesInTheClip)
     EXPECT_GT(lower.count, 10);
     EXPECT_GE(lower.top, 16);
     EXPECT_LT(lower.count, whole.count);
+}
+
+TEST_F(CocoaText, EachInvalidUtf8ByteShowsAsAReplacementCharacter)
+{
+    // Latin-1 bytes in a UTF-8 text (a file name from another system, say):
+    // the rest of the text is drawn and measured, each such byte as U+FFFD.
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"greeting", "Gr\xFC\xDF" "e aus Z\xFC" "rich", "Gr\xEF\xBF\xBD\xEF\xBF\xBD" "e aus Z\xEF\xBF\xBDrich"},
+        {"cafe", "caf\xE9", "caf\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [](const std::string& text) {
+            return [text](native_drawer& d) { d.draw_text(line_box, text, {}); };
+        };
+        const cocoa_test::picture invalid = drawn(std::string("invalid_") + c.name, font_weight::normal,
+                                                  text_valign::top, draw(c.text));
+        const cocoa_test::picture replaced = drawn(std::string("replaced_") + c.name, font_weight::normal,
+                                                   text_valign::top, draw(c.shown));
+        EXPECT_GT(ink_of(invalid).count, 40);
+        EXPECT_TRUE(invalid.rgba == replaced.rgba);
+        const auto size_of = [](const std::string& text) {
+            return [text](native_drawer& d) { return d.calc_text_size(text, {0, 0}, {}); };
+        };
+        const _vec2<int> size = measured(font_weight::normal, size_of(c.text));
+        const _vec2<int> expected = measured(font_weight::normal, size_of(c.shown));
+        EXPECT_EQ(size.x, expected.x);
+        EXPECT_EQ(size.y, expected.y);
+        // A window title keeps its characters too.
+        window w;
+        w.create(c.text, {40, 40, 100, 50}, 0);
+        EXPECT_TRUE([[w.get_native_window().get_platform().nsWindow title]
+            isEqualToString:[NSString stringWithUTF8String:c.shown.c_str()]]);
+    }
 }
 
 }  // namespace

@@ -393,6 +393,85 @@ TEST_F(CocoaWindow, MaximizingFillsTheVisibleScreenAndRestoringGivesTheFrameBack
     EXPECT_EQ(w.get_rect().height, before.height);
 }
 
+// Where a colour covers the picture: the bounding box of the pixels within
+// a small tolerance of it, (0, 0, 0, 0) when none is.
+ivec4 area_of(const cocoa_test::picture& p, const vec4& colour)
+{
+    int left = p.width, top = p.height, right = -1, bottom = -1;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            if (cocoa_test::pixels_unlike(p, {x, y, 1, 1}, colour, 8) != 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? ivec4{0, 0, 0, 0} : ivec4{left, top, right - left + 1, bottom - top + 1};
+}
+
+std::vector<int> as_list(const ivec4& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+
+TEST_F(CocoaWindow, SetRectPutsTheWindowsPixelsWhereAskedWhenGrowingShrinkingAndAfterMaximizing)
+{
+    // The window's content is one colour; on the screen it must cover the
+    // asked content size, below the title bar of a frame whose outer
+    // top-left corner is the asked position.
+    const vec4 teal{0.1f, 0.6f, 0.6f, 1.0f};
+    const auto screen_of = [](const std::string& name) {
+        const NSRect s = [[NSScreen mainScreen] frame];
+        return cocoa_test::screenshot({0, 0, static_cast<int>(s.size.width), static_cast<int>(s.size.height)}, name);
+    };
+    const struct {
+        const char* name;
+        ivec4 start;
+        bool maximized;
+        ivec4 asked;
+    } cases[] = {
+        {"shrinking", {100, 100, 800, 800}, false, {100, 100, 300, 200}},
+        {"shrinking_and_moving", {300, 100, 600, 600}, false, {200, 120, 400, 300}},
+        {"growing", {100, 120, 300, 200}, false, {150, 160, 700, 560}},
+        {"moving_up_and_growing", {400, 500, 200, 150}, false, {50, 30, 500, 400}},
+        {"after_maximize", {120, 140, 300, 200}, true, {200, 150, 420, 260}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window w;
+        w.create("Placed", c.start, 0x8);
+        generic_panel panel;
+        panel.create(w.get_root_widget(), {0, 0, 4000, 4000});
+        panel.set_background(teal);
+        w.show(true);
+        // The borders of this frame style, from the window at rest.
+        const ivec4 outer = w.get_rect();
+        const ivec4 client = w.get_client_rect();
+        const int side = client.x - outer.x;
+        const int title = client.y - outer.y;
+        EXPECT_EQ(outer.x, c.start.x);
+        EXPECT_EQ(outer.y, c.start.y);
+        if (c.maximized) {
+            w.maximize();
+            ASSERT_TRUE(w.is_maximized());
+        }
+        w.set_rect(c.asked);
+        const std::vector<int> expected{c.asked.x + side, c.asked.y + title, c.asked.width, c.asked.height};
+        std::vector<int> seen;
+        const std::string shot = std::string("cocoa_set_rect_") + c.name;
+        pump_until([&] { return (seen = as_list(area_of(screen_of(shot), teal))) == expected; }, 3000);
+        EXPECT_EQ(seen, expected) << "the content on the screen (x, y, width, height)";
+        EXPECT_EQ(as_list(w.get_client_rect()), expected);
+        EXPECT_FALSE(w.is_maximized());
+        // Not maximized any more: restoring leaves it where it was put.
+        w.restore();
+        EXPECT_EQ(as_list(area_of(screen_of(shot + "_restored"), teal)), expected);
+        w.hide();
+    }
+}
+
 TEST_F(CocoaWindow, HoveringAWidgetShowsItsTooltipAfterTheTickerCountsTheTime)
 {
     window w;
@@ -691,11 +770,7 @@ TEST(CocoaWindowOutsideTheRunLoop, EachEntryPointHoldsItsOwnAutoreleasePool)
         {"show_no_focus", [&] { w.show_no_focus(); }},
     };
     for (const auto& entry : entry_points) {
-        SCOPED_TRACE(entry.name);
-        ::testing::internal::CaptureStderr();
-        entry.call();
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said.find("autorelease called without pool"), std::string::npos) << said;
+        EXPECT_EQ(cocoa_test::pool_complaints_of(entry.call), "") << entry.name;
     }
     autorelease_pool pool;
     w.hide();
