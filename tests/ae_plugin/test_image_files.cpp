@@ -15,19 +15,22 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/mount.h>
 
 #include "image_file.h"
 #include "lent_worlds.h"
+#include "png_encoder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
 std::string TestFile(const std::string& name)
 {
-    const char* tmp = std::getenv("QV_TEST_TMP");
-    return std::string(tmp ? tmp : ".") + "/" + name;
+    return test_folder::Root() + "/" + name;
 }
 
 headless::HostImage Gradient()

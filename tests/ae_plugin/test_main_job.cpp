@@ -21,12 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_folder.h"
+
 namespace {
 
 std::string TestFolder(const std::string& name)
 {
-    const char* tmp = std::getenv("QV_TEST_TMP");
-    const std::string folder = std::string(tmp ? tmp : ".") + "/main-job-" + name;
+    const std::string folder = test_folder::Root() + "/main-job-" + name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

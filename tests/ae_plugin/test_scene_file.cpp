@@ -16,6 +16,7 @@
 #include "image_file.h"
 #include "scene_file.h"
 #include "scene_runner.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -249,8 +250,7 @@ TEST(SceneFile, ReadErrorsAreErrors)
 // What cannot be read as a scene is an error naming the path and the reason.
 TEST(SceneFile, LoadRefusals)
 {
-    const char* tmp = std::getenv("QV_TEST_TMP");
-    const std::string folder = std::string(tmp ? tmp : ".") + "/scene-load";
+    const std::string folder = test_folder::Root() + "/scene-load";
     std::filesystem::create_directories(folder + "/a folder.scene");
     struct {
         std::string path;
@@ -280,8 +280,7 @@ class SceneRunTest : public GpuPluginTest {
 protected:
     std::string Folder(const char* name)
     {
-        const char* tmp = std::getenv("QV_TEST_TMP");
-        const std::string folder = std::string(tmp ? tmp : ".") + "/scene-" + name;
+        const std::string folder = test_folder::Root() + "/scene-" + name;
         std::filesystem::remove_all(folder);
         return folder;
     }

@@ -4,6 +4,7 @@
 
 #include "authorization_control.h"
 #include "launch_services_control.h"
+#include "tests/support/test_folder.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -112,8 +113,7 @@ void walk(const std::string& base, const std::string& relative, std::map<std::st
 
 install_root::install_root(const std::string& name)
 {
-    const char* scratch = std::getenv("QV_TEST_TMP");
-    root = (scratch != nullptr ? std::string(scratch) : std::string("/tmp")) + "/installer/" + name;
+    root = test_folder::Root() + "/installer/" + name;
     remove_tree(root);
     make_folders(root);
     make_folders(data_root());

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "png_writer.h"
+#include "tests/support/test_folder.h"
 
 namespace texture_files {
 
@@ -21,8 +22,7 @@ std::string Made(const std::string& name)
 
 std::string Scratch(const std::string& name)
 {
-    const char* folder = std::getenv("QV_TEST_TMP");
-    const std::string base = (folder ? std::string(folder) + "/" : ::testing::TempDir()) + "texture_files";
+    const std::string base = test_folder::Root() + "/texture_files";
     std::filesystem::create_directories(std::filesystem::u8path(base));
     const std::string path = base + "/" + name;
     std::remove(path.c_str());

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_folder.h"
+
 // Files of the tests, in the build tree's scratch folder when the test
 // environment names one.
 namespace scratch_files {
@@ -19,8 +21,7 @@ using bytes = std::vector<std::uint8_t>;
 // A path for the file `name`, with no file there yet.
 inline std::string path_for(const std::string& name)
 {
-    const char* folder = std::getenv("QV_TEST_TMP");
-    std::string path = (folder ? std::string(folder) + "/" : ::testing::TempDir()) + name;
+    std::string path = test_folder::Root() + "/" + name;
     std::remove(path.c_str());
     return path;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qvsdk/utils/strings.h"
+#include "tests/support/test_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +25,7 @@ std::wstring full_path(const std::wstring& path)
 
 std::wstring fresh_folder(const std::wstring& name)
 {
-    const char* scratch = std::getenv("QV_TEST_TMP");
-    const std::wstring base = full_path(scratch != nullptr ? qvsdk::utf8_to_wstring(scratch) : L".");
+    const std::wstring base = full_path(qvsdk::utf8_to_wstring(test_folder::Root()));
     const std::wstring folder = base + L"\\installer_windows\\" + name;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
