@@ -95,12 +95,7 @@ Ran Host(const std::vector<std::string>& args, const std::vector<std::string>& e
 {
     std::vector<std::string> all = {QV_HEADLESS_HOST, QV_TEST_PLUGIN_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    // The host keeps GNUstep's and fontconfig's objects to the end: a
-    // sanitizer build counts no leaks there.
-    std::vector<std::string> withLeaksAllowed = environment;
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    withLeaksAllowed.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
-    return RunProgram(all, withLeaksAllowed, addressSpace);
+    return RunProgram(all, environment, addressSpace);
 }
 
 TEST(MainJob, RunShPrintsItsUsage)
