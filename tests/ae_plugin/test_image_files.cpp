@@ -101,8 +101,16 @@ headless::HostImage FrameLike()
     return image;
 }
 
+// pngcheck, which scripts/install-deps.sh installs, finds the file sound.
+void ExpectPngcheckFindsSound(const std::string& path)
+{
+    ASSERT_EQ(std::system("command -v pngcheck >/dev/null 2>&1"), 0)
+        << "pngcheck is missing: scripts/install-deps.sh installs it";
+    EXPECT_EQ(std::system(("pngcheck -q '" + path + "' >/dev/null").c_str()), 0) << path;
+}
+
 // Writes `written` at `bits` and reads every sample back as it rounds, in a
-// file pngcheck (where there is one) finds sound.
+// file pngcheck finds sound.
 void ExpectPngHoldsAsRounded(const headless::HostImage& written, int bits, const std::string& path)
 {
     headless::WriteImage(written, path, bits);
@@ -118,9 +126,7 @@ void ExpectPngHoldsAsRounded(const headless::HostImage& written, int bits, const
             ADD_FAILURE() << "sample " << i << " of " << v << " read " << read.argb[i] * full;
     }
     EXPECT_EQ(wrong, 0u);
-    if (std::system("command -v pngcheck >/dev/null 2>&1") == 0) {
-        EXPECT_EQ(std::system(("pngcheck -q " + path + " >/dev/null").c_str()), 0) << path;
-    }
+    ExpectPngcheckFindsSound(path);
 }
 
 TEST(ImageFiles, PngHoldsEverySampleAsRounded)
@@ -132,26 +138,102 @@ TEST(ImageFiles, PngHoldsEverySampleAsRounded)
     }
 }
 
-// Rows are compressed in bands side by side: images of one band, of bands just
-// over and under their least height and of many, narrow and wide, read back
-// sample for sample, each row filtered against the one above across band edges.
+// Rows are compressed in bands side by side, as many as asked for: one, two
+// and seven bands of images of one row, of just over and under a default
+// band's rows and of many, narrow and wide, read back sample for sample, each
+// row filtered against the one above across band edges.
 TEST(ImageFiles, PngRowsInBandsReadBackWhole)
 {
     const struct {
         std::int32_t width;
         std::int32_t height;
-    } sizes[] = {{37, 1}, {37, 31}, {37, 33}, {5, 64}, {37, 65}, {300, 257}, {1, 700}};
+    } sizes[] = {{37, 1}, {37, 2}, {37, 31}, {37, 33}, {5, 64}, {37, 65}, {300, 257}, {1, 700}};
+    const std::string path = TestFile("bands.png");
     for (const auto& size : sizes) {
-        // Smooth runs of rows between noisy ones, so that rows repeat across band edges.
-        const headless::HostImage written =
-            WithNoise(size.width, size.height, 777, [](std::int32_t x, std::int32_t y, int c, float noise) {
-                return (y / 7) % 2 ? noise : 0.3f + 0.001f * static_cast<float>(x + c);
-            });
         for (const int bits : {8, 16}) {
-            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", " +
-                         std::to_string(bits) + " bits");
-            ExpectPngHoldsAsRounded(written, bits, TestFile("bands.png"));
+            // Smooth runs of rows between noisy ones, so that rows repeat across band edges.
+            const std::uint32_t full = bits == 16 ? 65535 : 255;
+            const std::size_t rowSamples = static_cast<std::size_t>(size.width) * 4;
+            std::vector<std::uint32_t> samples(rowSamples * static_cast<std::size_t>(size.height));
+            std::uint32_t seed = 777;
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                const std::size_t y = i / rowSamples;
+                const auto smooth = static_cast<std::uint32_t>((full * 3 / 10 + i % rowSamples) % (full + 1));
+                samples[i] = (y / 7) % 2 ? (seed >> 8) % (full + 1) : smooth;
+            }
+            const headless::png_row_packer pack = [&](std::int32_t y, std::uint8_t* row) {
+                for (std::size_t i = 0; i < rowSamples; ++i) {
+                    const std::uint32_t v = samples[static_cast<std::size_t>(y) * rowSamples + i];
+                    if (bits == 16) {
+                        row[i * 2] = static_cast<std::uint8_t>(v >> 8);
+                        row[i * 2 + 1] = static_cast<std::uint8_t>(v);
+                    } else {
+                        row[i] = static_cast<std::uint8_t>(v);
+                    }
+                }
+            };
+            std::vector<std::uint8_t> oneBand;
+            for (const unsigned bands : {1u, 2u, 7u}) {
+                SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", " +
+                             std::to_string(bits) + " bits, " + std::to_string(bands) + " bands");
+                const std::vector<std::uint8_t> bytes =
+                    headless::EncodePngRows(size.width, size.height, bits, pack, bands);
+                // More bands than one are another stream: each starts afresh.
+                if (bands == 1) {
+                    oneBand = bytes;
+                } else if (size.height > 1) {
+                    EXPECT_NE(bytes, oneBand);
+                }
+                headless::WriteFileBytes(bytes, path);
+                const headless::HostImage read = headless::ReadImage(path);
+                ASSERT_EQ(read.width, size.width);
+                ASSERT_EQ(read.height, size.height);
+                std::size_t wrong = 0;
+                for (std::size_t i = 0; i < samples.size(); ++i) {
+                    // The file's red, green, blue, alpha; the host's alpha first.
+                    const std::size_t pixel = i / 4 * 4;
+                    const float value = read.argb[pixel + (i % 4 + 1) % 4];
+                    if (std::lround(value * static_cast<float>(full)) != samples[i] && ++wrong < 5) {
+                        ADD_FAILURE() << "sample " << i << " of " << samples[i] << " read " << value * full;
+                    }
+                }
+                EXPECT_EQ(wrong, 0u);
+                ExpectPngcheckFindsSound(path);
+            }
         }
+    }
+}
+
+// The default band count follows the processors the process may run on, not
+// the machine's: a thread held to one processor makes one band, to two two.
+TEST(ImageFiles, PngBandsFollowTheProcessorsAllowed)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+        if (processors.size() < count)
+            continue;
+        SCOPED_TRACE(count);
+        unsigned tall = 0;
+        unsigned fewRows = 0;
+        // A thread of its own: the affinity is the calling thread's.
+        std::thread([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (std::size_t i = 0; i < count; ++i)
+                CPU_SET(processors[i], &some);
+            if (sched_setaffinity(0, sizeof some, &some) != 0)
+                return;
+            tall = headless::PngBandCount(100000);
+            fewRows = headless::PngBandCount(40);
+        }).join();
+        EXPECT_EQ(tall, count);
+        EXPECT_EQ(fewRows, 1u) << "a band has 32 rows at least";
     }
 }
 

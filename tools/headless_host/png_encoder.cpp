@@ -10,6 +10,10 @@
 
 #include <zlib.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <future>
@@ -119,13 +123,29 @@ deflated_band DeflateBand(std::size_t rowBytes, std::int32_t first, std::int32_t
 
 }  // namespace
 
+unsigned PngBandCount(std::int32_t height)
+{
+    unsigned processors = 0;
+#ifdef __linux__
+    // The processors this process may run on, which a container or taskset
+    // may make fewer than the machine's.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        processors = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    if (processors == 0)
+        processors = std::thread::hardware_concurrency();
+    const unsigned threads = std::clamp(processors, 1u, maxBands);
+    return static_cast<unsigned>(std::clamp<std::int64_t>(height / minBandRows, 1, threads));
+}
+
 std::vector<std::uint8_t> EncodePngRows(std::int32_t width, std::int32_t height, int bits,
-                                        const png_row_packer& pack)
+                                        const png_row_packer& pack, unsigned bandsAsked)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(bits / 8);
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxBands);
+    // No band without rows.
     const auto bandCount = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(height / minBandRows, 1, static_cast<std::int64_t>(threads)));
+        std::clamp<std::int64_t>(bandsAsked, 1, std::max<std::int64_t>(height, 1)));
     const auto bandStart = [&](std::int32_t band) {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(height) * band / bandCount);
     };

@@ -11,10 +11,15 @@ namespace headless {
 using png_row_packer = std::function<void(std::int32_t y, std::uint8_t* row)>;
 
 // A whole PNG file of 8 or 16-bit RGBA, not interlaced: each row filtered by
-// Up and compressed at zlib's fastest level. Bands of rows are compressed side
-// by side and follow one another in the one zlib stream. Raises
-// std::runtime_error when zlib fails.
+// Up and compressed at zlib's fastest level. `bands` bands of rows (1 to one a
+// row: a count outside is taken as the nearest) are compressed side by side
+// and follow one another in the one zlib stream. Raises std::runtime_error
+// when zlib fails.
 std::vector<std::uint8_t> EncodePngRows(std::int32_t width, std::int32_t height, int bits,
-                                        const png_row_packer& pack);
+                                        const png_row_packer& pack, unsigned bands);
+
+// The bands worth making for an image of `height` rows: one for each
+// processor the process may run on, each of enough rows to pay for its thread.
+unsigned PngBandCount(std::int32_t height);
 
 }  // namespace headless

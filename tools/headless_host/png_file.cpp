@@ -104,7 +104,7 @@ std::vector<std::uint8_t> Encode(std::int32_t width, std::int32_t height, int bi
     if (width <= 0 || height <= 0)
         throw std::runtime_error("no image to write to " + path);
     try {
-        return EncodePngRows(width, height, bits, pack);
+        return EncodePngRows(width, height, bits, pack, PngBandCount(height));
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("cannot encode " + path + ": out of memory");
     } catch (const std::runtime_error& failure) {
