@@ -139,6 +139,21 @@ NSRect bounding_rect(const native_drawer::platform& p, std::string_view text, co
     return [laid.layout boundingRectForGlyphRange:glyphs inTextContainer:laid.container];
 }
 
+// Where the first line box of text of that height starts, for all three
+// ways of drawing alike: at the box's top, centred in it, or ending at its
+// bottom; on a whole point, so that glyphs keep their shapes.
+CGFloat line_top(const ivec4& r, text_valign valign, CGFloat height)
+{
+    switch (valign) {
+    case text_valign::bottom:
+        return r.y + std::round(r.height - height);
+    case text_valign::center:
+        return r.y + std::round((r.height - height) * 0.5);
+    default:
+        return r.y;
+    }
+}
+
 struct family_member {
     NSString* name = nil;
     NSFontTraitMask traits = 0;
@@ -221,38 +236,21 @@ void native_drawer::draw_text(const ivec4& r, std::string_view text, const std::
     platform& p = *self;
     NSString* string = cocoa::to_string(text);
     NSDictionary* attributes = base_attributes(p, true);
-    const CGFloat x = r.x + 1;
     if (runs.empty()) {
-        NSRect area = NSMakeRect(x, r.y, r.width, r.height);
-        if (p.valign == text_valign::bottom) {
-            const CGFloat bh = [string boundingRectWithSize:NSMakeSize(r.width, r.height) options:measure_options
+        const CGFloat height = [string boundingRectWithSize:NSMakeSize(r.width, no_limit) options:measure_options
                                                  attributes:attributes].size.height;
-            area.origin.y = r.y + 2 + r.height - bh;
-        } else if (p.valign == text_valign::center) {
-            const CGFloat bh = [string boundingRectWithSize:NSMakeSize(r.width, r.height + 2) options:measure_options
-                                                 attributes:attributes].size.height;
-            // Raised by 2 into the room a line keeps above its glyphs; GNUstep's
-            // Tahoma lines keep none, so text that fits is never raised above
-            // r, where the widget's clip would cut off its first line's top.
-            area.origin.y = r.y - 2 + (r.height - bh) * 0.5;
-            if (bh <= r.height)
-                area.origin.y = std::max<CGFloat>(area.origin.y, r.y);
-            area.size.height = r.height + 2;
-        }
+        const CGFloat top = line_top(r, p.valign, height);
+        // Lines below the box are left out, as the box cuts them.
+        const NSRect area = NSMakeRect(r.x + 1, top, r.width, std::max<CGFloat>(r.y + r.height - top, 0));
         [string drawWithRect:area options:draw_options attributes:attributes];
         return;
     }
-    const CGFloat sh = [string sizeWithAttributes:attributes].height;
-    CGFloat y = r.y;
-    if (p.valign == text_valign::bottom)
-        y = r.y + 2 + r.height - sh;
-    else if (p.valign == text_valign::center)
-        y = r.y + (r.height - sh + 2) * 0.5;
     laid_out_text laid(string, attributes, NSMakeSize(r.width, r.height));
     apply_runs(laid.storage, runs, true);
+    const NSRange glyphs = [laid.layout glyphRangeForTextContainer:laid.container];
+    const CGFloat height = [laid.layout usedRectForTextContainer:laid.container].size.height;
     // The container's line padding of 5 puts the first glyph at r.x + 1.
-    [laid.layout drawGlyphsForGlyphRange:[laid.layout glyphRangeForTextContainer:laid.container]
-                                 atPoint:NSMakePoint(r.x - 4, y)];
+    [laid.layout drawGlyphsForGlyphRange:glyphs atPoint:NSMakePoint(r.x - 4, line_top(r, p.valign, height))];
 }
 
 void native_drawer::draw_clipped_text(const ivec4& r, const ivec4& clip, std::string_view text)
@@ -261,15 +259,11 @@ void native_drawer::draw_clipped_text(const ivec4& r, const ivec4& clip, std::st
     platform& p = *self;
     NSString* string = cocoa::to_string(text);
     NSDictionary* attributes = base_attributes(p, true);
-    const CGFloat sh = [string sizeWithAttributes:attributes].height;
-    CGFloat y = r.y - 2;
-    if (p.valign == text_valign::bottom)
-        y += r.height - sh;
-    else if (p.valign == text_valign::center)
-        y += (r.height - sh) * 0.5;
+    const CGFloat height = [string sizeWithAttributes:attributes].height;
     [NSGraphicsContext saveGraphicsState];
     NSRectClip(NSMakeRect(clip.x, clip.y, clip.width, clip.height));
-    [string drawWithRect:NSMakeRect(r.x, y, r.width, r.height + 2) options:draw_options attributes:attributes];
+    [string drawWithRect:NSMakeRect(r.x, line_top(r, p.valign, height), r.width, height) options:draw_options
+              attributes:attributes];
     [NSGraphicsContext restoreGraphicsState];
 }
 

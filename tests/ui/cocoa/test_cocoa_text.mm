@@ -165,38 +165,56 @@ TEST_F(CocoaText, ALightWeightStaysInTahomaAtItsSize)
     EXPECT_EQ(measured(font_weight::light, size).y, measured(font_weight::normal, size).y);
 }
 
-TEST_F(CocoaText, TextSitsAtTheTopCentreOrBottomOfItsBox)
+TEST_F(CocoaText, TheThreeWaysOfDrawingPlaceTheLineBoxAtTheTopCentreOrBottomOfTheBox)
 {
-    // A box 60 high: the ink moves down by half the room left by the line
-    // for centred text and by all of it for text at the bottom, the same for
-    // plain text, text with runs and clipped text.
-    const ivec4 box{10, 10, 220, 60};
-    const int line = measured(font_weight::normal, [](native_drawer& d) {
-        return d.calc_text_size(hello, {0, 0}, {}).y;
+    // One line box, as measured, sits at the box's top, in its middle or at
+    // its bottom, whichever way the text is drawn: plain, with runs or
+    // clipped. A line with capitals and descenders fills its box but for a
+    // row (GNUstep's Tahoma lines keep no room above the capitals), so its
+    // ink inside the line box, within a pixel, places the line box; and the
+    // ink has the same offset from the line box's top in every case.
+    const std::string line_text = "Hejpy World";
+    const int line = measured(font_weight::normal, [&](native_drawer& d) {
+        return d.calc_text_size(line_text, {0, 0}, {}).y;
     });
     const std::vector<text_full_format> runs{tahoma_run(font_weight::normal, 0, 11)};
     const struct {
         const char* name;
-        std::function<void(native_drawer&)> draw;
+        std::function<void(native_drawer&, const ivec4&)> draw;
     } forms[] = {
-        {"plain", [&](native_drawer& d) { d.draw_text(box, hello, {}); }},
-        {"runs", [&](native_drawer& d) { d.draw_text(box, hello, runs); }},
-        {"clipped", [&](native_drawer& d) { d.draw_clipped_text(box, {0, 0, width, height}, hello); }},
+        {"plain", [&](native_drawer& d, const ivec4& box) { d.draw_text(box, line_text, {}); }},
+        {"runs", [&](native_drawer& d, const ivec4& box) { d.draw_text(box, line_text, runs); }},
+        {"clipped",
+         [&](native_drawer& d, const ivec4& box) { d.draw_clipped_text(box, {0, 0, width, height}, line_text); }},
     };
-    for (const auto& form : forms) {
-        SCOPED_TRACE(form.name);
-        const std::string name = form.name;
-        const ink top = ink_of(drawn("valign_top_" + name, font_weight::normal, text_valign::top, form.draw));
-        const ink centre = ink_of(drawn("valign_centre_" + name, font_weight::normal, text_valign::center, form.draw));
-        const ink bottom = ink_of(drawn("valign_bottom_" + name, font_weight::normal, text_valign::bottom, form.draw));
-        ASSERT_GT(top.count, 100);
-        EXPECT_LE(top.top, box.y + 4);
-        EXPECT_NEAR(centre.top - top.top, (box.height - line) / 2, 3);
-        EXPECT_NEAR(bottom.top - top.top, box.height - line, 3);
-        // Inside the box, whole.
-        EXPECT_LE(bottom.bottom, box.y + box.height + 2);
-        EXPECT_EQ(centre.count, top.count);
-        EXPECT_EQ(bottom.count, top.count);
+    const struct {
+        const char* name;
+        text_valign valign;
+    } alignments[] = {{"top", text_valign::top}, {"centre", text_valign::center}, {"bottom", text_valign::bottom}};
+    // An even and an odd room left by the line.
+    const ivec4 boxes[] = {{10, 10, 220, 60}, {10, 12, 220, 45}};
+    int first_offset = -100;
+    for (const ivec4& box : boxes) {
+        for (const auto& form : forms) {
+            for (const auto& a : alignments) {
+                const std::string name = std::string(form.name) + "_" + a.name + "_" + std::to_string(box.height);
+                SCOPED_TRACE(name);
+                const ink seen = ink_of(drawn("valign_" + name, font_weight::normal, a.valign,
+                                              [&](native_drawer& d) { form.draw(d, box); }));
+                ASSERT_GT(seen.count, 100);
+                const int room = box.height - line;
+                const int line_top = box.y + (a.valign == text_valign::top      ? 0
+                                              : a.valign == text_valign::bottom ? room
+                                                                                : room / 2);
+                EXPECT_GE(seen.top, line_top - 1) << "line " << line << ", ink " << seen.top << " to " << seen.bottom;
+                EXPECT_LE(seen.bottom, line_top + line) << "line " << line << ", ink " << seen.top << " to "
+                                                        << seen.bottom;
+                EXPECT_GE(seen.bottom - seen.top + 1, line - 2);
+                if (first_offset == -100)
+                    first_offset = seen.top - line_top;
+                EXPECT_NEAR(seen.top - line_top, first_offset, 1);
+            }
+        }
     }
 }
 
