@@ -178,6 +178,12 @@ int native_popup_menu::show(const native_window& owner, const _vec2<int>& positi
     [cell setMenu:self->root];
     [cell selectItem:nil];
     [cell performClickWithFrame:NSMakeRect(p.x + 10, p.y + 10, 1, 1) inView:content];
+    // GNUstep's cell marks the item it takes as selected with its pop-up
+    // arrow, which reads as a submenu, and draws its own face into the view:
+    // a context menu shows neither.
+    for (NSInteger i = 0; i < [self->root numberOfItems]; ++i)
+        [[self->root itemAtIndex:i] setImage:nil];
+    [content display];
     // GNUstep attaches the menu and returns at once, and its menu view does
     // not track a click that arrives later: the menu runs here until an item
     // is released on, Escape is pressed or the window under it is clicked.

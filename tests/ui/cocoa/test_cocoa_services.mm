@@ -69,6 +69,11 @@ TEST_F(CocoaServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed
         EXPECT_EQ(cocoa_test::pixels_unlike(p, {0, 76, 200, 24}, grey, 8), 0);
         EXPECT_GT(cocoa_test::pixels_unlike(p, {34, 27, 70, 11}, grey, 40), 20);
         EXPECT_GT(cocoa_test::pixels_unlike(p, {34, 46, 60, 11}, grey, 40), 20);
+        // Nothing but the window's grey left of the menu (where a pop-up
+        // button would show its arrow), and no submenu arrow right of "Select
+        // All", which has no submenu.
+        EXPECT_EQ(cocoa_test::pixels_unlike(p, {0, 0, 28, 100}, grey, 8), 0);
+        EXPECT_EQ(cocoa_test::pixels_unlike(p, {94, 46, 10, 10}, grey, 8), 0);
 
         // Once closed, nothing of the menu stays in the window: around the
         // point it was shown at, (110, 90) in the content, only the window's
