@@ -33,6 +33,7 @@ void InstallerUI::StartInstall()
     next_button.enable(false);
     next_button.set_text("INSTALLING...");
     stopping = false;
+    data_folder_failed = false;
 
     // Only rows with a folder count: a Custom row without one installs nothing.
     install_count = 0;
@@ -105,7 +106,8 @@ void InstallerUI::InstallTimer()
         install_thread.join();
 
     const std::int32_t data_folder = system.data_folder_status.load(std::memory_order_relaxed);
-    if (data_folder >= 3 && !failed) {
+    data_folder_failed = data_folder >= 3;
+    if (data_folder_failed && !failed) {
         failed = true;
         failed_part = std::string("the shared data folder of ") + installer_texts::product;
         failed_code = data_folder;
@@ -126,18 +128,25 @@ void InstallerUI::InstallTimer()
         succeeded = false;
     };
     const std::string partial = std::string("Some components of ") + installer_texts::product + " not correctly installed.";
+    const std::string failure = "The installation of " + failed_part + " failed!\n\n" + ErrorMessage(failed_code) +
+                                "\n\nPlease contact support if you continue to have trouble.";
     if (complete && !failed) {
         finish(std::string(installer_texts::product) + " successfully installed.");
         succeeded = true;
     } else if (stopping) {
+        // The user asked to stop: no retry is offered, but a failure of the
+        // folder that was being finished is still told.
+        if (failed) {
+            UpdateSummary();
+            ShowError("Failed to install", failure);
+        }
         finish("The installation was stopped. " + std::to_string(InstalledCount()) + " of " +
                std::to_string(install_count) + " installed.");
     } else if (!failed) {
         finish(partial);
     } else {
         UpdateSummary();
-        const std::string message = "The installation of " + failed_part + " failed!\n\n" + ErrorMessage(failed_code) +
-                                    "\n\nPlease contact support if you continue to have trouble.\n\nDo you want to retry?";
+        const std::string message = failure + "\n\nDo you want to retry?";
         NotificationPopup popup;
         theme& t = popup.get_root_widget().get_theme();
         t.link("message_popup_window_margins", "notifications_error_window_margins");
@@ -207,9 +216,10 @@ void InstallerUI::UpdateSummary()
 {
     // The bar and its text show what is installed, whatever became of the
     // rest.
+    // A shared data folder that could not be made is a step not done.
     const int installed = InstalledCount();
-    const float fraction =
-        install_count > 0 ? static_cast<float>(installed) / static_cast<float>(install_count) : 0.0f;
+    const int steps = install_count + (data_folder_failed ? 1 : 0);
+    const float fraction = steps > 0 ? static_cast<float>(installed) / static_cast<float>(steps) : 0.0f;
     progress_bar.SetValue(fraction);
 
     const long percent = std::lround(fraction * 100.0f);
@@ -239,10 +249,30 @@ void InstallerUI::UpdateSummary()
         ++k;
     }
 
+    ShowDataFolderMark();
     if (install_finished) {
         installing_busy_label.show(false);
         installing_close_label.show(true);
         if (succeeded)
             installing_title_label.set_text("Mission Success!", false, true);
     }
+}
+
+void InstallerUI::ShowDataFolderMark()
+{
+    data_folder_mark.show(data_folder_failed);
+    if (!data_folder_failed)
+        return;
+    // The close label moves below the line, and the page grows with it.
+    const ivec4 mark = data_folder_mark.get_rect();
+    ivec4 close = installing_close_label.get_rect();
+    const int shift = mark.y + mark.height + 20 - close.y;
+    if (shift <= 0)
+        return;
+    close.y += shift;
+    installing_close_label.set_rect(close);
+    generic_panel& panel = pages[installing_page];
+    ivec4 area = panel.get_rect();
+    area.height += shift;
+    panel.set_rect(area);
 }

@@ -297,6 +297,14 @@ void InstallerUI::CreateInstallingPage()
         installed_checkboxes.push_back(std::move(mark));
         y += 25;
     }
+    // In the next line's place; the close label makes room for it when it
+    // shows.
+    data_folder_mark.create(panel, {0, y, cw - 150, 20});
+    data_folder_mark.set_background(transparent);
+    data_folder_mark.set_type(check_box_type::box_caption_left, 10);
+    data_folder_mark.set_text(std::string(installer_texts::product) + " shared data folder not made.");
+    data_folder_mark.set_selected(false);
+    data_folder_mark.show(false);
     place_label(installing_close_label, panel, {0, y + 20, cw - 150, 60}, label_style::intro);
     installing_close_label.set_text("Click Finish to close installer.", false, true);
     installing_close_label.show(false);

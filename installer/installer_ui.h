@@ -97,6 +97,8 @@ private:
     // until the run ends.
     void StopInstall();
     int InstalledCount() const;
+    // Shows the shared data folder's line when the folder could not be made.
+    void ShowDataFolderMark();
     // Whether anything is chosen on the versions page; INSTALL is offered
     // only then.
     bool AnythingChosen() const;
@@ -132,6 +134,9 @@ private:
     BreakLine installing_break_line;
     ProgressBar progress_bar;
     std::vector<std::unique_ptr<InstalledCheckbox>> installed_checkboxes;
+    // The shared data folder's line below the versions' lines, shown when the
+    // folder could not be made.
+    InstalledCheckbox data_folder_mark;
     qvsdk::ui::generic_panel license_view;
     qvsdk::ui::scroll_bar license_scroll_bar;
     qvsdk::ui::text_label license_label;
@@ -151,6 +156,9 @@ private:
     bool succeeded = false;
     // The user cancelled the running install.
     bool stopping = false;
+    // The last run could not make the shared data folder: one more step of
+    // the run that is not done.
+    bool data_folder_failed = false;
     std::int32_t install_count = 0;
     float install_total_mb = 0.0f;
     // A discovery failure, shown when the versions page is first entered.

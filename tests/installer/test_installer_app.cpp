@@ -301,6 +301,37 @@ TEST_F(InstallerApp, FailuresAskToRetry)
     }
 }
 
+// Both versions installed but the shared data folder not made (a file where
+// it goes): the failure's dialog, then a last page whose bar is not full and
+// whose line below the versions' names the folder, crossed out.
+TEST_F(InstallerApp, ASharedDataFolderNotMadeIsShownOnTheLastPage)
+{
+    prepare("app_data_folder");
+    write_file(root->path() + "/Library/ApplicationSupport/Quorvel", "in the way");
+    launch();
+    click(899, 585);  // I AGREE
+    click(899, 585);  // INSTALL
+    const std::uint64_t popup = find_window("Failed to install", timeout_ms);
+    ASSERT_NE(popup, 0u);
+    screenshot(popup, "installer_app_data_folder_popup");
+    press_key(popup, "Escape");
+    ASSERT_TRUE(window_gone("Failed to install", timeout_ms));
+    const picture last = page_picture("installer_app_data_folder", {520, 150, 430, 100}, next_enabled());
+    const int bar = bar_pixels(last);
+    EXPECT_GT(bar, 2300) << "two thirds of a bar";
+    EXPECT_LT(bar, 2900) << "two thirds of a bar";
+    // The marks of the lines: two green ticks, then the folder's red cross.
+    for (const int line : {0, 1, 2}) {
+        const qvsdk::ivec4 mark{border + 520, offset + 361 + 25 * line, 20, 20};
+        EXPECT_GT(pixels_like(last, mark, 29, 185, 84, 60), line < 2 ? 20 : -1) << line;
+        EXPECT_GT(pixels_like(last, mark, 220, 50, 50, 60), line < 2 ? -1 : 20) << line;
+    }
+    EXPECT_EQ(tree_of(cs6 + "/Quorvel/QVPelorin.plugin"), installed_tree());
+    EXPECT_EQ(tree_of(cc2017 + "/Quorvel/QVPelorin.plugin"), installed_tree());
+    click(899, 585);  // FINISH
+    EXPECT_EQ(process->wait(timeout_ms), 0);
+}
+
 // CANCEL, or the window's close box, while the first of two versions is
 // copied: first NO, which changes nothing; then YES: the window stays and says
 // the install is stopping; the first version is finished, the second never

@@ -41,6 +41,7 @@ protected:
     static generic_panel& page(InstallerUI& ui, int index) { return ui.pages[index]; }
     static std::vector<std::unique_ptr<check_box>>& version_boxes(InstallerUI& ui) { return ui.version_checkboxes; }
     static std::vector<std::unique_ptr<InstalledCheckbox>>& marks(InstallerUI& ui) { return ui.installed_checkboxes; }
+    static InstalledCheckbox& data_mark(InstallerUI& ui) { return ui.data_folder_mark; }
 
     // Three versions found, with their plug-in folders: CS6 by its
     // application, CC2015 and CC2017 by the preferences. The CC2015 folder.
@@ -72,6 +73,24 @@ protected:
         ui.process_event(event_type::mouse_move, 0);
         ui.process_event(event_type::mouse_down, 0);
         ui.process_event(event_type::mouse_up, 0);
+    }
+
+    // Starts an install whose copies wait, the first one started, until the
+    // returned file is made; failing: they fail after their work.
+    static std::string start_held_install(InstallerUI& ui, const installer::testing::install_root& root, bool failing)
+    {
+        qv_stand_in::authorization::settings held;
+        held.root = root.path();
+        const std::string gate = root.path() + "/go";
+        held.gate = {{"/usr/bin/ditto", gate}};
+        if (failing)
+            held.failing = {"/usr/bin/ditto"};
+        qv_stand_in::authorization::configure(held);
+        click(ui, next(ui));
+        click(ui, next(ui));
+        while (ui.GetSystem().plugin_status.get(0) != installer::status_installing)
+            std::this_thread::yield();
+        return gate;
     }
 
     // Waits for the install worker, then lets the window's timer see it.
@@ -421,6 +440,7 @@ TEST_F(InstallerUITest, AnInstallEndsInSuccess)
         EXPECT_TRUE(mark->is_visible(false));
         EXPECT_TRUE(mark->get_value());
     }
+    EXPECT_FALSE(data_mark(ui).is_visible(false));
     EXPECT_FALSE(busy_label(ui).is_visible(false));
     EXPECT_TRUE(close_label(ui).is_visible(false));
     EXPECT_EQ(next(ui).get_text(), "FINISH");
@@ -552,8 +572,19 @@ TEST_F(InstallerUITest, ASharedDataFolderNotMadeIsNoSuccess)
                                "Please contact support if you continue to have trouble.\n\nDo you want to retry?");
     EXPECT_EQ(status_label(ui).get_text(), "Some components of QV Pelorin not correctly installed.");
     EXPECT_NE(title_label(ui).get_text(), "Mission Success!");
-    EXPECT_EQ(progress_text(ui).get_text(), "100%  Complete (3.0MB of 3.0MB)");
+    // The folder is a step of its own: the one version and the folder, half
+    // done; its line shows below the version's, the close label below it.
+    EXPECT_EQ(progress_text(ui).get_text(), "50%  Complete (3.0MB of 3.0MB)");
+    EXPECT_FLOAT_EQ(bar(ui).GetValue(), 0.5f);
     EXPECT_EQ(marks(ui)[0]->get_text(), "QV Pelorin for After Effects CS6 installed.");
+    EXPECT_TRUE(marks(ui)[0]->get_value());
+    EXPECT_TRUE(data_mark(ui).is_visible(false));
+    EXPECT_EQ(data_mark(ui).get_text(), "QV Pelorin shared data folder not made.");
+    EXPECT_FALSE(data_mark(ui).get_value());
+    const int mark_bottom = data_mark(ui).get_rect().y + data_mark(ui).get_rect().height;
+    EXPECT_EQ(data_mark(ui).get_rect().y, marks(ui).back()->get_rect().y + 25);
+    EXPECT_GE(close_label(ui).get_rect().y, mark_bottom + 20);
+    EXPECT_LE(close_label(ui).get_rect().y + close_label(ui).get_rect().height, page(ui, 2).get_rect().height);
 }
 
 // CANCEL, or the close control, while an install runs: the window stays and
@@ -563,16 +594,8 @@ TEST_F(InstallerUITest, CancelDuringAnInstallStopsAfterTheCurrentTarget)
 {
     install_root root("ui_install_cancel");
     const std::string b = three_versions(root);
-    qv_stand_in::authorization::settings slow;
-    slow.root = root.path();
-    slow.slow = {{"/usr/bin/ditto", 1}};
-    qv_stand_in::authorization::configure(slow);
-
     InstallerUI ui(root.places());
-    click(ui, next(ui));
-    click(ui, next(ui));
-    while (ui.GetSystem().plugin_status.get(0) != installer::status_installing)
-        std::this_thread::yield();
+    const std::string gate = start_held_install(ui, root, false);
     std::vector<popup_seen> seen;
     answer_later(seen, press("NO"));
     EXPECT_TRUE(ui.check_close());  // the close control asks first
@@ -588,6 +611,7 @@ TEST_F(InstallerUITest, CancelDuringAnInstallStopsAfterTheCurrentTarget)
     EXPECT_FALSE(cancel(ui).is_enabled());
     EXPECT_FALSE(ui.IsInstallFinished());
 
+    installer::testing::write_file(gate, "");
     finish_run(ui);
     EXPECT_EQ(seen.size(), 2u) << "no failure dialog";
     EXPECT_TRUE(ui.IsInstallFinished());
@@ -602,6 +626,33 @@ TEST_F(InstallerUITest, CancelDuringAnInstallStopsAfterTheCurrentTarget)
     EXPECT_TRUE(next(ui).is_enabled());
     headless::platform_of(ui).modal_script.assign({[&] { click(ui, next(ui)); }});
     EXPECT_EQ(ui.show_modal(false), 1);
+}
+
+// A copy that fails while the install is stopping: the failure is told (no
+// retry offered, since the user asked to stop) and the page says stopped.
+TEST_F(InstallerUITest, AFailureWhileStoppingIsTold)
+{
+    install_root root("ui_install_stop_fails");
+    three_versions(root);
+    InstallerUI ui(root.places());
+    const std::string gate = start_held_install(ui, root, true);
+    std::vector<popup_seen> seen;
+    answer_later(seen, press("YES"));
+    answer_later(seen, press("OK"));
+    click(ui, cancel(ui));
+    installer::testing::write_file(gate, "");
+    finish_run(ui);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].title, "Failed to install");
+    EXPECT_EQ(seen[1].message, "The installation of QV Pelorin for After Effects CS6 failed!\n\n"
+                               "Could not create the plugin file (Error code: 403).\n - Make sure that After Effects "
+                               "is closed\n - Make sure you have enough disk space.\n - Make sure you have "
+                               "administrative privileges.\n\nPlease contact support if you continue to have trouble.");
+    EXPECT_TRUE(ui.IsInstallFinished());
+    EXPECT_EQ(status_label(ui).get_text(), "The installation was stopped. 0 of 3 installed.");
+    EXPECT_EQ(marks(ui)[0]->get_text(), "QV Pelorin for After Effects CS6 not installed.");
+    EXPECT_EQ(targets(ui)[0].plugin_status, 403);
+    EXPECT_EQ(next(ui).get_text(), "FINISH");
 }
 
 TEST_F(InstallerUITest, ARetryTriesOnlyWhatIsNotInstalled)
