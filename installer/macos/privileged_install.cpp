@@ -16,6 +16,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -162,8 +164,50 @@ bool usable_folder(const qvsdk::file_path& folder)
     return !text.empty() && text[0] == '/' && text.size() <= longest_plugin_folder;
 }
 
+// The names in a folder, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> names_in(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* folder = opendir(path.c_str());
+    if (folder == nullptr)
+        return names;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(folder);
+    return names;
+}
+
+// Whether two files hold the same bytes.
+bool same_content(const std::string& a, const std::string& b)
+{
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::vector<char> one(65536);
+    std::vector<char> two(65536);
+    while (first && second) {
+        first.read(one.data(), static_cast<std::streamsize>(one.size()));
+        second.read(two.data(), static_cast<std::streamsize>(two.size()));
+        if (first.gcount() != second.gcount() ||
+            !std::equal(one.begin(), one.begin() + first.gcount(), two.begin()))
+            return false;
+    }
+    return first.eof() && second.eof();
+}
+
+std::string link_target(const std::string& path)
+{
+    std::vector<char> target(PATH_MAX);
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    return length > 0 ? std::string(target.data(), static_cast<std::size_t>(length)) : std::string();
+}
+
 // Whether the copy holds every entry of the source, of the same kind, files
-// of the same size.
+// with the same bytes and links to the same place.
 bool same_tree(const std::string& source, const std::string& copy)
 {
     struct stat from {};
@@ -173,22 +217,18 @@ bool same_tree(const std::string& source, const std::string& copy)
     if ((from.st_mode & S_IFMT) != (to.st_mode & S_IFMT))
         return false;
     if (S_ISREG(from.st_mode))
-        return from.st_size == to.st_size;
+        return from.st_size == to.st_size && same_content(source, copy);
+    if (S_ISLNK(from.st_mode))
+        return link_target(source) == link_target(copy);
     if (!S_ISDIR(from.st_mode))
         return true;
-    DIR* folder = opendir(source.c_str());
-    if (folder == nullptr)
-        return false;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(folder);
+    const std::vector<std::string> names = names_in(source);
     return std::all_of(names.begin(), names.end(),
                        [&](const std::string& name) { return same_tree(source + "/" + name, copy + "/" + name); });
 }
+
+// What replaces put aside under the hidden name and could not remove.
+constexpr const char* set_aside_prefix = ".QVPelorin.plugin.old-";
 
 // Installs the bundle into one plug-in folder; the status it ends with. The
 // new bundle is copied beside the installed one under a temporary name and
@@ -206,9 +246,6 @@ std::int32_t install_into(AuthorizationRef authorization, const qvsdk::file_path
     const std::string destination = folder.append(qvsdk::file_path("Quorvel")).native();
     const std::string bundle = destination + "/QVPelorin.plugin";
     const std::string staged = destination + "/.QVPelorin.plugin.new";
-    // Named by this process: what an earlier run could not remove is no
-    // obstacle.
-    const std::string replaced = destination + "/.QVPelorin.plugin.old-" + std::to_string(getpid());
 
     // mkdir fails when the folder is there already: the folder itself shows
     // whether it can be used.
@@ -237,6 +274,22 @@ std::int32_t install_into(AuthorizationRef authorization, const qvsdk::file_path
         }
     }
 
+    // Bundles that earlier replaces put aside and could not remove go now.
+    // One still in use stays under its hidden name, which no host loads, for
+    // the next install to try again: nothing to tell the user.
+    std::vector<std::string> leftovers{"-rf"};
+    for (const std::string& name : names_in(destination)) {
+        if (name.compare(0, std::strlen(set_aside_prefix), set_aside_prefix) == 0)
+            leftovers.push_back(destination + "/" + name);
+    }
+    if (leftovers.size() > 1)
+        run_privileged(authorization, "/bin/rm", leftovers);
+    // Named by this process, and by a number when a leftover still holds
+    // that name.
+    std::string replaced = destination + "/" + set_aside_prefix + std::to_string(getpid());
+    for (int n = 2; !is_missing(replaced); ++n)
+        replaced = destination + "/" + set_aside_prefix + std::to_string(getpid()) + "-" + std::to_string(n);
+
     // The swap: the installed bundle steps aside whole, the new one takes its
     // name. When either move fails the old one comes back, wherever the
     // failed move left it.
@@ -260,7 +313,7 @@ std::int32_t install_into(AuthorizationRef authorization, const qvsdk::file_path
         return undo();
     }
     // The new bundle is in place; what of the old one cannot be removed stays
-    // aside under its hidden name, which no host loads.
+    // aside under its hidden name until a later install.
     if (had_bundle)
         run_privileged(authorization, "/bin/rm", {"-rf", replaced});
     return status_installed;

@@ -158,7 +158,8 @@ TEST(Install, AFailedFolderStopsTheRunWithItsCode)
     };
     for (const scenario& s : {scenario{"copy_not_started", 401}, scenario{"plugin_missing", 402},
                               scenario{"copy_failed", 403}, scenario{"folder_relative", 404},
-                              scenario{"folder_too_long", 404}, scenario{"folder_missing", 406}}) {
+                              scenario{"folder_too_long", 404}, scenario{"folder_missing", 406},
+                              scenario{"move_does_nothing", 403}}) {
         SCOPED_TRACE(s.name);
         install_root root(std::string("install_") + s.name);
         const std::string name = s.name;
@@ -168,6 +169,14 @@ TEST(Install, AFailedFolderStopsTheRunWithItsCode)
         const std::string c = root.make_plugin_folder("C");
         if (name == "copy_not_started")
             settle(root, 0, {"/usr/bin/ditto"});
+        if (name == "move_does_nothing") {
+            // No bundle there before: only the check after the move that
+            // should bring the new one in finds it missing.
+            qv_stand_in::authorization::settings settings;
+            settings.root = root.path();
+            settings.idle = {"/bin/mv"};
+            qv_stand_in::authorization::configure(settings);
+        }
         if (name == "copy_failed")
             testing::write_file(b + "/Quorvel", "a file where the folder goes");
         if (name == "folder_missing")
@@ -178,7 +187,7 @@ TEST(Install, AFailedFolderStopsTheRunWithItsCode)
             b += "/" + std::string(longest_plugin_folder - b.size(), 'x');
 
         System system(root.places());
-        const bool first_fails = name == "plugin_missing" || name == "copy_not_started";
+        const bool first_fails = name == "plugin_missing" || name == "copy_not_started" || name == "move_does_nothing";
         if (first_fails) {
             EXPECT_EQ(install(system, folders({a, b, c})), (std::vector<std::int32_t>{s.code, 0, 0}));
         } else {
@@ -186,6 +195,7 @@ TEST(Install, AFailedFolderStopsTheRunWithItsCode)
             EXPECT_TRUE(exists(a + "/Quorvel/QVPelorin.plugin/Contents/MacOS/QVPelorin"));
         }
         EXPECT_FALSE(exists(b + "/Quorvel/QVPelorin.plugin"));
+        EXPECT_FALSE(exists(a + "/Quorvel/.QVPelorin.plugin.new"));
         EXPECT_FALSE(exists(c + "/Quorvel"));
         EXPECT_FALSE(exists(root.data_root() + "/Quorvel"));
         EXPECT_EQ(qv_stand_in::authorization::open_references(), 0);
@@ -335,6 +345,9 @@ TEST(Install, AFailedReplaceKeepsTheInstalledBundle)
     const scenario scenarios[] = {
         {"copy_fails_after_copying", "failing", {"/usr/bin/ditto"}, 403},
         {"copy_copies_nothing", "idle", {"/usr/bin/ditto"}, 403},
+        // Copies that succeed and copied only part, or a file changed.
+        {"copy_leaves_out_a_file", "partial", {"/usr/bin/ditto"}, 403},
+        {"copy_changes_a_byte", "garbled", {"/usr/bin/ditto"}, 403},
         {"tools_do_nothing", "idle", {"/usr/bin/ditto", "/bin/chmod", "/bin/mv"}, 403},
         // An earlier run's half copy that stays where the new one goes: only
         // the check of what was copied finds it.
@@ -358,7 +371,11 @@ TEST(Install, AFailedReplaceKeepsTheInstalledBundle)
         qv_stand_in::authorization::settings settings;
         settings.root = root.path();
         const std::string key = s.key;
-        (key == "failing" ? settings.failing : key == "idle" ? settings.idle : settings.unstartable) = s.tools;
+        (key == "failing"   ? settings.failing
+         : key == "idle"    ? settings.idle
+         : key == "partial" ? settings.partial
+         : key == "garbled" ? settings.garbled
+                            : settings.unstartable) = s.tools;
         qv_stand_in::authorization::configure(settings);
 
         System system(root.places());
@@ -389,6 +406,45 @@ TEST(Install, AnInstalledBundleThatCannotBeRemovedIsReplaced)
     const std::vector<std::string> hidden = hidden_entries(folder + "/Quorvel");
     ASSERT_EQ(hidden.size(), 1u);
     EXPECT_EQ(hidden[0], ".QVPelorin.plugin.old-" + std::to_string(getpid()));
+}
+
+// What a replace put aside and could not remove goes when the folder is next
+// installed into; while it still cannot be removed the install succeeds all
+// the same and says nothing of it.
+TEST(Install, BundlesPutAsideEarlierGoWhenTheFolderIsNextInstalledInto)
+{
+    install_root root("install_leftovers");
+    root.make_installer_bundle(true, true);
+    const std::string folder = root.make_plugin_folder("A");
+    const old_install old(folder);
+    // An earlier run's leftover, since freed.
+    const std::string freed = folder + "/Quorvel/.QVPelorin.plugin.old-1";
+    ASSERT_EQ(mkdir(freed.c_str(), 0775), 0);
+    testing::write_file(freed + "/code", "older");
+    const std::string stuck = folder + "/Quorvel/.QVPelorin.plugin.old-" + std::to_string(getpid());
+    const std::string stuck_file = stuck + "/Contents/MacOS/QVPelorin";
+    const std::map<std::string, std::string> installed = tree_of(root.plugin_source());
+
+    System system(root.places());
+    struct round {
+        const char* name;
+        bool stuck_still;
+        std::vector<std::string> hidden;
+    };
+    const round rounds[] = {
+        {"old bundle put aside, stuck", true, {".QVPelorin.plugin.old-" + std::to_string(getpid())}},
+        {"still stuck", true, {".QVPelorin.plugin.old-" + std::to_string(getpid())}},
+        {"freed", false, {}},
+    };
+    for (const round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        if (!r.stuck_still)
+            set_unremovable(stuck_file, false);
+        EXPECT_EQ(install(system, folders({folder})), std::vector<std::int32_t>{2});
+        EXPECT_EQ(hidden_entries(folder + "/Quorvel"), r.hidden);
+        EXPECT_EQ(tree_of(old.bundle).size(), installed.size());
+        EXPECT_TRUE(testing::exists(old.bundle + "/Contents/MacOS/QVPelorin"));
+    }
 }
 
 // The tools are waited for by their own process id: a child of the installer
