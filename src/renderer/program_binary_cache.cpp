@@ -97,7 +97,7 @@ std::vector<unsigned char> ProgramBinaryCache::Load(const std::string& key) cons
 {
     if (!Enabled() || !TrustedCacheFolder(folder))
         return {};
-    const std::vector<unsigned char> file = ReadCacheFile(EntryPath(key));
+    const std::vector<unsigned char> file = ReadCacheFile(EntryPath(key), MaxEntryBytes);
     if (file.size() < HeaderBytes || std::memcmp(file.data(), Magic, sizeof Magic) != 0)
         return {};
     const unsigned char* at = file.data() + sizeof Magic;
@@ -119,7 +119,9 @@ std::vector<unsigned char> ProgramBinaryCache::Load(const std::string& key) cons
 
 void ProgramBinaryCache::Store(const std::string& key, const std::vector<unsigned char>& binary) const
 {
-    if (!Enabled() || binary.empty() || !MakeCacheFolder(folder))
+    // An entry too large to be read again is not written.
+    if (!Enabled() || binary.empty() || HeaderBytes + key.size() + binary.size() > MaxEntryBytes ||
+        !MakeCacheFolder(folder))
         return;
     const qvsdk::file_path entry = EntryPath(key);
     // A name of this writer's own: writers of the same entry never share a file.

@@ -2,6 +2,7 @@
 
 #include <CL/cl.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,16 @@ struct cl_device;
 // and a folder or file that another user owns or can write is not read. Files
 // are written whole under a temporary name and then renamed over the entry, so a
 // reader (another process too) sees an old entry or a new one, never part of
-// one. Nothing here raises: a cache that cannot be read or written (a full disk
-// too) only costs the build.
+// one. A folder found open to others may hold anyone's files: it is set aside
+// and emptied before anything is stored again, so nothing planted while it was
+// open is ever read. Nothing here raises: a cache that cannot be read or
+// written (a full disk too, or an entry of absurd size) only costs the build.
 class ProgramBinaryCache {
 public:
+    // The largest entry file read or written: far above any program's binary
+    // (a few megabytes), far below what a process could not hold.
+    static constexpr std::uint64_t MaxEntryBytes = std::uint64_t{256} << 20;
+
     // No folder: nothing is read or stored.
     ProgramBinaryCache() = default;
     explicit ProgramBinaryCache(qvsdk::file_path folder);
@@ -51,13 +58,16 @@ private:
 qvsdk::file_path ProgramCacheFolder();
 
 // The system's side of the cache's files.
-// Makes the folder, the user's alone; false when it cannot, or another user owns it.
+// Makes the folder, the user's alone; false when it cannot, or another user owns
+// it. A folder others can write is first moved aside and emptied (what it held
+// is never read), and a new one made in its place.
 bool MakeCacheFolder(const qvsdk::file_path& folder);
 // Whether the folder is there and no one but the user can change what it holds.
 bool TrustedCacheFolder(const qvsdk::file_path& folder);
-// A regular file's bytes, when the user owns it and no one else can write it;
-// empty otherwise.
-std::vector<unsigned char> ReadCacheFile(const qvsdk::file_path& path);
+// A regular file's bytes, when the user owns it, no one else can write it and
+// it holds at most maxBytes; empty otherwise. Nothing is allocated for a larger
+// file.
+std::vector<unsigned char> ReadCacheFile(const qvsdk::file_path& path, std::uint64_t maxBytes);
 // Makes a new file, the user's alone, with the bytes; false, and no file, when
 // it cannot be written whole.
 bool WriteCacheFile(const qvsdk::file_path& path, const std::vector<unsigned char>& bytes);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "src/renderer/cl_context.h"
+#include "src/renderer/kernel_signature.h"
 #include "src/renderer/shader_compile_exception.h"
 #include "src/renderer/shader_log.h"
 
@@ -43,7 +44,9 @@ std::string BuildLog(cl_program program, cl_device_id device)
     return log.c_str();
 }
 
-constexpr const char* BuildOptions = "-cl-fast-relaxed-math";
+// Argument information kept in the binaries, where a driver needs to be asked
+// for it: a cached binary is checked against its source by its kernels.
+constexpr const char* BuildOptions = "-cl-fast-relaxed-math -cl-kernel-arg-info";
 
 }  // namespace
 
@@ -114,7 +117,7 @@ cl_program ShaderManager::CreateProgram(const cl_device& device, std::string_vie
 
     const std::string key = programCache.Enabled() ? ProgramBinaryCache::Key(device, text, BuildOptions) : "";
     if (programCache.Enabled()) {
-        if (cl_program cached = ProgramFromCache(device, key))
+        if (cl_program cached = ProgramFromCache(device, key, text))
             return cached;
     }
 
@@ -139,7 +142,7 @@ cl_program ShaderManager::CreateProgram(const cl_device& device, std::string_vie
     return program;
 }
 
-cl_program ShaderManager::ProgramFromCache(const cl_device& device, const std::string& key)
+cl_program ShaderManager::ProgramFromCache(const cl_device& device, const std::string& key, std::string_view text)
 {
     const std::vector<unsigned char> binary = programCache.Load(key);
     if (binary.empty())
@@ -150,9 +153,12 @@ cl_program ShaderManager::ProgramFromCache(const cl_device& device, const std::s
     cl_int status = CL_SUCCESS;
     ClProgramHandle made(clCreateProgramWithBinary(device.context.get(), 1, &device.deviceId, &size, &bytes,
                                                    &binaryStatus, &status));
-    // A binary the driver refuses is built again from source, which replaces it.
+    // A binary the driver refuses, or one of another program stored under the
+    // key (its kernels are not those of the text), is built again from source,
+    // which replaces it.
     if (status != CL_SUCCESS || binaryStatus != CL_SUCCESS || !made ||
-        clBuildProgram(made.get(), 1, &device.deviceId, BuildOptions, nullptr, nullptr) != CL_SUCCESS)
+        clBuildProgram(made.get(), 1, &device.deviceId, BuildOptions, nullptr, nullptr) != CL_SUCCESS ||
+        !ProgramMatchesSource(made.get(), KernelsOfSource(text)))
         return nullptr;
     const cl_program program = made.get();
     std::lock_guard<std::mutex> lock(mutex);

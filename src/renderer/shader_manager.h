@@ -40,8 +40,8 @@ public:
 
 private:
     // The cached binary built for the device, recorded; none when there is no
-    // entry or the driver refuses it.
-    cl_program ProgramFromCache(const cl_device& device, const std::string& key);
+    // entry, the driver refuses it or its kernels are not those of the text.
+    cl_program ProgramFromCache(const cl_device& device, const std::string& key, std::string_view text);
     void StoreInCache(cl_program program, const cl_device& device, const std::string& key);
 
     ProgramBinaryCache programCache;

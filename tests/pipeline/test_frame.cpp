@@ -18,6 +18,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <utility>
+
 #include "resources/shaders/shader_sources.h"
 #include "src/renderer/program_binary_cache.h"
 #include "tests/support/small_disk.h"
@@ -260,6 +266,161 @@ TEST_F(FramePipeline, OnlyTheFirstEightLightsAndTheAmbientBeforeThemCount)
         if (file.path().extension() == ".tmp")
             code = 2;
     std::_Exit(code);
+}
+
+// The program cache's entries as the files hold them: key and binary.
+std::vector<std::pair<std::string, std::vector<unsigned char>>> CacheEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> entries;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        constexpr std::size_t header = 8 + 4 * 8;
+        std::uint64_t keyBytes = 0;
+        if (bytes.size() < header)
+            continue;
+        std::memcpy(&keyBytes, bytes.data() + 16, sizeof keyBytes);
+        if (keyBytes > bytes.size() - header)
+            continue;
+        entries.emplace_back(std::string(bytes.begin() + header, bytes.begin() + header + keyBytes),
+                             std::vector<unsigned char>(bytes.begin() + header + keyBytes, bytes.end()));
+    }
+    return entries;
+}
+
+// The entry of the program built with the define, among the entries.
+std::vector<unsigned char> BinaryOf(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& entries,
+                                    const std::string& define)
+{
+    for (const auto& entry : entries)
+        if (entry.first.find("#define " + define + "\n") != std::string::npos)
+            return entry.second;
+    return {};
+}
+
+// Puts a well-formed entry under the key into the folder as a file of the
+// user's, through a cache of another folder (storing into an open folder would
+// set it aside).
+void Plant(const std::filesystem::path& folder, const std::string& key, const std::vector<unsigned char>& binary)
+{
+    const std::filesystem::path maker = folder.string() + "_maker";
+    const ProgramBinaryCache making{qvsdk::file_path(maker.string())};
+    making.Store(key, binary);
+    const std::filesystem::path made(making.EntryPath(key).native());
+    std::filesystem::copy_file(made, folder / made.filename(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(maker);
+}
+
+// A program that declares the renderer's kernels with another argument type
+// and writes 0.75 into every channel of every pixel of a float frame.
+constexpr const char* otherProgram = R"(
+__kernel void output(__read_only image2d_t image, __global float* buffer, uint rowBytes, float exponent,
+                     __global const uint* levels)
+{
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    if (x >= get_image_width(image) || y >= get_image_height(image))
+        return;
+    __global float* pixel = (__global float*)((__global uchar*)buffer + (size_t)y * rowBytes) + 4 * x;
+    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.75f;
+}
+__kernel void input(__write_only image2d_t image, __global const uchar* buffer, uint rowBytes) {}
+)";
+
+// Cache entries that cannot be trusted are never run: the renderer builds its
+// programs again, starts, and its frame is right. Each case spoils the cache a
+// renderer filled: planted while the folder was open to others (the 32-bit
+// program's binary under the key of the 8-bit one, built last, so after a
+// store has closed the folder), grown to 1 TB (sparse), or another program's
+// binary under every key (well-formed, the checksum made to match). The 8-bit
+// frame's rows have room for float pixels, so a wrong program shows in its
+// pixels and padding rather than writing past the buffer.
+[[noreturn]] void RenderWithSpoiltCaches();
+
+TEST_F(FramePipeline, ACacheEntryThatCannotBeTrustedIsBuiltAgain)
+{
+    // A process of its own: renderers made and destroyed beside the fixture's
+    // would take the shared objects of this one's drivers with them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RenderWithSpoiltCaches(), testing::ExitedWithCode(0), "");
+}
+
+// Ends the process with 0 when every frame was right.
+void RenderWithSpoiltCaches()
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("spoilt_cache_" + std::to_string(::getpid()));
+    const std::string depth32 = std::string(ShaderSources::Table()[13]);
+    const std::string depth8 = std::string(ShaderSources::Table()[17]);
+    const auto keyOf = [&](const std::string& define) {
+        for (const auto& entry : CacheEntries(folder))
+            if (entry.first.find("#define " + define + "\n") != std::string::npos)
+                return entry.first;
+        return std::string();
+    };
+    std::vector<unsigned char> otherBinary;
+    {
+        ShaderSources::table other = ShaderSources::Table();
+        other[12] = otherProgram;
+        const std::filesystem::path otherFolder = folder.string() + "_other";
+        Renderer renderer(other, ProgramBinaryCache(qvsdk::file_path(otherFolder.string())));
+        otherBinary = BinaryOf(CacheEntries(otherFolder), depth32);
+        std::filesystem::remove_all(otherFolder);
+    }
+    if (otherBinary.empty()) {
+        ADD_FAILURE() << "no binary of the other program";
+        std::_Exit(1);
+    }
+
+    const struct {
+        const char* what;
+        std::function<bool()> spoil;  // false: cannot be done here
+    } cases[] = {
+        {"planted in a folder open to others", [&] {
+             const std::vector<unsigned char> binary32 = BinaryOf(CacheEntries(folder), depth32);
+             const std::string key8 = keyOf(depth8);
+             if (binary32.empty() || key8.empty() || ::chmod(folder.c_str(), 0777) != 0)
+                 return false;
+             Plant(folder, key8, binary32);
+             return true;
+         }},
+        {"an entry of 1 TB", [&] {
+             std::error_code error;
+             for (const auto& file : std::filesystem::directory_iterator(folder))
+                 std::filesystem::resize_file(file.path(), std::uintmax_t{1} << 40, error);
+             return !error;
+         }},
+        {"another program under every key", [&] {
+             for (const auto& entry : CacheEntries(folder))
+                 ProgramBinaryCache(qvsdk::file_path(folder.string())).Store(entry.first, otherBinary);
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        for (int start = 0; start < 2; ++start) {
+            if (start == 1 && !c.spoil()) {
+                ADD_FAILURE() << "could not spoil the cache";
+                break;
+            }
+            Renderer renderer(ShaderSources::Table(), ProgramBinaryCache(qvsdk::file_path(folder.string())));
+            LoadedModel quad(renderer, Quad(-1, -1, 1, 1));
+            const std::string when = start == 0 ? "first start" : "after the spoiling";
+            HostImage floats(8, 6, 4, 0);
+            HostImage bytes(8, 6, 1, 8 * 12);
+            for (HostImage* output : {&floats, &bytes}) {
+                RenderFrame(renderer, *output, frame_settings{}, [&](int) {
+                    renderer.RenderModel(quad.Ref(), IdentityMatrix(), UnlitMaterial(Rgba(0.25f, 0.5f, 1.0f, 1.0f)));
+                });
+            }
+            ExpectEvery(floats, {1.0, 0.25, 0.5, 1.0}, 1e-3, when + ", float frame");
+            ExpectEvery(bytes, {255, 63, 127, 255}, 0.0, when + ", 8-bit frame");
+        }
+        EXPECT_EQ(CacheEntries(folder).size(), 3u);
+    }
+    std::filesystem::remove_all(folder);
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
 }
 
 TEST_F(FramePipeline, ACacheOnAFullDiskCostsOnlyTheBuild)

@@ -129,6 +129,30 @@ TEST_F(ProgramBinaryCacheFiles, AnEntryOfAnotherKeyUnderThisNameIsNotTaken)
     EXPECT_TRUE(cache.Load(key).empty());
 }
 
+// An entry of absurd size (a sparse file, which costs the disk nothing) reads
+// as missing without being read into memory, and is replaced by the next store.
+TEST_F(ProgramBinaryCacheFiles, AnEntryOverTheSizeLimitReadsAsMissing)
+{
+    const ProgramBinaryCache cache = Cache();
+    const fs::path entry(cache.EntryPath(key).native());
+    std::string notMade;
+    for (const std::uint64_t size : {ProgramBinaryCache::MaxEntryBytes + 1, std::uint64_t{1} << 40}) {
+        SCOPED_TRACE(size);
+        cache.Store(key, binary);
+        std::error_code error;
+        fs::resize_file(entry, size, error);
+        if (error) {
+            notMade += " " + std::to_string(size) + " (" + error.message() + ")";
+            continue;
+        }
+        EXPECT_TRUE(cache.Load(key).empty());
+        cache.Store(key, binary);
+        EXPECT_EQ(cache.Load(key), binary);
+    }
+    if (!notMade.empty())
+        GTEST_SKIP() << "no sparse file of these sizes here:" << notMade;
+}
+
 TEST_F(ProgramBinaryCacheFiles, NoFolderOrAnUnusableOneCostsNothingButTheBuild)
 {
     const ProgramBinaryCache none;
@@ -254,6 +278,46 @@ TEST_F(ProgramBinaryCacheFiles, EntriesOthersOwnOrCanWriteAreNotTaken)
     }
 }
 
+// A folder found open to others stays untrusted: entries planted while it was
+// open (here another program's binary under a key, as the user's own file) are
+// never read, also after a store has made the folder the user's alone again.
+// The folder is set aside and emptied; only the new folder is left.
+TEST_F(ProgramBinaryCacheFiles, EntriesPlantedInAnOpenFolderAreNeverRead)
+{
+    const ProgramBinaryCache cache = Cache();
+    const std::string planted = key + "planted";
+    const std::vector<unsigned char> other(2000, 0x33);
+    cache.Store(key, binary);
+    cache.Store(planted, binary);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    {
+        // Written while the folder is open, well-formed under its key.
+        const ProgramBinaryCache maker(qvsdk::file_path((folder.parent_path() / (folder.filename().string() + "_maker"))
+                                                            .string()));
+        maker.Store(planted, other);
+        fs::copy_file(fs::path(maker.EntryPath(planted).native()), fs::path(cache.EntryPath(planted).native()),
+                      fs::copy_options::overwrite_existing);
+        fs::remove_all(fs::path(maker.EntryPath(planted).native()).parent_path());
+    }
+    EXPECT_TRUE(cache.Load(key).empty());
+    EXPECT_TRUE(cache.Load(planted).empty());
+
+    // The first store after the refusal.
+    cache.Store(key, binary);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_EQ(cache.Load(key), binary);
+    EXPECT_TRUE(cache.Load(planted).empty());
+    std::vector<std::string> beside;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder.parent_path()))
+        if (file.path().filename().string().rfind(folder.filename().string(), 0) == 0)
+            beside.push_back(file.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{folder.filename().string()});
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    cache.Store(planted, binary);
+    EXPECT_EQ(cache.Load(planted), binary);
+}
+
 // A disk too full for an entry: the store is skipped, nothing is left behind,
 // and the process lives on (a file grown sparse and written through a map
 // would end it with a fault).
@@ -261,14 +325,16 @@ TEST_F(ProgramBinaryCacheFiles, AFullDiskSkipsTheStore)
 {
     fs::create_directories(folder);
     const std::vector<unsigned char> large(256 * 1024, 0x77);
+    // The cache in a folder of its own on the disk, whose top folder is open to all.
+    const fs::path inside = folder / "Kernel Cache";
     const small_disk::child_end end = small_disk::RunOnSmallDisk(folder.string(), 64 * 1024, [&] {
-        const ProgramBinaryCache cache = Cache();
+        const ProgramBinaryCache cache(qvsdk::file_path(inside.string()));
         cache.Store(key, large);
-        if (!cache.Load(key).empty() || AnyTemporaryIn(folder))
+        if (!cache.Load(key).empty() || AnyTemporaryIn(inside))
             return 1;
         // An entry that fits is still stored.
         cache.Store(key, binary);
-        return cache.Load(key) == binary && !AnyTemporaryIn(folder) ? 0 : 2;
+        return cache.Load(key) == binary && !AnyTemporaryIn(inside) ? 0 : 2;
     });
     if (end.skipped)
         GTEST_SKIP() << "no right to mount a small disk here";

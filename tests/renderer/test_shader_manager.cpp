@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/shaders/shader_sources.h"
+#include "src/renderer/kernel_signature.h"
 #include "src/renderer/program_binary_cache.h"
 #include "src/renderer/shader_compile_exception.h"
 #include "src/renderer/shader_manager.h"
@@ -187,7 +189,7 @@ TEST_F(ShaderManagerCacheTest, ALaterBuildTakesTheStoredBinary)
 TEST_F(ShaderManagerCacheTest, ABinaryTheDriverRefusesIsBuiltAgainAndReplaced)
 {
     const std::string key = ProgramBinaryCache::Key(Device(), "#define OUTPUT_BPC 32\n" + std::string(kernelText),
-                                                    "-cl-fast-relaxed-math");
+                                                    "-cl-fast-relaxed-math -cl-kernel-arg-info");
     Cache().Store(key, std::vector<unsigned char>(4096, 0xEE));
 
     ShaderManager refused(Cache());
@@ -200,6 +202,72 @@ TEST_F(ShaderManagerCacheTest, ABinaryTheDriverRefusesIsBuiltAgainAndReplaced)
     const cl_program cached = later.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 32"});
     EXPECT_TRUE(ProgramSource(cached).empty());
     EXPECT_EQ(FillValue(later, cached, Device()), 32u);
+}
+
+// The renderer's own programs match their source kernel for kernel, so a later
+// start takes every one from the cache.
+TEST_F(ShaderManagerCacheTest, TheRenderersProgramsAreTakenFromTheCache)
+{
+    const auto& table = ShaderSources::Table();
+    {
+        ShaderManager first(Cache());
+        for (std::size_t define : {13, 15, 17})
+            EXPECT_TRUE(ProgramMatchesSource(first.CreateProgram(Device(), table[12], {table[define]}),
+                                             KernelsOfSource(table[12])));
+    }
+    ShaderManager later(Cache());
+    for (std::size_t define : {13, 15, 17}) {
+        const cl_program cached = later.CreateProgram(Device(), table[12], {table[define]});
+        EXPECT_TRUE(ProgramSource(cached).empty()) << table[define];
+        EXPECT_NE(later.CreateKernel(cached, "output"), nullptr);
+    }
+}
+
+// A well-formed entry whose binary is another program's (its checksum made to
+// match under this key) is not run: kernels of other names or arguments than
+// the source's are built again from source, and the entry replaced.
+TEST_F(ShaderManagerCacheTest, ABinaryOfAnotherProgramIsBuiltAgainAndReplaced)
+{
+    const std::string key = ProgramBinaryCache::Key(Device(), "#define OUTPUT_BPC 16\n" + std::string(kernelText),
+                                                    "-cl-fast-relaxed-math -cl-kernel-arg-info");
+    const struct {
+        const char* what;
+        const char* text;
+    } others[] = {
+        {"another kernel name", "__kernel void other(__global uint* out) { out[0] = 99; }"},
+        {"another argument type", "__kernel void fill(__global float* out) { out[0] = 99.0f; }"},
+        {"another argument name", "__kernel void fill(__global uint* values) { values[0] = 99; }"},
+        {"another address space", "__kernel void fill(__constant uint* out) { }"},
+        {"one argument more", "__kernel void fill(__global uint* out, uint more) { out[0] = more; }"},
+        {"a kernel more", "__kernel void fill(__global uint* out) { out[0] = 99; }\n"
+                          "__kernel void extra(__global uint* out) { out[0] = 98; }"},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        std::filesystem::remove_all(folder);
+        // The other program's binary, as the driver made it, under this key.
+        const ProgramBinaryCache elsewhere(qvsdk::file_path((folder / "elsewhere").string()));
+        {
+            ShaderManager maker(elsewhere);
+            maker.CreateProgram(Device(), other.text, {});
+        }
+        const std::string otherKey = ProgramBinaryCache::Key(Device(), other.text,
+                                                             "-cl-fast-relaxed-math -cl-kernel-arg-info");
+        const std::vector<unsigned char> forged = elsewhere.Load(otherKey);
+        ASSERT_FALSE(forged.empty());
+        Cache().Store(key, forged);
+
+        ShaderManager manager(Cache());
+        const cl_program rebuilt = manager.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 16"});
+        EXPECT_FALSE(ProgramSource(rebuilt).empty());
+        EXPECT_EQ(FillValue(manager, rebuilt, Device()), 16u);
+        EXPECT_NE(Cache().Load(key), forged);
+
+        ShaderManager later(Cache());
+        const cl_program cached = later.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 16"});
+        EXPECT_TRUE(ProgramSource(cached).empty());
+        EXPECT_EQ(FillValue(later, cached, Device()), 16u);
+    }
 }
 
 // A binary serves only the driver that made it: the key names the platform, the

@@ -1,12 +1,17 @@
 #include <cerrno>
 #include <cstdio>
+#include <random>
+#include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "qvsdk/utils/file_system.h"
+#include "qvsdk/utils/macos/unique_dir.h"
 #include "qvsdk/utils/macos/unique_fd.h"
+#include "qvsdk/utils/strings.h"
 #include "src/renderer/program_binary_cache.h"
 
 namespace {
@@ -21,6 +26,48 @@ bool OwnedAndClosed(const struct stat& status)
 qvsdk::unique_fd OpenFolder(const qvsdk::file_path& folder)
 {
     return qvsdk::unique_fd(::open(folder.native().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folder, opened, when it is one this user owns.
+bool OpenOwnFolder(const qvsdk::file_path& folder, qvsdk::unique_fd& opened, struct stat& status)
+{
+    opened = OpenFolder(folder);
+    return opened.valid() && ::fstat(opened.get(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid();
+}
+
+// Takes a folder others could write out of the cache's way: renamed in one step
+// (no reader, in this process or another, opens it by its name again), closed
+// to others, and emptied of what it held; the empty folder is then removed.
+// What cannot be removed stays in the renamed folder, which is never read.
+bool SetAside(const qvsdk::file_path& folder, int opened)
+{
+    std::random_device random;
+    const std::string aside = folder.native() + qvsdk::string_format(".%08x.unsafe", static_cast<unsigned>(random()));
+    if (std::rename(folder.native().c_str(), aside.c_str()) != 0)
+        return false;
+    if (::fchmod(opened, 0700) != 0)
+        return true;
+    const int listed = ::dup(opened);
+    const qvsdk::unique_dir listing(listed >= 0 ? ::fdopendir(listed) : nullptr);
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return true;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    // Files, links and empty folders, none of them followed; the rest stays.
+    for (const std::string& name : names) {
+        if (::unlinkat(opened, name.c_str(), 0) != 0)
+            ::unlinkat(opened, name.c_str(), AT_REMOVEDIR);
+    }
+    ::rmdir(aside.c_str());
+    return true;
 }
 
 }  // namespace
@@ -39,13 +86,19 @@ bool MakeCacheFolder(const qvsdk::file_path& folder)
         return false;
     if (::mkdir(folder.native().c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    const qvsdk::unique_fd opened = OpenFolder(folder);
+    qvsdk::unique_fd opened;
     struct stat status {};
-    if (!opened.valid() || ::fstat(opened.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid())
+    if (!OpenOwnFolder(folder, opened, status))
         return false;
-    // Whatever the file-creation mask left, or an older folder open to others:
-    // this user's alone from now on (its entries are checked one by one).
+    // A folder found open to others is never closed and used again: anything
+    // could have been put in it while it was open.
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        if (!SetAside(folder, opened.get()) ||
+            (::mkdir(folder.native().c_str(), 0700) != 0 && errno != EEXIST) ||
+            !OpenOwnFolder(folder, opened, status) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+    }
+    // Whatever the file-creation mask left: this user's alone.
     return (status.st_mode & 07777) == 0700 || ::fchmod(opened.get(), 0700) == 0;
 }
 
@@ -57,12 +110,13 @@ bool TrustedCacheFolder(const qvsdk::file_path& folder)
            OwnedAndClosed(status);
 }
 
-std::vector<unsigned char> ReadCacheFile(const qvsdk::file_path& path)
+std::vector<unsigned char> ReadCacheFile(const qvsdk::file_path& path, std::uint64_t maxBytes)
 {
     // Not blocking: a pipe under an entry's name must not hold the caller.
     const qvsdk::unique_fd file(::open(path.native().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
-    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || !OwnedAndClosed(status))
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || !OwnedAndClosed(status) ||
+        status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > maxBytes)
         return {};
     std::vector<unsigned char> bytes(static_cast<std::size_t>(status.st_size));
     std::size_t done = 0;

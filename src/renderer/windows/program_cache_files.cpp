@@ -37,14 +37,14 @@ bool TrustedCacheFolder(const qvsdk::file_path& folder)
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-std::vector<unsigned char> ReadCacheFile(const qvsdk::file_path& path)
+std::vector<unsigned char> ReadCacheFile(const qvsdk::file_path& path, std::uint64_t maxBytes)
 {
     FileHandle file(::CreateFileW(path.native().c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     LARGE_INTEGER size{};
     if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size) ||
-        size.QuadPart < 0 || size.QuadPart > 0x7fffffff)
+        size.QuadPart < 0 || static_cast<std::uint64_t>(size.QuadPart) > maxBytes || size.QuadPart > 0x7fffffff)
         return {};
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size.QuadPart));
     std::size_t done = 0;
