@@ -27,6 +27,7 @@
 #include "resources/shaders/shader_sources.h"
 #include "src/renderer/program_binary_cache.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/test_folder.h"
 #endif
 
 namespace {
@@ -349,7 +350,7 @@ TEST_F(FramePipeline, ACacheEntryThatCannotBeTrustedIsBuiltAgain)
 void RenderWithSpoiltCaches()
 {
     const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("spoilt_cache_" + std::to_string(::getpid()));
+        std::filesystem::path(test_folder::Root()) / ("spoilt_cache_" + std::to_string(::getpid()));
     const std::string depth32 = std::string(ShaderSources::Table()[13]);
     const std::string depth8 = std::string(ShaderSources::Table()[17]);
     const auto keyOf = [&](const std::string& define) {
