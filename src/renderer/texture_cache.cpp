@@ -2,11 +2,32 @@
 // type, reference-counted, reloaded when their file or the size limit changes.
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "qvsdk/utils/file_stats.h"
 #include "qvsdk/utils/qv_assert.h"
 #include "qvsdk/utils/strings.h"
 #include "src/renderer/texture_manager.h"
+
+namespace {
+
+// The names of a DDS file standing beside an image: its path with the
+// extension "dds", then "DDS".
+std::vector<qvsdk::file_path> DdsBeside(const qvsdk::file_path& image)
+{
+    // The path without its extension, keeping the dot.
+    std::string base = image.to_string();
+    base.resize(base.size() - image.extension().size());
+    return {qvsdk::file_path(base + "dds"), qvsdk::file_path(base + "DDS")};
+}
+
+bool IsDds(const qvsdk::file_path& path)
+{
+    return qvsdk::string_lower(path.extension()) == "dds";
+}
+
+}  // namespace
 
 std::string TextureManager::CacheKey(const qvsdk::file_path& path, texture_quality quality, texture_type type)
 {
@@ -102,6 +123,18 @@ void TextureManager::CheckUpdate(texture_ref& ref)
         ReloadTexture(qvsdk::file_path(ref.path));
 }
 
+bool TextureManager::DdsBesideServes(const texture_ref& ref)
+{
+    if (ref.quality == texture_uncompressed || IsDds(ref.path))
+        return false;
+    for (const qvsdk::file_path& beside : DdsBeside(ref.path)) {
+        const qvsdk::file_stats stats(beside);
+        if (stats.exists && stats.kind == qvsdk::file_stats::kind_file)
+            return true;
+    }
+    return false;
+}
+
 void TextureManager::SetSizeLimit(const qvsdk::_vec2<int>& limit)
 {
     if (limit.x == sizeLimit.x && limit.y == sizeLimit.y)
@@ -114,7 +147,10 @@ void TextureManager::SetSizeLimit(const qvsdk::_vec2<int>& limit)
         const bool over = limit.x < ref.imageSize.x || limit.y < ref.imageSize.y;
         // A texture shrunk before may now be larger.
         const bool shrunk = ref.textureSize.x != ref.imageSize.x || ref.textureSize.y != ref.imageSize.y;
-        if (over || shrunk)
+        // The DDS file beside an image may have had no level within the old
+        // limit (the image stood in for it) and have one within the new, or the
+        // other way round: which file the entry holds is not told by its sizes.
+        if (over || shrunk || DdsBesideServes(ref))
             ReloadTexture(ref);
     }
 }
@@ -131,15 +167,11 @@ GLuint TextureManager::LoadTexture(const qvsdk::file_path& path, texture_quality
     imageSize = {0, 0};
     textureSize = {0, 0};
     depth = 1;
-    if (qvsdk::string_lower(path.extension()) == "dds")
+    if (IsDds(path))
         return LoadDds(path, quality, imageSize, textureSize, depth);
     if (quality != texture_uncompressed) {
-        // The path without its extension, keeping the dot.
-        std::string base = path.to_string();
-        base.resize(base.size() - path.extension().size());
-        for (const char* extension : {"dds", "DDS"}) {
-            if (const GLuint texture = LoadDds(qvsdk::file_path(base + extension), quality, imageSize,
-                                               textureSize, depth))
+        for (const qvsdk::file_path& beside : DdsBeside(path)) {
+            if (const GLuint texture = LoadDds(beside, quality, imageSize, textureSize, depth))
                 return texture;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "qvsdk/ui/native_channel_order.h"
@@ -57,9 +58,17 @@ std::vector<std::uint8_t> PackedBgra(const qvsdk::ui::bitmap_data& locked)
 GLuint TextureManager::LoadFile(const qvsdk::file_path& path, texture_quality quality, texture_type type,
                                 qvsdk::_vec2<int>& imageSize, qvsdk::_vec2<int>& textureSize)
 {
-    qvsdk::ui::bitmap image;
-    if (!image.load_image(path, 1.0f))
+    const std::vector<std::uint8_t> file = ReadImageFile(path);
+    if (file.empty())
         return 0;
+    qvsdk::ui::bitmap image;
+    try {
+        if (!image.load_image(file.data(), file.size(), 1.0f))
+            return 0;
+    } catch (const std::exception&) {
+        // A native decoder's failure is an image that does not load.
+        return 0;
+    }
     const qvsdk::ui::bitmap_data locked = image.lock();
     std::vector<std::uint8_t> pixels = PackedBgra(locked);
     const qvsdk::_vec2<int> size = locked.size;

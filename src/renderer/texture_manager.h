@@ -132,6 +132,9 @@ public:
     static std::string CacheKey(const qvsdk::file_path& path, texture_quality quality, texture_type type);
 
 private:
+    // Whether the entry's image has a DDS file beside it that its quality
+    // prefers (which of the two the entry holds depends on the size limit).
+    static bool DdsBesideServes(const texture_ref& ref);
     void RequireSupportedSize(const qvsdk::_vec2<int>& size) const;
     qvsdk::_vec2<int> LimitFor(texture_quality quality) const;
 

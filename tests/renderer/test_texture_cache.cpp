@@ -53,6 +53,14 @@ bool IsTexture(GLuint name)
     return glIsTexture(name) == GL_TRUE;
 }
 
+// The entry holds the whole 64 by 32 DXT1 picture of the made DDS files.
+void ExpectWholeDxt1(const texture_ref& ref)
+{
+    EXPECT_EQ(SizeOf(ref.textureSize), size(64, 32));
+    EXPECT_EQ(LevelParameter(ref.texture, 0, GL_TEXTURE_WIDTH), 64);
+    EXPECT_EQ(LevelParameter(ref.texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGBA_S3TC_DXT1_EXT);
+}
+
 TEST_F(TextureCacheTest, OneEntryPerPathQualityAndTypeLivesUntilItsLastUnload)
 {
     const std::string path = Scratch("cached.png");
@@ -353,9 +361,7 @@ TEST_F(TextureCacheTest, ADdsFileUnderAPassingLimitKeepsItsTexture)
     EXPECT_TRUE(IsTexture(ref->texture));
     manager.SetSizeLimit({1024, 1024});
     ASSERT_TRUE(IsTexture(ref->texture));
-    EXPECT_EQ(SizeOf(ref->textureSize), size(64, 32));
-    EXPECT_EQ(LevelParameter(ref->texture, 0, GL_TEXTURE_WIDTH), 64);
-    EXPECT_EQ(LevelParameter(ref->texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGBA_S3TC_DXT1_EXT);
+    ExpectWholeDxt1(*ref);
     manager.UnloadTexture(ref);
 }
 
@@ -379,15 +385,11 @@ TEST_F(TextureCacheTest, AnUpperCaseDdsNameAndTheQualityOneEntryServe)
     manager.UnloadTexture(ref);
 }
 
-// A pipe under the DDS name beside an image is not opened as a file: the
-// image loads and nothing waits. Should the load wait, a writer opening the
-// pipe lets it go on, and the test fails.
-TEST_F(TextureCacheTest, APipeBesideTheImageIsPassedOver)
+// Loads the file; whether the load waited on the pipe. Should it wait, a
+// writer opening the pipe (after a time no load takes) lets it go on.
+bool LoadWaitsOnPipe(TextureManager& manager, const std::string& path, texture_quality quality,
+                     const std::string& pipe, texture_ref*& ref)
 {
-    const std::string png = Scratch("piped.png");
-    WritePng(png, 4, 4, Solid(4, 4, 0, 0, 255));
-    const std::string pipe = Scratch("piped.dds");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::mutex mutex;
     std::condition_variable done;
     bool loaded = false;
@@ -401,19 +403,139 @@ TEST_F(TextureCacheTest, APipeBesideTheImageIsPassedOver)
         if (writer >= 0)
             ::close(writer);
     });
-    TextureManager manager;
-    texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(png), texture_compressed, texture_color);
+    ref = manager.LoadTextureFromFile(qvsdk::file_path(path), quality, texture_color);
     {
         std::lock_guard<std::mutex> lock(mutex);
         loaded = true;
     }
     done.notify_one();
     watchdog.join();
-    EXPECT_FALSE(waited);
+    return waited;
+}
+
+// A pipe under the DDS name beside an image is not opened as a file: the
+// image loads and nothing waits.
+TEST_F(TextureCacheTest, APipeBesideTheImageIsPassedOver)
+{
+    const std::string png = Scratch("piped.png");
+    WritePng(png, 4, 4, Solid(4, 4, 0, 0, 255));
+    const std::string pipe = Scratch("piped.dds");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    TextureManager manager;
+    texture_ref* ref = nullptr;
+    EXPECT_FALSE(LoadWaitsOnPipe(manager, png, texture_compressed, pipe, ref));
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(SizeOf(ref->imageSize), size(4, 4));
     manager.UnloadTexture(ref);
     std::filesystem::remove(std::filesystem::u8path(pipe));
+}
+
+// A pipe asked for as the texture file itself is no file: none loads, and
+// nothing waits for a writer, whatever its name and the quality.
+TEST_F(TextureCacheTest, APipeAsTheFileLoadsNothingAndNeverWaits)
+{
+    const struct {
+        const char* name;
+        texture_quality quality;
+    } cases[] = {
+        {"pipe.png", texture_uncompressed},
+        {"pipe.png", texture_compressed},
+        {"pipe.jpg", texture_small},
+        {"pipe.dds", texture_uncompressed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " at quality " << c.quality);
+        const std::string pipe = Scratch(c.name);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        TextureManager manager;
+        texture_ref* ref = nullptr;
+        EXPECT_FALSE(LoadWaitsOnPipe(manager, pipe, c.quality, pipe, ref));
+        EXPECT_EQ(ref, nullptr);
+        EXPECT_EQ(manager.GetTextureCount(), 0u);
+        std::filesystem::remove(std::filesystem::u8path(pipe));
+    }
+}
+
+// A DDS file beside an image whose levels are all over a lowered limit gives
+// way to the image; raised again, the limit brings the DDS file back, as it
+// does for a DDS file asked for by its own name.
+TEST_F(TextureCacheTest, ADdsFileBesideTheImageComesBackWhenTheLimitRises)
+{
+    const struct {
+        const char* dds;
+        size underLimit;  // the entry's image size under the lowered limit
+    } cases[] = {
+        {"dxt1_flat.dds", {8, 8}},    // one level: the image stands in
+        {"dxt1_mips.dds", {64, 32}},  // a smaller level of its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dds);
+        const std::string png = Scratch("returning.png");
+        WritePng(png, 8, 8, Solid(8, 8, 255, 0, 0));
+        Write(Scratch("returning.dds"), Read(Made(c.dds)));
+        TextureManager manager;
+        texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(png), texture_compressed, texture_color);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(SizeOf(ref->imageSize), size(64, 32));
+
+        manager.SetSizeLimit({16, 16});
+        EXPECT_EQ(SizeOf(ref->imageSize), c.underLimit);
+        EXPECT_LE(LevelParameter(ref->texture, 0, GL_TEXTURE_WIDTH), 16);
+
+        manager.SetSizeLimit({1024, 1024});
+        EXPECT_EQ(SizeOf(ref->imageSize), size(64, 32));
+        ExpectWholeDxt1(*ref);
+        manager.UnloadTexture(ref);
+    }
+}
+
+// A reload takes the file's modification time with it: the next request of an
+// unchanged file decodes nothing (new content under that same time stays
+// unseen), until the time moves again.
+TEST_F(TextureCacheTest, AReloadedFileIsNotReadAgainUntilItChangesOnceMore)
+{
+    const std::string path = Scratch("reloaded.png");
+    const auto file = std::filesystem::u8path(path);
+    WritePng(path, 4, 4, Solid(4, 4, 255, 0, 0));
+    TextureManager manager;
+    texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color);
+    ASSERT_NE(ref, nullptr);
+
+    WritePng(path, 2, 2, Solid(2, 2, 0, 255, 0));
+    Touch(path, 10);
+    EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color), ref);
+    EXPECT_EQ(ReadLevel(ref->texture, 0).rgba, Solid(2, 2, 0, 255, 0));
+
+    const auto reloadedAt = std::filesystem::last_write_time(file);
+    WritePng(path, 3, 1, Solid(3, 1, 0, 0, 255));
+    std::filesystem::last_write_time(file, reloadedAt);
+    EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color), ref);
+    EXPECT_EQ(SizeOf(ref->imageSize), size(2, 2));
+    EXPECT_EQ(ReadLevel(ref->texture, 0).rgba, Solid(2, 2, 0, 255, 0));
+
+    Touch(path, 10);
+    EXPECT_EQ(manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color), ref);
+    EXPECT_EQ(ReadLevel(ref->texture, 0).rgba, Solid(3, 1, 0, 0, 255));
+    for (int i = 0; i < 4; ++i)
+        manager.UnloadTexture(ref);
+}
+
+// A DDS file is known by its extension in any case, also at quality 0, where
+// no DDS file beside an image is looked for.
+TEST_F(TextureCacheTest, ADdsExtensionInAnyCaseIsReadAsDds)
+{
+    for (const char* name : {"named.dds", "named.DDS", "named.Dds"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Scratch(name);
+        Write(path, Read(Made("dxt1_mips.dds")));
+        TextureManager manager;
+        texture_ref* ref = manager.LoadTextureFromFile(qvsdk::file_path(path), texture_uncompressed, texture_color);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(SizeOf(ref->imageSize), size(64, 32));
+        ExpectWholeDxt1(*ref);
+        manager.UnloadTexture(ref);
+        std::filesystem::remove(std::filesystem::u8path(path));
+    }
 }
 
 // Image pixels by the bitmap's depth: 8-bit grey is opaque, 24-bit colour
