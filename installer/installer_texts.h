@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin_size.h"
+
 // The texts the installer shows in several places.
 namespace installer_texts {
 
@@ -14,8 +16,5 @@ constexpr const char* another_installer_title = "Installer already running";
 constexpr const char* another_installer_message =
     "Another QV Pelorin installer is running on this computer.\n\nPlease let it finish, then start this installer "
     "again.";
-
-// Megabytes one target takes on this system: the build gives its system's figure.
-constexpr float megabytes_per_target = QV_INSTALLER_MEGABYTES_PER_TARGET;
 
 }  // namespace installer_texts

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "authorization_control.h"
 #include "install_root.h"
 #include "installer_test_support.h"
+#include "installer_texts.h"
 #include "installer_ui.h"
 #include "notification_popup.h"
 #include "widget_test_support.h"
@@ -148,6 +150,22 @@ namespace {
 
 using installer::testing::install_root;
 using strings = std::vector<std::string>;
+
+// What n plug-ins take, as the pages write it.
+std::string megabytes(int n)
+{
+    return ToStringPrecision(static_cast<float>(n) * installer_texts::megabytes_per_target, 1);
+}
+
+std::string space(int targets)
+{
+    return "At least " + megabytes(targets) + " MB of free disk space is required.";
+}
+
+std::string progress(int percent, int installed, int total)
+{
+    return std::to_string(percent) + "%  Complete (" + megabytes(installed) + "MB of " + megabytes(total) + "MB)";
+}
 
 std::vector<int> rect_of(const widget& w)
 {
@@ -327,18 +345,18 @@ TEST_F(InstallerUITest, VersionsPagePlacesRowsAndCountsSpace)
     EXPECT_EQ(rect_of(*boxes[4]), (std::vector<int>{95, y0 + 20, 85, 14}));
     EXPECT_EQ(rect_of(browse(ui)), (std::vector<int>{285, y0 - 5, 110, 25}));
     EXPECT_FALSE(browse(ui).is_enabled());
-    // Four versions: 4 times 2.98841 is 11.95364.
-    EXPECT_EQ(required_space(ui).get_text(), "At least 12.0 MB of free disk space is required.");
+    // Four versions.
+    EXPECT_EQ(required_space(ui).get_text(), space(4));
 
     click(ui, next(ui));
     click(ui, *boxes[1]);  // CC2017 off
     EXPECT_FALSE(targets(ui)[3].checked);
-    EXPECT_EQ(required_space(ui).get_text(), "At least 9.0 MB of free disk space is required.");
+    EXPECT_EQ(required_space(ui).get_text(), space(3));
     // Custom on without a folder: no figure changes; the browse button wakes.
     click(ui, *boxes[0]);
     EXPECT_TRUE(targets(ui).back().checked);
     EXPECT_TRUE(browse(ui).is_enabled());
-    EXPECT_EQ(required_space(ui).get_text(), "At least 9.0 MB of free disk space is required.");
+    EXPECT_EQ(required_space(ui).get_text(), space(3));
     EXPECT_TRUE(next(ui).is_enabled());
     // Nothing left to install: INSTALL is not offered, and the page says why.
     for (int i : {2, 3, 4})
@@ -350,6 +368,19 @@ TEST_F(InstallerUITest, VersionsPagePlacesRowsAndCountsSpace)
     EXPECT_EQ(ui.GetCurrentPage(), 1);
     click(ui, *boxes[2]);
     EXPECT_TRUE(next(ui).is_enabled());
+}
+
+// The figure is the size of the plug-in bundle the installer carries.
+TEST_F(InstallerUITest, TheRequiredSpaceIsThatOfThePluginCarried)
+{
+    std::uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_PLUGIN_BUNDLE)) {
+        if (entry.is_regular_file() && !entry.is_symlink())
+            bytes += entry.file_size();
+    }
+    EXPECT_GT(bytes, 1024u * 1024u);
+    EXPECT_EQ(installer_texts::plugin_bytes, bytes);
+    EXPECT_FLOAT_EQ(installer_texts::megabytes_per_target, static_cast<float>(bytes / 1048576.0));
 }
 
 TEST_F(InstallerUITest, ErrorMessagesCarryTheirCodes)
@@ -431,7 +462,7 @@ TEST_F(InstallerUITest, AnInstallEndsInSuccess)
     finish_run(ui);
     EXPECT_TRUE(ui.IsInstallFinished());
     EXPECT_EQ(status_label(ui).get_text(), "QV Pelorin successfully installed.");
-    EXPECT_EQ(progress_text(ui).get_text(), "100%  Complete (6.0MB of 6.0MB)");
+    EXPECT_EQ(progress_text(ui).get_text(), progress(100, 2, 2));
     EXPECT_EQ(bar(ui).GetValue(), 1.0f);
     EXPECT_EQ(title_label(ui).get_text(), "Mission Success!");
     EXPECT_EQ(marks(ui)[0]->get_text(), "QV Pelorin for After Effects CS6 installed.");
@@ -487,7 +518,7 @@ TEST_F(InstallerUITest, RefusedRightsNameTheLastTargetAndEndPartly)
     }
     EXPECT_NE(title_label(ui).get_text(), "Mission Success!");
     // Nothing was installed, and the bar says so.
-    EXPECT_EQ(progress_text(ui).get_text(), "0%  Complete (0.0MB of 9.0MB)");
+    EXPECT_EQ(progress_text(ui).get_text(), progress(0, 0, 3));
     EXPECT_EQ(bar(ui).GetValue(), 0.0f);
 }
 
@@ -534,7 +565,7 @@ TEST_F(InstallerUITest, AFailureShowsWhatWasInstalled)
     click(ui, next(ui));
     finish_run(ui);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(progress_text(ui).get_text(), "33%  Complete (3.0MB of 9.0MB)");
+    EXPECT_EQ(progress_text(ui).get_text(), progress(33, 1, 3));
     EXPECT_FLOAT_EQ(bar(ui).GetValue(), 1.0f / 3.0f);
     EXPECT_EQ(status_label(ui).get_text(), "Some components of QV Pelorin not correctly installed.");
     EXPECT_NE(title_label(ui).get_text(), "Mission Success!");
@@ -574,7 +605,7 @@ TEST_F(InstallerUITest, ASharedDataFolderNotMadeIsNoSuccess)
     EXPECT_NE(title_label(ui).get_text(), "Mission Success!");
     // The folder is a step of its own: the one version and the folder, half
     // done; its line shows below the version's, the close label below it.
-    EXPECT_EQ(progress_text(ui).get_text(), "50%  Complete (3.0MB of 3.0MB)");
+    EXPECT_EQ(progress_text(ui).get_text(), progress(50, 1, 1));
     EXPECT_FLOAT_EQ(bar(ui).GetValue(), 0.5f);
     EXPECT_EQ(marks(ui)[0]->get_text(), "QV Pelorin for After Effects CS6 installed.");
     EXPECT_TRUE(marks(ui)[0]->get_value());
@@ -616,7 +647,7 @@ TEST_F(InstallerUITest, CancelDuringAnInstallStopsAfterTheCurrentTarget)
     EXPECT_EQ(seen.size(), 2u) << "no failure dialog";
     EXPECT_TRUE(ui.IsInstallFinished());
     EXPECT_EQ(status_label(ui).get_text(), "The installation was stopped. 1 of 3 installed.");
-    EXPECT_EQ(progress_text(ui).get_text(), "33%  Complete (3.0MB of 9.0MB)");
+    EXPECT_EQ(progress_text(ui).get_text(), progress(33, 1, 3));
     EXPECT_NE(title_label(ui).get_text(), "Mission Success!");
     EXPECT_EQ(marks(ui)[0]->get_text(), "QV Pelorin for After Effects CS6 installed.");
     EXPECT_EQ(marks(ui)[1]->get_text(), "QV Pelorin for After Effects CC2015 not installed.");
@@ -699,7 +730,7 @@ TEST_F(InstallerUITest, ARetryTriesOnlyWhatIsNotInstalled)
     }
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(copies_into_a, 1);
-    EXPECT_EQ(progress_text(ui).get_text(), "100%  Complete (9.0MB of 9.0MB)");
+    EXPECT_EQ(progress_text(ui).get_text(), progress(100, 3, 3));
 }
 
 TEST_F(InstallerUITest, AnEmptyCustomRowIsNeitherCountedNorInstalled)
@@ -716,7 +747,7 @@ TEST_F(InstallerUITest, AnEmptyCustomRowIsNeitherCountedNorInstalled)
     EXPECT_EQ(targets(ui).back().plugin_status, 0);
     EXPECT_EQ(marks(ui).size(), 2u);
     EXPECT_FALSE(marks(ui)[1]->is_visible(false));
-    EXPECT_EQ(progress_text(ui).get_text(), "100%  Complete (3.0MB of 3.0MB)");
+    EXPECT_EQ(progress_text(ui).get_text(), progress(100, 1, 1));
     EXPECT_EQ(title_label(ui).get_text(), "Mission Success!");
     EXPECT_EQ(status_label(ui).get_text(), "QV Pelorin successfully installed.");
 }
@@ -817,12 +848,12 @@ TEST_F(InstallerUITest, TheCustomFolderIsChosenByHand)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_NE(seen[0].message.find("unable to show the folder dialog"), std::string::npos) << seen[0].message;
     EXPECT_TRUE(targets(ui).back().plugin_dir.native().empty());
-    EXPECT_EQ(required_space(ui).get_text(), "At least 3.0 MB of free disk space is required.");
+    EXPECT_EQ(required_space(ui).get_text(), space(1));
 
     d.folder_answers = {picked};
     click(ui, browse(ui));
     EXPECT_EQ(targets(ui).back().plugin_dir.to_string(), picked);
-    EXPECT_EQ(required_space(ui).get_text(), "At least 6.0 MB of free disk space is required.");
+    EXPECT_EQ(required_space(ui).get_text(), space(2));
 
     click(ui, next(ui));
     finish_run(ui);

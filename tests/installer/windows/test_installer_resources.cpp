@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "installer_resources.h"
+#include "plugin_size.h"
 
 #include <string>
 #include <utility>
@@ -89,6 +90,16 @@ TEST(InstallerResources, TheManifestAsksForNoRightsAndPerMonitorScaling)
     const std::string manifest(reinterpret_cast<const char*>(text), size);
     EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"), std::string::npos);
     EXPECT_NE(manifest.find(">True/PM</dpiAware>"), std::string::npos);
+}
+
+// The required-space figure is the size of the plug-in module carried.
+TEST(InstallerResources, TheRequiredSpaceIsThatOfThePluginCarried)
+{
+    const auto [module, size] = own_resource(MAKEINTRESOURCEW(QV_PLUGIN_RESOURCE), RT_RCDATA);
+    ASSERT_NE(module, nullptr);
+    EXPECT_GT(size, 1024u * 1024u);
+    EXPECT_EQ(installer_texts::plugin_bytes, size);
+    EXPECT_FLOAT_EQ(installer_texts::megabytes_per_target, static_cast<float>(size / 1048576.0));
 }
 
 }  // namespace
