@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The main job: builds the native plug-in and the headless host, then renders,
 # with no display, the built-in scene (a lit, textured sphere on a transparent
-# background) into build/sphere.png, or the scene file given as the argument into the files it
-# names, relative to build/ (format: tools/headless_host/README.md). With
-# --timings the host prints the time of each stage of the setup and frames.
+# background) into build/sphere.png, or the scene file given as the argument
+# (a file, a pipe or /dev/stdin) into the files it names, relative to build/
+# (format: tools/headless_host/README.md). With --timings the host prints the
+# time of each stage of the setup and frames. PoCL keeps its kernels in
+# $POCL_CACHE_DIR when set, else in build/pocl-cache.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -41,8 +43,28 @@ if [ $# -eq 1 ]; then
   [ ! -d "$1" ] || fail "$1 is a folder, not a scene file"
   [ -e "$1" ] || fail "no scene file $1"
   [ -r "$1" ] || fail "cannot read $1"
-  scene=$(realpath -- "$1")
+  # A pipe (<(...)) or /dev/stdin is read where it is: resolving its link
+  # would name a pipe that is no path.
+  if [ -f "$1" ]; then
+    scene=$(realpath -- "$1")
+  else
+    case "$1" in
+      /*) scene="$1" ;;
+      *) scene="$PWD/$1" ;;
+    esac
+  fi
 fi
+
+# A kernel cache the caller names is used, relative to where it was named.
+if [ -n "${POCL_CACHE_DIR:-}" ]; then
+  case "$POCL_CACHE_DIR" in
+    /*) ;;
+    *) POCL_CACHE_DIR="$PWD/$POCL_CACHE_DIR" ;;
+  esac
+else
+  POCL_CACHE_DIR="$root/build/pocl-cache"
+fi
+export POCL_CACHE_DIR
 cd "$root"
 mkdir -p build
 
@@ -51,10 +73,11 @@ mkdir -p build
 # never rewrites the plug-in under a running host.
 exec 9>build/.run.lock
 flock 9
-"$root/scripts/install-deps.sh" native
-cmake --preset native >build/native.build.log 2>&1 &&
+# The build reads nothing: a scene on the standard input is the host's.
+"$root/scripts/install-deps.sh" native </dev/null
+cmake --preset native </dev/null >build/native.build.log 2>&1 &&
   cmake --build --preset native -j "$(nproc)" --target QVPelorin qv_headless_host_cli \
-    >>build/native.build.log 2>&1 || { tail -n 60 build/native.build.log; exit 1; }
+    </dev/null >>build/native.build.log 2>&1 || { tail -n 60 build/native.build.log; exit 1; }
 flock -s 9
 
 # Frame-sized buffers in huge pages where the kernel gives them on request:
@@ -62,7 +85,6 @@ flock -s 9
 export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 
 # PoCL needs a kernel cache it can write; the host checks it and names it.
-export POCL_CACHE_DIR="$root/build/pocl-cache"
 mkdir -p "$POCL_CACHE_DIR" || fail "cannot make PoCL's kernel cache $POCL_CACHE_DIR"
 host="$root/build/native/tools/headless_host/headless_host"
 plugin="$root/build/native/src/ae_plugin/QVPelorin.so"

@@ -47,16 +47,37 @@ struct Ran {
     std::string err;
 };
 
+// Where a program's standard output goes (a file read back when empty), and
+// text it reads through a pipe at a descriptor, as `<(...)` or `< file` give.
+struct Streams {
+    std::string output;
+    std::string input;
+    int inputAt = -1;
+};
+
 // Runs a program with more environment variables and, when given, a limit on
 // its address space.
 Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-        rlim_t addressSpace = 0)
+        rlim_t addressSpace = 0, const Streams& streams = {})
 {
     const std::string folder = TestFolder("run");
-    const std::string out = folder + "/out";
+    const std::string out = streams.output.empty() ? folder + "/out" : streams.output;
     const std::string err = folder + "/err";
+    // The text fits a pipe's buffer: written whole before the program runs.
+    int pipeEnds[2] = {-1, -1};
+    if (streams.inputAt >= 0) {
+        if (pipe(pipeEnds) != 0 ||
+            write(pipeEnds[1], streams.input.data(), streams.input.size()) !=
+                static_cast<ssize_t>(streams.input.size()))
+            return Ran{};
+        close(pipeEnds[1]);
+    }
     const pid_t child = fork();
     if (child == 0) {
+        if (streams.inputAt >= 0 && pipeEnds[0] != streams.inputAt) {
+            dup2(pipeEnds[0], streams.inputAt);
+            close(pipeEnds[0]);
+        }
         if (addressSpace) {
             const rlimit limit{addressSpace, addressSpace};
             setrlimit(RLIMIT_AS, &limit);
@@ -74,11 +95,13 @@ Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (streams.inputAt >= 0)
+        close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     Ran ran;
     ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ran.out = Contents(out);
+    ran.out = streams.output.empty() ? Contents(out) : std::string();
     ran.err = Contents(err);
     return ran;
 }
@@ -91,11 +114,11 @@ std::string Scene(const std::string& folder, const std::string& statements)
 }
 
 Ran Host(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-         rlim_t addressSpace = 0)
+         rlim_t addressSpace = 0, const Streams& streams = {})
 {
     std::vector<std::string> all = {QV_HEADLESS_HOST, QV_TEST_PLUGIN_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    return RunProgram(all, environment, addressSpace);
+    return RunProgram(all, environment, addressSpace, streams);
 }
 
 TEST(MainJob, RunShPrintsItsUsage)
@@ -188,6 +211,82 @@ TEST(MainJob, FarApartKeysRenderInAFixedAddressSpace)
                          {}, rlim_t{4} << 30);
     EXPECT_EQ(ran.code, 0) << ran.err;
     EXPECT_TRUE(std::filesystem::exists(folder + "/frame1.png"));
+}
+
+// A scene from a pipe or the standard input is read; its images, having no
+// folder of their own, are found from the folder the host runs in.
+TEST(MainJob, ScenesFromPipesAndTheStandardInput)
+{
+    const std::string folder = TestFolder("pipes");
+    struct {
+        std::string scene;
+        int at;
+    } cases[] = {{"/dev/stdin", 0}, {"/dev/fd/5", 5}, {"/proc/self/fd/0", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        std::filesystem::remove(folder + "/frame0.png");
+        Streams streams;
+        streams.input = "size 32 18\nframes 0 0\noutput " + folder + "/frame#.png\n";
+        streams.inputAt = c.at;
+        const Ran ran = Host({"--scene", c.scene}, {}, 0, streams);
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        EXPECT_EQ(ran.out, "wrote " + folder + "/frame0.png\n");
+        EXPECT_TRUE(std::filesystem::exists(folder + "/frame0.png"));
+    }
+    Streams image;
+    image.input = "size 32 18\nimage Photo missing.png\n";
+    image.inputAt = 0;
+    const Ran ran = Host({"--scene", "/dev/stdin"}, {}, 0, image);
+    EXPECT_EQ(ran.code, 1);
+    EXPECT_EQ(ran.err, "headless host: scene line 2: cannot open missing.png: No such file or directory\n");
+}
+
+// Output that cannot be written fails the run, with the reason: the frames
+// were written, but not the line that says where.
+TEST(MainJob, AnUnwritableStandardOutputIsAnError)
+{
+    const std::string folder = TestFolder("full-output");
+    Streams full;
+    full.output = "/dev/full";
+    const Ran ran = Host({"--scene", Scene(folder, "")}, {}, 0, full);
+    EXPECT_EQ(ran.code, 1);
+    EXPECT_EQ(ran.err, "headless host: cannot write the standard output: No space left on device\n");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/frame0.png"));
+}
+
+// A 20 MB line is refused in memory near its size, quoted by its start, and
+// before the plug-in is loaded.
+TEST(MainJob, LongLinesRefusedInMemoryNearTheirSize)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory takes more address space than the limit";
+#endif
+    const std::string folder = TestFolder("long-lines");
+    const std::string name(20000000, 'x');
+    std::string numbers = "size";
+    for (int i = 0; i < 10000000; ++i)
+        numbers += " 1";
+    struct {
+        std::string line;
+        std::string message;
+    } cases[] = {
+        {numbers, "headless host: scene line 1: too many values: size <width> <height>\n"},
+        {"output " + name, "headless host: scene line 1: the output " + name.substr(0, 60) +
+                               "... (20000000 bytes) is too long: a name in it has 20000000 bytes, over the 255 "
+                               "a name may have\n"},
+        {"image Photo " + name, "headless host: scene line 1: cannot open " +
+                                    (folder + "/" + name).substr(0, 60) + "... (" +
+                                    std::to_string(folder.size() + 1 + name.size()) +
+                                    " bytes): a name in it has 20000000 bytes, over the 255 a name may have\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 20));
+        const std::string scene = folder + "/long.scene";
+        std::ofstream(scene) << c.line << "\n";
+        const Ran ran = Host({"--scene", scene}, {}, rlim_t{256} << 20);
+        EXPECT_EQ(ran.code, 1);
+        EXPECT_EQ(ran.err, c.message);
+    }
 }
 
 }  // namespace

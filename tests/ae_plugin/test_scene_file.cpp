@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "frame_fixture.h"
 #include "image_file.h"
 #include "scene_file.h"
@@ -62,7 +68,8 @@ TEST(SceneFile, Statements)
     EXPECT_EQ(scene.height, 180);
     EXPECT_EQ(scene.pixelAspect.num, 4);
     EXPECT_EQ(scene.pixelAspect.den, 3u);
-    EXPECT_EQ(scene.fps, 25);
+    EXPECT_EQ(scene.timeScale, 2500u);
+    EXPECT_EQ(scene.frameTicks, 100);
     EXPECT_EQ(scene.firstFrame, 3);
     EXPECT_EQ(scene.lastFrame, 12);
     EXPECT_EQ(scene.bitsPerChannel, 16);
@@ -115,9 +122,10 @@ TEST(SceneFile, OutputFollowsTheBitDepth)
 
 TEST(SceneFile, Refusals)
 {
+    using namespace std::string_literals;
     struct {
-        const char* text;
-        const char* message;
+        std::string text;
+        std::string message;
     } cases[] = {
         {"size 0 10\n", "scene line 1: an image side is 1 to 16384 pixels"},
         {"\nbits 12\n", "scene line 2: bits per channel are 8, 16 or 32"},
@@ -179,10 +187,87 @@ TEST(SceneFile, Refusals)
         // The mark is skipped at the start only.
         {"\xEF\xBB\xBFrender now\n", "scene line 1: not understood: render now"},
         {"size 64 36\n\xEF\xBB\xBFsize 64 36\n", "scene line 2: not understood: \xEF\xBB\xBFsize 64 36"},
+        // A NUL byte would cut the value at it.
+        {"size 6\0004 36\n"s, "scene line 1: the line holds a NUL byte"},
+        {"size 64 36\nparam Radius 1\0000\n"s, "scene line 2: the line holds a NUL byte"},
+        {"# a comment \0\n"s, "scene line 1: the line holds a NUL byte"},
+        // Rates the host's clock cannot hold exactly, and rates out of range.
+        {"fps 23.9760001\n", "scene line 1: the host's clock cannot hold '23.9760001' frames per second exactly "
+                             "(a frame of up to 10000 ticks): give a ratio such as 24000/1001"},
+        {"fps 30000/10007\n", "scene line 1: the host's clock cannot hold '30000/10007' frames per second exactly"},
+        {"fps 0.99\n", "scene line 1: frames per second are 1 to 1000"},
+        {"fps 1000.5\n", "scene line 1: frames per second are 1 to 1000"},
+        {"fps 24/0\n", "scene line 1: frames per second are 1 to 1000"},
+        {"fps -30\n", "scene line 1: frames per second are 1 to 1000, written as a decimal (23.976) or a ratio"},
+        {"fps 3e1\n", "scene line 1: frames per second are 1 to 1000, written as a decimal (23.976) or a ratio"},
+        {"fps 23.976/1\n", "scene line 1: '23.976/1' is no number"},
+        {"fps 24000/1001\nframes 0 2145338\n", "scene line 2: frames are -2145337 to 2145337: the host's clock "
+                                              "counts 1001 ticks a frame in 32 bits"},
+        {"frames -17179869 0\nfps 23.976\n", "scene line 1: frames are -17179868 to 17179868: the host's clock "
+                                             "counts 125 ticks a frame in 32 bits"},
+        // Values beyond 32 bits get their statement's reason.
+        {"frames 0 2000000000\n", "scene line 1: frames are -21474835 to 21474835"},
+        {"size 1e12 10\n", "scene line 1: an image side is 1 to 16384 pixels"},
+        {"pixel-aspect 1 3000000000\n", "scene line 1: a pixel aspect is two whole numbers, 1 to 2147483647"},
+        {"region 0 0 5000000000 10\n", "scene line 1: a region is a rectangle within the frame"},
+        {"downsample 1e300\n", "scene line 1: a downsample factor is 1 to 64"},
+        {"checker A 8 4 0 2 1 1 1 0 0 0\n", "scene line 1: a checker has 1 to its width of columns and 1 to its "
+                                           "height of rows"},
+        {"checker A 8 4 2 5 1 1 1 0 0 0\n", "scene line 1: a checker has 1 to its width of columns"},
+        // An output pattern names a file.
+        {"output sub/\n", "scene line 1: the output names a folder, not a file: sub/"},
+        {"output .\n", "scene line 1: the output names a folder, not a file: ."},
+        {"\noutput renders/..\n", "scene line 2: the output names a folder, not a file: renders/.."},
+        {"output\n", "scene line 1: no output file"},
+        {"image Photo\n", "scene line 1: too few values: image <name> <file>"},
+        // Far more words than any statement takes.
+        {"size" + std::string(100, ' ') + [] {
+             std::string many;
+             for (int i = 0; i < 100; ++i)
+                 many += " 1";
+             return many;
+         }(),
+         "scene line 1: too many values: size <width> <height>"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(testing::PrintToString(c.text));
         EXPECT_EQ(ParseError(c.text).rfind(c.message, 0), 0u) << ParseError(c.text);
+    }
+}
+
+// Frame rates as written, held exactly: a frame lasts frameTicks of
+// 1 / timeScale seconds, at least 100 ticks.
+TEST(SceneFile, FrameRatesHeldExactly)
+{
+    struct {
+        const char* fps;
+        std::uint32_t timeScale;
+        std::int32_t frameTicks;
+        std::int32_t maxFrame;
+    } cases[] = {
+        {"30", 3000, 100, 21474835},
+        {"25", 2500, 100, 21474835},
+        {"29.97", 2997, 100, 21474835},
+        {"23.976", 2997, 125, 17179868},
+        {"23.9760", 2997, 125, 17179868},
+        {"24000/1001", 24000, 1001, 2145337},
+        {"30000/1001", 30000, 1001, 2145337},
+        {"48/2", 2400, 100, 21474835},
+        {"12.5", 1250, 100, 21474835},
+        {"1", 100, 100, 21474835},
+        {"1000", 100000, 100, 21474835},
+        {"23.03125", 737 * 4, 128, 16777214},
+        {"999.9999", 9999999, 10000, 214747},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fps);
+        const std::string text = std::string("fps ") + c.fps + "\n";
+        const headless::Scene scene = Parse(text);
+        EXPECT_EQ(scene.timeScale, c.timeScale);
+        EXPECT_EQ(scene.frameTicks, c.frameTicks);
+        EXPECT_EQ(scene.MaxFrame(), c.maxFrame);
+        // The rate is the one written.
+        EXPECT_EQ(ParseError(text + "frames 0 " + std::to_string(c.maxFrame) + "\n"), "no error");
     }
 }
 
@@ -207,16 +292,55 @@ TEST(SceneFile, LineEndsAndByteOrderMark)
     }
 }
 
-// A message quotes the start of a long line or word, not all of it.
+// A message quotes the start of a long line or word, not all of it; a name
+// the system cannot take is refused as the scene is read.
 TEST(SceneFile, LongLinesQuotedByTheirStart)
 {
     const std::string word(1 << 20, 'x');
     for (const std::string& text : {"bogus " + word + "\n", "fps " + word + "\n", word + "\n",
-                                    "light Key " + word + " 0 0 0 0 0 0 1 1 1 1\n"}) {
+                                    "light Key " + word + " 0 0 0 0 0 0 1 1 1 1\n", "output " + word + "\n",
+                                    "output renders/" + word + "/f#.png\n", "image Photo " + word + ".png\n"}) {
         const std::string message = ParseError(text);
-        EXPECT_EQ(message.rfind("scene line 1: ", 0), 0u) << message.substr(0, 200);
+        EXPECT_EQ(message.rfind("scene ", 0), 0u) << message.substr(0, 200);
         EXPECT_LT(message.size(), 200u) << message.substr(0, 200);
         EXPECT_NE(message.find("xxxxxxxxxx... (10485"), std::string::npos) << message.substr(0, 200);
+    }
+    EXPECT_EQ(ParseError("output " + word + "\n"),
+              "scene line 1: the output " + word.substr(0, 60) + "... (1048576 bytes) is too long: a name in it "
+              "has 1048576 bytes, over the 255 a name may have");
+}
+
+// Output names up to the system's 255 bytes, with the frame number in them;
+// a longer one is refused before anything is set up.
+TEST(SceneFile, OutputNamesWithinTheSystemsLimit)
+{
+    struct {
+        std::string output;
+        const char* frames;
+        std::string message;  // empty: taken
+    } cases[] = {
+        {std::string(251, 'n') + ".png", "0 0", ""},
+        {std::string(252, 'n') + ".png", "0 0", "scene line 2: the output " + std::string(60, 'n') +
+                                                    "... (256 bytes) is too long: a name in it has 256 bytes, over "
+                                                    "the 255 a name may have"},
+        // The extension comes with the name.
+        {std::string(251, 'n'), "0 0", ""},
+        {std::string(252, 'n'), "0 0", "scene line 2: the output " + std::string(60, 'n') + "... (256 bytes)"},
+        // The longest frame number counts.
+        {std::string(246, 'n') + "#.png", "0 99999", ""},
+        {std::string(246, 'n') + "#.png", "-99999 0", "scene line 2: the output " + std::string(60, 'n') +
+                                                          "... (256 bytes) is too long"},
+        {"renders/" + std::string(251, 'n') + ".png", "0 0", ""},
+        {std::string(256, 'd') + "/f.png", "0 0", "scene line 2: the output " + std::string(60, 'd') +
+                                                      "... (262 bytes) is too long: a name in it has 256 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output.size());
+        const std::string message = ParseError(std::string("frames ") + c.frames + "\noutput " + c.output + "\n");
+        if (c.message.empty())
+            EXPECT_EQ(message, "no error");
+        else
+            EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     }
 }
 
@@ -472,6 +596,91 @@ TEST_F(SceneRunTest, UnknownParametersAndLayers)
     }
 }
 
+// A parameter takes exactly its number of values, as its type holds them; a
+// control that holds none takes nothing. Checked against the parameters the
+// plug-in registered.
+class SceneParamTest : public PluginTest {
+protected:
+    // The value the host would be given for the scene's one parameter line,
+    // or the message that refuses it.
+    std::string Resolve(const std::string& line, headless::ResolvedParam* resolved = nullptr)
+    {
+        const headless::Scene scene = Parse(line);
+        try {
+            const headless::ResolvedParam value =
+                headless::ResolveParam(scene.params.at(0), host->Params(), host->Comp());
+            if (resolved)
+                *resolved = value;
+        } catch (const std::runtime_error& failure) {
+            return failure.what();
+        }
+        return "taken";
+    }
+};
+
+TEST_F(SceneParamTest, ValueCountsByType)
+{
+    host->Comp().AddLayer(AEGP_ObjectType_AV, "Squares");
+    StartEffect();
+    const std::string longName(1 << 20, 'x');
+    struct {
+        std::string line;
+        std::string message;
+    } refused[] = {
+        {"param Radius 10 20\n", "scene line 1: Radius takes one number, not 2 values"},
+        {"param Rotation_Y 10 20 at 1\n", "scene line 1: Rotation Y takes one number, not 2 values"},
+        {"param Multisampling 2 3\n", "scene line 1: Multisampling takes one number, not 2 values"},
+        {"param Unlit_Only 1 0 1\n", "scene line 1: Unlit Only takes one number, not 3 values"},
+        {"param Position 10\n", "scene line 1: Position takes x y z, not 1 value"},
+        {"param Position 10 20\n", "scene line 1: Position takes x y z, not 2 values"},
+        {"param 11 1 2 3 4\n", "scene line 1: Position takes x y z, not 4 values"},
+        {"param Color 1\n", "scene line 1: Color takes red green blue [alpha], not 1 value"},
+        {"param Illumination_Color 1 0.5\n",
+         "scene line 1: Illumination Color takes red green blue [alpha], not 2 values"},
+        {"param Diffuse_Layer Squares Squares\n",
+         "scene line 1: Diffuse Layer takes one layer name or none, not 2 values"},
+        // The banner holds no value; folders are no parameters of their own.
+        {"param 1 5\n", "scene line 1: parameter 1 holds no value a scene can set"},
+        {"param Material 1\n", "scene line 1: the effect has no parameter Material"},
+        {"param 200 1\n", "scene line 1: the effect has no parameter 200"},
+        {"param " + longName + " 1\n", "scene line 1: the effect has no parameter " + longName.substr(0, 60) +
+                                           "... (1048576 bytes)"},
+        {"param Radius 1e999\n", "scene line 1: '1e999' is no number"},
+        {"param Color 0.3 0.6 x\n", "scene line 1: 'x' is no number"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        EXPECT_EQ(Resolve(c.line), c.message);
+    }
+
+    // Taken, each value as written.
+    struct {
+        const char* line;
+        std::uint32_t id;
+        std::vector<double> numbers;
+    } taken[] = {
+        {"param Radius 12.5\n", 16, {12.5, 0, 0, 0}},
+        {"param Position 10 -20 30.5\n", 11, {10, -20, 30.5, 0}},
+        // A colour of three values is opaque.
+        {"param Color 0.3 0.6 0.9\n", 202, {0.3, 0.6, 0.9, 1}},
+        {"param color 0.3 0.6 0.9 0.25\n", 202, {0.3, 0.6, 0.9, 0.25}},
+        {"param 2002 3 at 2\n", 2002, {3, 0, 0, 0}},
+        {"param Unlit-Only 1\n", 2003, {1, 0, 0, 0}},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.line);
+        headless::ResolvedParam resolved;
+        ASSERT_EQ(Resolve(c.line, &resolved), "taken");
+        EXPECT_EQ(resolved.id, c.id);
+        EXPECT_EQ(std::vector<double>(resolved.value.number, resolved.value.number + 4), c.numbers);
+    }
+    headless::ResolvedParam layer;
+    ASSERT_EQ(Resolve("param diffuse_layer Squares\n", &layer), "taken");
+    EXPECT_EQ(layer.value.layerId, host->Comp().layers.back().id);
+    ASSERT_EQ(Resolve("param Diffuse_Layer none\n", &layer), "taken");
+    EXPECT_EQ(layer.value.layerId, 0u);
+}
+
 // Values as a host keeps them: clamped to the range the plug-in registered,
 // and refused, naming the line, where the parameter's storage cannot hold them.
 TEST_F(SceneRunTest, ParameterValuesAsTheHostKeepsThem)
@@ -516,19 +725,19 @@ TEST_F(SceneRunTest, ParameterValuesAsTheHostKeepsThem)
     EXPECT_EQ(report.samples[1].sample.Number("time"), 925);
     EXPECT_EQ(report.samples[2].sample.Number("time"), 1851);
 
-    for (const char* line : {"param Rotation_Y 40000\n", "param Rotation_Y -32769 at 1\n"}) {
-        SCOPED_TRACE(line);
+    // Quoted as written, however close to the limit.
+    for (const char* value : {"40000", "-32769 at 1", "-32768.001", "4e4"}) {
+        SCOPED_TRACE(value);
         host = std::make_unique<headless::HeadlessHost>(PluginPath());
-        const headless::Scene refusedScene = Parse(std::string("\n") + line);
+        const headless::Scene refusedScene = Parse(std::string("\nparam Rotation_Y ") + value + "\n");
         headless::SceneRunner refused(*host, refusedScene);
         try {
             refused.Setup();
             ADD_FAILURE() << "stored";
         } catch (const std::runtime_error& failure) {
-            EXPECT_EQ(std::string(failure.what()).rfind(
-                          "scene line 2: Rotation Y: an angle in degrees is -32768 to 32767.99998, not ", 0),
-                      0u)
-                << failure.what();
+            const std::string written = std::string(value).substr(0, std::string(value).find(' '));
+            EXPECT_EQ(failure.what(),
+                      "scene line 2: Rotation Y: an angle in degrees is -32768 to 32767.99998, not " + written);
         }
     }
 }
@@ -632,6 +841,119 @@ TEST_F(SceneRunTest, AFolderThatCannotBeMadeIsAnError)
         EXPECT_EQ(std::string(failure.what()).rfind("cannot make the folder " + folder + "/file/frames: ", 0), 0u)
             << failure.what();
     }
+}
+
+// A rate with three decimals renders each frame at its own time: frame 23976
+// at 23.976 frames per second is 1000 s in, where the camera's key puts it.
+TEST_F(SceneRunTest, AFrameRateHeldExactly)
+{
+    const std::string folder = Folder("rate");
+    const headless::Scene scene = Parse("size 32 18\nfps 23.976\nframes 23976 23976\noutput " + folder +
+                                        "/r.pam\n"
+                                        "camera 0 9 -300 0 9 0 300 at 0\n"
+                                        "camera 2000 9 -300 2000 9 0 300 at 2000\n",
+                                        folder);
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    runner.RenderFrame(23976);
+    const FrameReport report = FrameReport::Parse(host->LastCommand().log);
+    ASSERT_EQ(report.samples.size(), 1u);
+    EXPECT_EQ(report.samples[0].sample.Number("time"), 23976.0 * 125);
+    EXPECT_EQ(host->Comp().timeScale, 2997u);
+    EXPECT_NEAR(report.samples[0].sample["eye"].at(0), 1000, 1e-3);
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+long OwnProcess()
+{
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+// A file whose name is as long as the system takes is written through a
+// temporary that fits too, and only the file is left.
+TEST(SceneOutput, LongNamesWrittenThroughTemporariesThatFit)
+{
+    const std::string folder = test_folder::Root() + "/scene-long-names";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 0, 5};
+    for (std::size_t length : {5, 200, 240, 243, 244, 251, 255}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".png";
+        headless::WriteFileBytes(bytes, folder + "/" + name);
+        EXPECT_EQ(Names(folder), std::vector<std::string>{name});
+        std::ifstream file(folder + "/" + name, std::ios::binary);
+        EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {}), bytes);
+        file.close();
+        std::filesystem::remove(folder + "/" + name);
+    }
+
+    // The longest process id and count; a name cut before a character of
+    // several bytes, never inside it.
+    const std::string accented = std::string(243, 'n') + "\xC3\xA9\xC3\xA9.png";
+    struct {
+        std::string name;
+        long process;
+        unsigned count;
+        std::string temporary;
+    } cases[] = {
+        {"f.png", 1234, 0, ".f.png.1234-0.part"},
+        {std::string(255, 'n'), 4194304, 4294967295u, "." + std::string(230, 'n') + ".4194304-4294967295.part"},
+        {accented, 7, 3, "." + std::string(243, 'n') + "\xC3\xA9.7-3.part"},
+        {accented, 77, 3, "." + std::string(243, 'n') + ".77-3.part"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::string temporary = headless::TemporaryName(c.name, c.process, c.count);
+        EXPECT_EQ(temporary, c.temporary);
+        EXPECT_LE(temporary.size(), 255u);
+    }
+}
+
+// Temporaries that writers killed part way left behind go with the next
+// frame written there; those of running processes, and other files, stay.
+TEST_F(SceneRunTest, StaleTemporariesOfEndedWritersRemoved)
+{
+    const std::string folder = Folder("stale");
+    // No process has this id: beyond any system's range of process ids.
+    const std::string gone = "999999996";
+    const std::string own = std::to_string(OwnProcess());
+    const std::string folderNamedSo = ".d.png." + gone + "-0.part";
+    std::filesystem::create_directories(folder + "/" + folderNamedSo);
+    const std::vector<std::string> stale = {".f.png." + gone + "-0.part", ".f.png." + gone + "-17.part",
+                                            ".other frame.exr." + gone + "-3.part"};
+    const std::vector<std::string> keptFiles = {".f.png." + own + "-2.part",  // a running process's
+                                                "f.png." + gone + "-0.part",  // not hidden
+                                                ".f.png." + gone + "-0.partial",
+                                                ".f.png.x" + gone + "-0.part",
+                                                "." + gone + "-0.part",
+                                                "notes.txt"};
+    for (const std::string& name : stale)
+        std::ofstream(folder + "/" + name) << "part of a frame";
+    for (const std::string& name : keptFiles)
+        std::ofstream(folder + "/" + name) << "kept";
+
+    const headless::Scene scene = Parse("size 32 18\noutput " + folder + "/f.pam\n");
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    runner.RenderFrame(0);
+    std::vector<std::string> expected = keptFiles;
+    expected.push_back(folderNamedSo);
+    expected.push_back("f.pam");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,19 @@ struct ParamValue {
     static ParamValue Point3D(double x, double y, double z);
     static ParamValue Color(double red, double green, double blue, double alpha = 1.0);
     static ParamValue Layer(std::uint32_t layerId);
+};
+
+// A value beyond what a parameter's storage holds: the range it must lie in
+// and which of the parameter's values it was.
+class ValueOutOfRange : public std::out_of_range {
+public:
+    ValueOutOfRange(const std::string& range, int index, double value);
+    const std::string& Range() const { return range; }
+    int Index() const { return index; }
+
+private:
+    std::string range;
+    int index;
 };
 
 // A parameter as the plug-in registered it.

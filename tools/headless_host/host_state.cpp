@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,6 +247,23 @@ const HostLayer* HostState::ChosenLayer(const EffectInstance& instance, std::int
     return value.layerId ? composition.LayerById(value.layerId) : nullptr;
 }
 
+namespace {
+
+// The shortest text that reads back as the value: -32768.001, not -32768.
+std::string Exactly(double value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+}  // namespace
+
+ValueOutOfRange::ValueOutOfRange(const std::string& range, int index, double value)
+    : std::out_of_range(range + ", not " + Exactly(value)), range(range), index(index)
+{
+}
+
 ParamValue HostState::Stored(std::int32_t index, ParamValue value) const
 {
     const PF_ParamDef& def = params.at(static_cast<std::size_t>(index) - 1).def;
@@ -253,11 +271,8 @@ ParamValue HostState::Stored(std::int32_t index, ParamValue value) const
         // 16.16 fixed point in 32 bits.
         constexpr double limit = 32768.0;
         for (int i = 0; i < count; ++i)
-            if (!(value.number[i] >= -limit && value.number[i] * 65536.0 <= 2147483647.0)) {
-                char given[32];
-                std::snprintf(given, sizeof given, "%g", value.number[i]);
-                throw std::out_of_range(std::string(what) + " is -32768 to 32767.99998, not " + given);
-            }
+            if (!(value.number[i] >= -limit && value.number[i] * 65536.0 <= 2147483647.0))
+                throw ValueOutOfRange(std::string(what) + " is -32768 to 32767.99998", i, value.number[i]);
     };
     switch (def.param_type) {
     case PF_Param_FLOAT_SLIDER:

@@ -14,7 +14,9 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -33,6 +35,42 @@ long ProcessId()
 #else
     return static_cast<long>(getpid());
 #endif
+}
+
+// Whether a process of that id runs; one we may not signal runs.
+bool ProcessRuns(long process)
+{
+#ifdef _WIN32
+    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+    if (!handle)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+    CloseHandle(handle);
+    return running;
+#else
+    return kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+// The writing process of one of our temporaries: ".<name>.<process>-<count>.part";
+// 0 for any other name.
+long TemporaryProcess(const std::string& name)
+{
+    const std::string end = ".part";
+    if (name.size() < 2 + end.size() || name[0] != '.' || name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return 0;
+    const std::size_t dash = name.find_last_of('-', name.size() - end.size());
+    const std::size_t dot = dash == std::string::npos || dash == 0 ? std::string::npos : name.find_last_of('.', dash);
+    if (dot == std::string::npos || dot == 0)
+        return 0;
+    const auto digits = [&](std::size_t from, std::size_t to) {
+        return to > from && to - from <= 9 &&
+               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.begin() + static_cast<std::ptrdiff_t>(to),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(dot + 1, dash) || !digits(dash + 1, name.size() - end.size()))
+        return 0;
+    return std::stol(name.substr(dot + 1, dash - dot - 1));
 }
 
 // A portable arbitrary map of 16-bit RGBA, big-endian samples.
@@ -87,8 +125,7 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& p
     static std::atomic<unsigned> written{0};
     const std::filesystem::path final = std::filesystem::path(path);
     std::filesystem::path part = final;
-    part.replace_filename("." + final.filename().string() + "." + std::to_string(ProcessId()) + "-" +
-                          std::to_string(written++) + ".part");
+    part.replace_filename(TemporaryName(final.filename().string(), ProcessId(), written++));
     const auto fail = [&](const std::string& reason) {
         std::error_code ignored;
         std::filesystem::remove(part, ignored);
@@ -115,6 +152,33 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& p
     std::filesystem::rename(part, final, error);
     if (error)
         fail(error.message());
+}
+
+std::string TemporaryName(const std::string& name, long process, unsigned count)
+{
+    const std::string tail = "." + std::to_string(process) + "-" + std::to_string(count) + ".part";
+    constexpr std::size_t mostName = 255;
+    std::size_t keep = std::min(name.size(), mostName - 1 - tail.size());
+    // Cut before a UTF-8 continuation byte, never inside a character.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + name.substr(0, keep) + tail;
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& folder)
+{
+    // A folder that cannot be listed, or a temporary that cannot be removed,
+    // is left as it is: neither keeps a frame from being written, and the
+    // write itself reports a folder it cannot write.
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const long process = TemporaryProcess(name);
+        if (process > 0 && process != ProcessId() && entry->is_regular_file(error) && !ProcessRuns(process))
+            std::filesystem::remove(entry->path(), error);
+        error.clear();
+    }
 }
 
 bool HasExtension(const std::string& path, const std::string& extension)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& p
 // written, errno set when short).
 using ByteWriter = std::function<std::size_t(std::FILE*, const std::uint8_t*, std::size_t)>;
 void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path, const ByteWriter& write);
+// The temporary name WriteFileBytes gives a file of that name: hidden, the
+// name (cut to leave room within the system's 255-byte names), the writing
+// process and a count.
+std::string TemporaryName(const std::string& name, long process, unsigned count);
+// Removes the temporaries of WriteFileBytes that writers whose process has
+// ended (a kill) left in the folder; those of running processes stay.
+void RemoveStaleTemporaries(const std::filesystem::path& folder);
 // A render's output, at its bit depth; PNG files take its bytes as they are.
 std::vector<std::uint8_t> EncodeImage(const RenderedPixels& pixels, const std::string& path);
 

@@ -3,8 +3,11 @@
 // renders a scene file, or the built-in scene, into image files (see
 // README.md). What the host noticed the plug-in do wrong ends the report.
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -88,9 +91,7 @@ int RunScript(const std::string& pluginPath, std::istream& script)
     return Faults(host) == 0 && ran ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     // --timings, after the plug-in: the time of each stage of a scene's setup
     // and frames.
@@ -129,4 +130,24 @@ int main(int argc, char** argv)
         std::cerr << "headless host: " << failure.what() << "\n";
         return 1;
     }
+}
+
+// Output that cannot be written (a full disk) is an error:
+// the line saying where the frames went would be lost.
+int OutputWritten(int code)
+{
+    errno = 0;
+    std::cout.flush();
+    const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (!failed)
+        return code;
+    std::cerr << "headless host: cannot write the standard output: " << std::strerror(errno ? errno : EIO) << "\n";
+    return code != 0 ? code : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return OutputWritten(Run(argc, argv));
 }

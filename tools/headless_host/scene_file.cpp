@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <istream>
+#include <limits>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 
@@ -75,10 +77,39 @@ bool ReadLine(std::istream& text, std::string& line)
     }
 }
 
+#ifdef _WIN32
+constexpr const char* separators = "/\\";
+#else
+constexpr const char* separators = "/";
+#endif
+
+// A statement takes at most this many words; the words of a longer line are
+// not all kept, so that memory stays near the line's size.
+constexpr std::size_t mostWords = 24;
+
+// Splits a line at blanks into at most `most` words; true when words were
+// left over.
+constexpr const char* blanks = " \t\n\v\f\r";
+
+bool SplitWords(const std::string& line, std::size_t most, std::vector<std::string>& words)
+{
+    words.clear();
+    std::size_t at = line.find_first_not_of(blanks);
+    while (at != std::string::npos) {
+        if (words.size() == most)
+            return true;
+        const std::size_t end = line.find_first_of(blanks, at);
+        words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? end : line.find_first_not_of(blanks, end);
+    }
+    return false;
+}
+
 // The statement's words after the first, and what remains of the line.
 struct Statement {
     int line;
     std::vector<std::string> words;
+    bool more = false;  // words beyond those kept
 
     double Number(std::size_t at) const
     {
@@ -91,11 +122,23 @@ struct Statement {
         return value;
     }
 
-    std::int32_t Integer(std::size_t at) const
+    // A whole number. One beyond what a double holds exactly reads as the
+    // largest such, which each statement's range refuses with its reason.
+    std::int64_t Whole(std::size_t at) const
     {
         const double value = Number(at);
-        if (value != std::floor(value) || std::fabs(value) > 1e9)
+        if (value != std::floor(value))
             Fail(line, "'" + TextStart(words[at]) + "' is no whole number");
+        constexpr double exact = 9007199254740992.0;  // 2^53
+        return static_cast<std::int64_t>(std::clamp(value, -exact, exact));
+    }
+
+    // A whole number from min to max; else `range` is the reason.
+    std::int32_t Whole(std::size_t at, std::int64_t min, std::int64_t max, const std::string& range) const
+    {
+        const std::int64_t value = Whole(at);
+        if (value < min || value > max)
+            Fail(line, range);
         return static_cast<std::int32_t>(value);
     }
 
@@ -108,7 +151,7 @@ struct Statement {
     // Refuses a count of values outside min to max, showing the form.
     void Values(std::size_t min, std::size_t max, const char* form) const
     {
-        if (words.size() < min || words.size() > max)
+        if (words.size() < min || words.size() > max || more)
             Fail(line, std::string(words.size() < min ? "too few" : "too many") + " values: " + form);
     }
 
@@ -173,6 +216,9 @@ std::int32_t LightType(const Statement& s, const std::string& word)
 
 void ParseLight(Scene& scene, Statement& s)
 {
+    const char* const form = "a light is: light <name> <type> <x y z> <target x y z> <intensity> <r g b>";
+    if (s.more)
+        Fail(s.line, form);
     double seconds = 0.0;
     const bool keyed = s.TakeTime(seconds);
     const bool shadows = s.TakeFlag("shadows");
@@ -185,7 +231,7 @@ void ParseLight(Scene& scene, Statement& s)
         s.words.erase(coneWord, coneWord + std::min<std::ptrdiff_t>(3, s.words.end() - coneWord));
     }
     if (s.words.size() != 12)
-        Fail(s.line, "a light is: light <name> <type> <x y z> <target x y z> <intensity> <r g b>");
+        Fail(s.line, form);
 
     auto found = std::find_if(scene.lights.begin(), scene.lights.end(),
                               [&](const SceneLight& l) { return l.name == s.words[0]; });
@@ -213,11 +259,14 @@ void ParseLight(Scene& scene, Statement& s)
 
 void ParseCamera(Scene& scene, Statement& s)
 {
+    const char* const form = "a camera is: camera <x y z> <target x y z> <zoom>";
+    if (s.more)
+        Fail(s.line, form);
     double seconds = 0.0;
     const bool keyed = s.TakeTime(seconds);
     const bool orthographic = s.TakeFlag("orthographic");
     if (s.words.size() != 7)
-        Fail(s.line, "a camera is: camera <x y z> <target x y z> <zoom>");
+        Fail(s.line, form);
     if (scene.camera.present && !keyed)
         Fail(s.line, "a second camera line needs 'at <seconds>'");
     ScenePose pose;
@@ -242,10 +291,66 @@ void AddLayer(Scene& scene, const Statement& s, HostImage image)
 
 std::int32_t ImageSide(const Statement& s, std::size_t at)
 {
-    const std::int32_t side = s.Integer(at);
-    if (side < 1 || side > maxImageSide)
-        Fail(s.line, "an image side is 1 to " + std::to_string(maxImageSide) + " pixels");
-    return side;
+    return s.Whole(at, 1, maxImageSide, "an image side is 1 to " + std::to_string(maxImageSide) + " pixels");
+}
+
+// The frame rate as written, a decimal (23.976) or a ratio (24000/1001),
+// held exactly by the host's clock: frames of frameTicks ticks of
+// 1 / timeScale seconds, at least 100 ticks, room for the times of
+// motion-blur samples within a frame.
+void ParseRate(Scene& scene, const Statement& s)
+{
+    const std::string& word = s.words.at(0);
+    const auto digits = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string range = "frames per second are 1 to 1000";
+    const std::string inexact = "the host's clock cannot hold '" + TextStart(word) +
+                                "' frames per second exactly (a frame of up to 10000 ticks): give a ratio "
+                                "such as 24000/1001";
+    std::uint64_t num = 0;
+    std::uint64_t den = 1;
+    const std::size_t slash = word.find('/');
+    const std::size_t dot = word.find('.');
+    std::string whole = word.substr(0, std::min(slash, dot));
+    std::string fraction = slash != std::string::npos ? word.substr(slash + 1)
+                           : dot != std::string::npos ? word.substr(dot + 1)
+                                                      : std::string();
+    const bool ratio = slash != std::string::npos;
+    if (!digits(whole) || !digits(fraction) || (ratio && (whole.empty() || fraction.empty())) ||
+        (ratio && dot != std::string::npos) || whole.size() + fraction.size() == 0) {
+        s.Number(0);
+        Fail(s.line, range + ", written as a decimal (23.976) or a ratio (24000/1001)");
+    }
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    if (ratio) {
+        fraction.erase(0, std::min(fraction.find_first_not_of('0'), fraction.size()));
+        // Beyond 18 digits a side, the ratio is no rate of 1 to 1000 or no clock's.
+        if (whole.size() > 18 || fraction.size() > 18)
+            Fail(s.line, whole.size() > fraction.size() + 3 || fraction.empty() ? range : inexact);
+        num = whole.empty() ? 0 : std::stoull(whole);
+        den = fraction.empty() ? 0 : std::stoull(fraction);
+    } else {
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+        if (whole.size() > 4)
+            Fail(s.line, range);
+        // n / 10^k in lowest terms keeps at least 2^k or 5^k as its denominator.
+        if (fraction.size() > 13)
+            Fail(s.line, inexact);
+        for (std::size_t i = 0; i < fraction.size(); ++i)
+            den *= 10;
+        num = (whole.empty() ? 0 : std::stoull(whole)) * den + (fraction.empty() ? 0 : std::stoull(fraction));
+    }
+    if (den == 0 || num < den || num / den > 1000 || (num / den == 1000 && num % den != 0))
+        Fail(s.line, range);
+    const std::uint64_t common = std::gcd(num, den);
+    num /= common;
+    den /= common;
+    if (den > 10000)
+        Fail(s.line, inexact);
+    const std::uint64_t ticks = den * ((100 + den - 1) / den);
+    scene.frameTicks = static_cast<std::int32_t>(ticks);
+    scene.timeScale = static_cast<std::uint32_t>(num * (ticks / den));
 }
 
 // An image or composition of these sides, before its pixels are made.
@@ -293,21 +398,34 @@ Scene ParseScene(std::istream& text, const std::string& folder)
     Scene scene;
     scene.output = "frame_####";
     std::string line;
+    std::vector<std::string> words;
     int number = 0;
+    std::int64_t frames[2] = {0, 0};
+    int framesLine = 0;
+    std::int64_t region[4] = {0, 0, 0, 0};
     while (ReadLine(text, line)) {
         ++number;
+        // A NUL would end the value at it wherever the text is handed on.
+        if (line.find('\0') != std::string::npos)
+            Fail(number, "the line holds a NUL byte");
         // A byte-order mark may start a UTF-8 file.
         if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
             line.erase(0, 3);
         // A comment is a line of its own: '#' also stands in output patterns
         // and file names, so no statement ends in a comment.
-        std::istringstream words(line);
-        std::string command;
-        if (!(words >> command) || command[0] == '#')
+        const std::size_t start = line.find_first_not_of(blanks);
+        if (start == std::string::npos || line[start] == '#')
             continue;
-        Statement s{number, {}};
-        for (std::string word; words >> word;)
-            s.words.push_back(word);
+        SplitWords(line, 1, words);
+        const std::string command = words[0];
+        // An output pattern and an image's file are the rest of the line,
+        // not words.
+        const bool rest = command == "output" || command == "image";
+        const bool more = SplitWords(line, command == "output" ? 1 : rest ? 2 : mostWords + 1, words) && !rest;
+        Statement s{number,
+                    std::vector<std::string>(std::make_move_iterator(words.begin() + 1),
+                                             std::make_move_iterator(words.end())),
+                    more};
         if (command != "output" && command != "image")
             for (const std::string& word : s.words)
                 if (word[0] == '#')
@@ -320,46 +438,50 @@ Scene ParseScene(std::istream& text, const std::string& folder)
             CheckSize(s, scene.width, scene.height, "the composition");
         } else if (command == "pixel-aspect") {
             s.Values(2, 2, "pixel-aspect <num> <den>");
-            const std::int32_t num = s.Integer(0);
-            const std::int32_t den = s.Integer(1);
-            if (num < 1 || den < 1)
-                Fail(number, "a pixel aspect is two whole numbers above 0");
+            const std::string range = "a pixel aspect is two whole numbers, 1 to 2147483647";
+            const std::int32_t num = s.Whole(0, 1, 0x7FFFFFFF, range);
+            const std::int32_t den = s.Whole(1, 1, 0x7FFFFFFF, range);
             scene.pixelAspect = {num, static_cast<std::uint32_t>(den)};
         } else if (command == "fps") {
             s.Values(1, 1, "fps <frames per second>");
-            scene.fps = s.Number(0);
-            if (scene.fps < 1 || scene.fps > 1000)
-                Fail(number, "frames per second are 1 to 1000");
+            ParseRate(scene, s);
         } else if (command == "frames") {
             s.Values(2, 2, "frames <first> <last>");
-            scene.firstFrame = s.Integer(0);
-            scene.lastFrame = s.Integer(1);
-            if (scene.lastFrame < scene.firstFrame)
+            frames[0] = s.Whole(0);
+            frames[1] = s.Whole(1);
+            if (frames[1] < frames[0])
                 Fail(number, "the last frame comes before the first");
-            if (scene.firstFrame < -maxSceneFrame || scene.lastFrame > maxSceneFrame)
-                Fail(number, "frames are -" + std::to_string(maxSceneFrame) + " to " +
-                                 std::to_string(maxSceneFrame) + ": the host's clock counts " +
-                                 std::to_string(sceneFrameTicks) + " ticks a frame in 32 bits");
+            framesLine = number;
         } else if (command == "bits") {
             s.Values(1, 1, "bits <8|16|32>");
-            scene.bitsPerChannel = s.Integer(0);
-            if (scene.bitsPerChannel != 8 && scene.bitsPerChannel != 16 && scene.bitsPerChannel != 32)
+            const std::int64_t bits = s.Whole(0);
+            if (bits != 8 && bits != 16 && bits != 32)
                 Fail(number, "bits per channel are 8, 16 or 32");
+            scene.bitsPerChannel = static_cast<std::int32_t>(bits);
         } else if (command == "downsample") {
             s.Values(1, 2, "downsample <x> [<y>]");
-            scene.downsampleX = s.Integer(0);
-            scene.downsampleY = s.words.size() == 2 ? s.Integer(1) : scene.downsampleX;
-            if (scene.downsampleX < 1 || scene.downsampleY < 1 || scene.downsampleX > 64 ||
-                scene.downsampleY > 64)
-                Fail(number, "a downsample factor is 1 to 64");
+            const std::string range = "a downsample factor is 1 to 64";
+            scene.downsampleX = s.Whole(0, 1, 64, range);
+            scene.downsampleY = s.words.size() == 2 ? s.Whole(1, 1, 64, range) : scene.downsampleX;
         } else if (command == "region") {
             s.Values(4, 4, "region <left> <top> <right> <bottom>");
-            scene.region = {s.Integer(0), s.Integer(1), s.Integer(2), s.Integer(3)};
+            for (std::size_t i = 0; i < 4; ++i)
+                region[i] = s.Whole(i);
             scene.regionLine = number;
         } else if (command == "output") {
             scene.output = Rest(line, 1);
+            scene.outputLine = number;
             if (scene.output.empty())
                 Fail(number, "no output file");
+            // A pattern names a file: a folder would get a hidden file
+            // named after the extension.
+            const std::size_t separator = scene.output.find_last_of(separators);
+            const std::string name = scene.output.substr(separator == std::string::npos ? 0 : separator + 1);
+            if (name.empty() || name == "." || name == "..")
+                Fail(number, "the output names a folder, not a file: " + TextStart(scene.output));
+            const std::string tooLong = PathTooLong(scene.output);
+            if (!tooLong.empty())
+                Fail(number, "the output " + TextStart(scene.output) + " is too long: " + tooLong);
         } else if (command == "motion-blur") {
             s.Values(1, 2, "motion-blur <shutter angle> [<phase>]");
             scene.motionBlur = true;
@@ -371,10 +493,16 @@ Scene ParseScene(std::istream& text, const std::string& folder)
                 scene.shutterPhase > 360)
                 Fail(number, "a shutter angle is 0 to 720 degrees, its phase -360 to 360");
         } else if (command == "image") {
-            s.Values(2, SIZE_MAX, "image <name> <file>");
+            const std::string file = Rest(line, 2);
+            if (file.empty())
+                Fail(number, "too few values: image <name> <file>");
+            const std::string path = InFolder(folder, file);
+            const std::string tooLong = PathTooLong(path);
+            if (!tooLong.empty())
+                Fail(number, "cannot open " + TextStart(path) + ": " + tooLong);
             HostImage image;
             try {
-                image = ReadImage(InFolder(folder, Rest(line, 2)));
+                image = ReadImage(path);
             } catch (const std::runtime_error& failure) {
                 Fail(number, failure.what());
             }
@@ -385,9 +513,14 @@ Scene ParseScene(std::istream& text, const std::string& folder)
                                     static_cast<float>(s.Number(7))};
             const float second[3] = {static_cast<float>(s.Number(8)), static_cast<float>(s.Number(9)),
                                      static_cast<float>(s.Number(10))};
-            CheckSize(s, ImageSide(s, 1), ImageSide(s, 2), "the layer");
-            AddLayer(scene, s, CheckerImage(ImageSide(s, 1), ImageSide(s, 2), s.Integer(3), s.Integer(4),
-                                            first, second));
+            const std::int32_t width = ImageSide(s, 1);
+            const std::int32_t height = ImageSide(s, 2);
+            CheckSize(s, width, height, "the layer");
+            // A square is a pixel or more.
+            const std::string squares = "a checker has 1 to its width of columns and 1 to its height of rows";
+            const std::int32_t columns = s.Whole(3, 1, width, squares);
+            const std::int32_t rows = s.Whole(4, 1, height, squares);
+            AddLayer(scene, s, CheckerImage(width, height, columns, rows, first, second));
         } else if (command == "sky") {
             s.Values(3, 3, "sky <name> <w> <h>");
             CheckSize(s, ImageSide(s, 1), ImageSide(s, 2), "the layer");
@@ -399,11 +532,12 @@ Scene ParseScene(std::istream& text, const std::string& folder)
         } else if (command == "param") {
             SceneParam param;
             param.line = number;
+            s.Values(2, 7, "param <id or name> <values...> [at <s>]");
             param.keyframe = s.TakeTime(param.seconds);
             s.Values(2, 5, "param <id or name> <values...> [at <s>]");
             param.parameter = s.words[0];
             param.values.assign(s.words.begin() + 1, s.words.end());
-            scene.params.push_back(param);
+            scene.params.push_back(std::move(param));
         } else {
             Fail(number, "not understood: " + TextStart(line));
         }
@@ -411,11 +545,22 @@ Scene ParseScene(std::istream& text, const std::string& folder)
     if (text.bad())
         Fail(number + 1, "the text could not be read");
 
-    const PF_LRect& r = scene.region;
-    if (scene.regionLine != 0 &&
-        (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > scene.width ||
-         r.bottom > scene.height))
-        Fail(scene.regionLine, "a region is a rectangle within the frame: left top right bottom");
+    // The clock holds the frames' times once the rate is known.
+    const std::int32_t maxFrame = scene.MaxFrame();
+    if (framesLine != 0 && (frames[0] < -maxFrame || frames[1] > maxFrame))
+        Fail(framesLine, "frames are -" + std::to_string(maxFrame) + " to " + std::to_string(maxFrame) +
+                             ": the host's clock counts " + std::to_string(scene.frameTicks) +
+                             " ticks a frame in 32 bits");
+    scene.firstFrame = static_cast<std::int32_t>(frames[0]);
+    scene.lastFrame = static_cast<std::int32_t>(frames[1]);
+
+    if (scene.regionLine != 0) {
+        if (region[0] < 0 || region[1] < 0 || region[0] >= region[2] || region[1] >= region[3] ||
+            region[2] > scene.width || region[3] > scene.height)
+            Fail(scene.regionLine, "a region is a rectangle within the frame: left top right bottom");
+        scene.region = {static_cast<std::int32_t>(region[0]), static_cast<std::int32_t>(region[1]),
+                        static_cast<std::int32_t>(region[2]), static_cast<std::int32_t>(region[3])};
+    }
 
     // The output's format follows the bit depth; a PAM file of 16 bits takes
     // any, for builds without the libraries.
@@ -424,11 +569,36 @@ Scene ParseScene(std::istream& text, const std::string& folder)
     if (!pam && !HasExtension(scene.output, ".png") && !HasExtension(scene.output, ".exr"))
         scene.output += deep ? ".exr" : ".png";
     if (!pam && HasExtension(scene.output, ".exr") != deep)
-        throw std::runtime_error("scene output " + scene.output +
+        throw std::runtime_error("scene output " + TextStart(scene.output) +
                                  ": 8 and 16 bits go to .png files, 32 bits to .exr files");
     if (scene.output.find('#') == std::string::npos && scene.firstFrame != scene.lastFrame)
         scene.output.insert(scene.output.size() - 4, "_####");
+    // Refused here, before anything is set up, rather than at the first frame.
+    for (std::int32_t frame : {scene.firstFrame, scene.lastFrame}) {
+        const std::string path = scene.FramePath(frame);
+        const std::string tooLong = PathTooLong(path);
+        if (!tooLong.empty())
+            Fail(scene.outputLine, "the output " + TextStart(path) + " is too long: " + tooLong);
+    }
     return scene;
+}
+
+std::string PathTooLong(const std::string& path)
+{
+    constexpr std::size_t mostName = 255;
+    constexpr std::size_t mostPath = 4095;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find_first_of(separators, start), path.size());
+        if (end - start > mostName)
+            return "a name in it has " + std::to_string(end - start) + " bytes, over the " +
+                   std::to_string(mostName) + " a name may have";
+        start = end + 1;
+    }
+    if (path.size() > mostPath)
+        return "it has " + std::to_string(path.size()) + " bytes, over the " + std::to_string(mostPath) +
+               " a path may have";
+    return std::string();
 }
 
 Scene LoadScene(const std::string& path)
@@ -438,21 +608,34 @@ Scene LoadScene(const std::string& path)
                                  reason);
     };
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    if (type == std::filesystem::file_type::directory)
         fail("it is a folder, not a file");
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
         fail(std::strerror(errno));
     std::string text;
+    // A file's size ahead: its text is read into one block, not grown.
+    if (type == std::filesystem::file_type::regular) {
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size < text.max_size())
+            text.reserve(static_cast<std::size_t>(size));
+    }
     char buffer[1 << 16];
     std::size_t read;
     while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
         text.append(buffer, read);
     if (std::ferror(file.get()))
         fail(std::strerror(errno));
-    std::istringstream in(std::move(text));
+    // Read where it lies, not copied into a stream of its own.
+    struct InPlace : std::streambuf {
+        explicit InPlace(std::string& text) { setg(text.data(), text.data(), text.data() + text.size()); }
+    } inPlace(text);
+    std::istream in(&inPlace);
+    // A pipe or the standard input has no folder of its own.
     const std::size_t slash = path.find_last_of("/\\");
-    return ParseScene(in, slash == std::string::npos ? std::string() : path.substr(0, slash));
+    const bool inFolder = type == std::filesystem::file_type::regular && slash != std::string::npos;
+    return ParseScene(in, inFolder ? path.substr(0, slash) : std::string());
 }
 
 }  // namespace headless

@@ -55,7 +55,11 @@ struct Scene {
     std::int32_t width = 1280;
     std::int32_t height = 720;
     A_Ratio pixelAspect{1, 1};
-    double fps = 30.0;
+    // The host's clock: a frame lasts frameTicks of 1 / timeScale seconds,
+    // which holds the frame rate exactly (30: 3000 and 100; 23.976: 2997 and
+    // 125; 24000/1001: 24000 and 1001).
+    std::uint32_t timeScale = 3000;
+    std::int32_t frameTicks = 100;
     std::int32_t firstFrame = 0;
     std::int32_t lastFrame = 0;
     std::int32_t bitsPerChannel = 8;
@@ -65,6 +69,7 @@ struct Scene {
     PF_LRect region{0, 0, 0, 0};
     int regionLine = 0;
     std::string output;  // a pattern: runs of '#' become the frame number
+    int outputLine = 0;
     bool motionBlur = false;
     double shutterAngle = 180.0;
     double shutterPhase = -90.0;
@@ -75,13 +80,10 @@ struct Scene {
 
     // The file of a frame: the output pattern with the frame number in it.
     std::string FramePath(std::int32_t frame) const;
+    // The host interface holds times in 32 bits: a scene's frames are within
+    // -MaxFrame() to MaxFrame(), so that every time of a frame's samples fits.
+    std::int32_t MaxFrame() const { return 0x7FFFFFFF / frameTicks - 1; }
 };
-
-// Frames are sceneFrameTicks ticks of the host's clock, whose times the
-// host interface holds in 32 bits: a scene's frames are within
-// -maxSceneFrame to maxSceneFrame, so that every time of a frame's samples fits.
-constexpr std::int32_t sceneFrameTicks = 100;
-constexpr std::int32_t maxSceneFrame = 0x7FFFFFFF / sceneFrameTicks - 1;
 
 // Reads a scene; the image files it reads are relative to `folder`, the
 // output relative to the current folder. Raises std::runtime_error naming the
@@ -89,7 +91,13 @@ constexpr std::int32_t maxSceneFrame = 0x7FFFFFFF / sceneFrameTicks - 1;
 // a UTF-8 byte-order mark at the start is skipped.
 Scene ParseScene(std::istream& text, const std::string& folder);
 // A folder, a file it cannot open or read raise an error naming the path.
+// Images are found relative to the file's folder; for a scene that is no
+// regular file (a pipe, the standard input), relative to the current folder.
 Scene LoadScene(const std::string& path);
+
+// Why the system cannot take the path, or empty: a name in it over 255
+// bytes, or the whole over 4095. A message quotes such a path by its start.
+std::string PathTooLong(const std::string& path);
 
 // The start of a text that a message quotes: a long one is cut.
 std::string TextStart(const std::string& text);

@@ -35,6 +35,40 @@ std::string Normalized(const std::string& name)
     return result;
 }
 
+// What a parameter of the type takes, by how many values; none for those
+// that hold no value a scene can give.
+struct ValueForm {
+    std::size_t least;
+    std::size_t most;
+    const char* text;
+};
+
+const ValueForm* FormOf(PF_ParamType type)
+{
+    static const ValueForm number{1, 1, "one number"};
+    static const ValueForm point{2, 2, "x y"};
+    static const ValueForm point3D{3, 3, "x y z"};
+    static const ValueForm color{3, 4, "red green blue [alpha]"};
+    static const ValueForm layer{1, 1, "one layer name or none"};
+    switch (type) {
+    case PF_Param_FLOAT_SLIDER:
+    case PF_Param_ANGLE:
+    case PF_Param_POPUP:
+    case PF_Param_CHECKBOX:
+        return &number;
+    case PF_Param_POINT:
+        return &point;
+    case PF_Param_POINT_3D:
+        return &point3D;
+    case PF_Param_COLOR:
+        return &color;
+    case PF_Param_LAYER:
+        return &layer;
+    default:
+        return nullptr;
+    }
+}
+
 A_Ratio Ratio(double value)
 {
     return {static_cast<std::int32_t>(std::lround(value * 100.0)), 100};
@@ -94,8 +128,8 @@ void SceneRunner::Setup()
     comp.width = scene.width;
     comp.height = scene.height;
     comp.pixelAspect = scene.pixelAspect;
-    comp.timeScale = static_cast<std::uint32_t>(std::lround(scene.fps * sceneFrameTicks));
-    comp.frameTicks = sceneFrameTicks;
+    comp.timeScale = scene.timeScale;
+    comp.frameTicks = scene.frameTicks;
     HostLayer& effectLayer = comp.layers.at(comp.effectLayer);
     // An opaque black solid already there is kept: a frame-sized image is a
     // large share of a one-frame run. The layers' pixels are made on a thread
@@ -159,22 +193,26 @@ void SceneRunner::Setup()
                  << Milliseconds(globalSeconds) << ")\n";
 }
 
-void SceneRunner::SetParam(const SceneParam& param)
+ResolvedParam ResolveParam(const SceneParam& param, const std::vector<RegisteredParam>& params,
+                           const Composition& comp)
 {
     const auto fail = [&](const std::string& what) {
         throw std::runtime_error("scene line " + std::to_string(param.line) + ": " + what);
     };
 
-    // By id, or by name among the parameters that hold a value.
+    // By id, or by name among the parameters that hold a value. Names map
+    // one to one on their normalized form, so a name of another length is
+    // passed over without normalizing it.
     const RegisteredParam* found = nullptr;
     const bool byId = std::all_of(param.parameter.begin(), param.parameter.end(),
                                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    for (const RegisteredParam& candidate : host.Params()) {
+    for (const RegisteredParam& candidate : params) {
         const PF_ParamType type = candidate.def.param_type;
         if (type == PF_Param_GROUP_START || type == PF_Param_GROUP_END)
             continue;
         if (byId ? std::to_string(candidate.def.id) == param.parameter
-                 : Normalized(candidate.name) == Normalized(param.parameter)) {
+                 : candidate.name.size() == param.parameter.size() &&
+                       Normalized(candidate.name) == Normalized(param.parameter)) {
             found = &candidate;
             break;
         }
@@ -182,45 +220,56 @@ void SceneRunner::SetParam(const SceneParam& param)
     if (!found)
         fail("the effect has no parameter " + TextStart(param.parameter));
 
-    ParamValue value;
+    ResolvedParam resolved;
+    resolved.id = static_cast<std::uint32_t>(found->def.id);
+    resolved.name = found->name.empty() ? "parameter " + std::to_string(found->def.id) : found->name;
+    const ValueForm* form = FormOf(found->def.param_type);
+    if (!form)
+        fail(resolved.name + " holds no value a scene can set");
+    const std::size_t count = param.values.size();
+    if (count < form->least || count > form->most)
+        fail(resolved.name + " takes " + form->text + ", not " + std::to_string(count) +
+             (count == 1 ? " value" : " values"));
+
+    ParamValue& value = resolved.value;
     if (found->def.param_type == PF_Param_LAYER) {
-        if (param.values.size() != 1)
-            fail("a layer parameter takes one layer name or none");
         const std::string& name = param.values[0];
         if (name != "none") {
-            auto layer = std::find_if(host.Comp().layers.begin(), host.Comp().layers.end(),
-                                      [&](const HostLayer& l) {
-                                          return l.name == name && l.objectType == AEGP_ObjectType_AV &&
-                                                 &l != &host.Comp().layers.at(host.Comp().effectLayer);
-                                      });
-            if (layer == host.Comp().layers.end())
+            auto layer = std::find_if(comp.layers.begin(), comp.layers.end(), [&](const HostLayer& l) {
+                return l.name == name && l.objectType == AEGP_ObjectType_AV && &l != &comp.layers.at(comp.effectLayer);
+            });
+            if (layer == comp.layers.end())
                 fail("no image layer named " + TextStart(name));
             value.layerId = layer->id;
         }
-    } else {
-        if (param.values.size() > 4)
-            fail("too many values");
-        // A colour given as red, green, blue is opaque.
-        if (found->def.param_type == PF_Param_COLOR)
-            value.number[3] = 1.0;
-        for (std::size_t i = 0; i < param.values.size(); ++i) {
-            char* end = nullptr;
-            value.number[i] = std::strtod(param.values[i].c_str(), &end);
-            if (*end != '\0' || !std::isfinite(value.number[i]))
-                fail("'" + TextStart(param.values[i]) + "' is no number");
-        }
+        return resolved;
     }
+    // A colour given as red, green, blue is opaque.
+    if (found->def.param_type == PF_Param_COLOR)
+        value.number[3] = 1.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        char* end = nullptr;
+        value.number[i] = std::strtod(param.values[i].c_str(), &end);
+        if (*end != '\0' || !std::isfinite(value.number[i]))
+            fail("'" + TextStart(param.values[i]) + "' is no number");
+    }
+    return resolved;
+}
 
+void SceneRunner::SetParam(const SceneParam& param)
+{
+    const ResolvedParam resolved = ResolveParam(param, host.Params(), host.Comp());
     // The host clamps to the parameter's range; a value its storage cannot
-    // hold is refused.
-    const auto id = static_cast<std::uint32_t>(found->def.id);
+    // hold is refused, quoted as written.
     try {
         if (param.keyframe)
-            host.AddKeyframe(id, param.seconds, value);
+            host.AddKeyframe(resolved.id, param.seconds, resolved.value);
         else
-            host.SetParam(id, value);
-    } catch (const std::out_of_range& refused) {
-        fail(found->name + ": " + refused.what());
+            host.SetParam(resolved.id, resolved.value);
+    } catch (const ValueOutOfRange& refused) {
+        throw std::runtime_error("scene line " + std::to_string(param.line) + ": " + resolved.name + ": " +
+                                 refused.Range() + ", not " +
+                                 TextStart(param.values.at(static_cast<std::size_t>(refused.Index()))));
     }
 }
 
@@ -252,6 +301,12 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
         std::filesystem::create_directories(folder, error);
         if (error)
             throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
+    }
+    // Once a folder: what writers killed in it before left behind.
+    if (!cleared || folder != clearedFolder) {
+        RemoveStaleTemporaries(folder.empty() ? std::filesystem::path(".") : folder);
+        clearedFolder = folder;
+        cleared = true;
     }
     const auto encoding = Clock::now();
     const std::vector<std::uint8_t> bytes = EncodeImage(result.pixels, path);

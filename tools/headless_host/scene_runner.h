@@ -1,13 +1,27 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "headless_host.h"
 #include "scene_file.h"
 
 namespace headless {
+
+// A scene's parameter line as the host takes it: the parameter, by id or by
+// name among those the plug-in registered that hold a value, and exactly as
+// many values as the parameter has (a colour 3 or 4). Raises
+// std::runtime_error naming the line.
+struct ResolvedParam {
+    std::uint32_t id = 0;
+    std::string name;
+    ParamValue value;
+};
+ResolvedParam ResolveParam(const SceneParam& param, const std::vector<RegisteredParam>& params,
+                           const Composition& comp);
 
 // Sets a scene up in a headless host and renders its frames into image files.
 // Raises std::runtime_error when a command fails (with what the plug-in
@@ -36,6 +50,9 @@ private:
     const Scene& scene;
     std::ostream* timings;
     RenderResult lastRender;
+    // The last folder cleared of temporaries that killed writers left.
+    std::filesystem::path clearedFolder;
+    bool cleared = false;
 };
 
 // Whether the standard output is a terminal.
