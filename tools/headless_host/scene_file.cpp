@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <istream>
-#include <limits>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -87,10 +86,10 @@ constexpr const char* separators = "/";
 // not all kept, so that memory stays near the line's size.
 constexpr std::size_t mostWords = 24;
 
-// Splits a line at blanks into at most `most` words; true when words were
-// left over.
 constexpr const char* blanks = " \t\n\v\f\r";
 
+// Splits a line at blanks into at most `most` words; true when words were
+// left over.
 bool SplitWords(const std::string& line, std::size_t most, std::vector<std::string>& words)
 {
     words.clear();
