@@ -154,6 +154,86 @@ TEST(MainJob, RunShRefusesWhatIsNoSceneFile)
     }
 }
 
+// run.sh in a tree of its own whose build and host are stand-ins: the host
+// prints the scene it was given, its text and the kernel cache it would use.
+class RunShTree {
+public:
+    explicit RunShTree(const std::string& folder) : root(folder + "/tree")
+    {
+        std::filesystem::create_directories(root + "/scripts");
+        std::filesystem::create_directories(root + "/bin");
+        std::filesystem::create_directories(root + "/build/native/tools/headless_host");
+        std::filesystem::copy_file(QV_RUN_SCRIPT, root + "/scripts/run.sh");
+        Script(root + "/scripts/install-deps.sh", "exit 0\n");
+        Script(root + "/bin/cmake", "exit 0\n");
+        Script(root + "/build/native/tools/headless_host/headless_host",
+               "echo \"scene: $3\"\ncat \"$3\"\necho \"kernels: $POCL_CACHE_DIR\"\n");
+    }
+
+    // Runs a shell command line in `folder` with run.sh at $RUN and the
+    // stand-in build tools first on the path.
+    Ran Run(const std::string& folder, const std::string& command, const std::vector<std::string>& environment,
+            const Streams& streams = {}) const
+    {
+        std::vector<std::string> all = environment;
+        all.push_back("PATH=" + root + "/bin:" + std::getenv("PATH"));
+        all.push_back("RUN=" + root + "/scripts/run.sh");
+        return RunProgram({"/bin/bash", "-c", "cd \"" + folder + "\" && " + command}, all, 0, streams);
+    }
+
+    const std::string root;
+
+private:
+    static void Script(const std::string& path, const std::string& body)
+    {
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+};
+
+// A scene from a pipe or the standard input reaches the host as a path it can
+// read; a scene file by its full path. A kernel cache the caller names is
+// kept, relative to the caller's folder; without one, the build's.
+TEST(MainJob, RunShPassesPipesAndTheCallersKernelCache)
+{
+    const std::string folder = TestFolder("run-sh-tree");
+    const RunShTree tree(folder);
+    std::ofstream(folder + "/file.scene") << "fps 25\n";
+    Streams piped;
+    piped.input = "fps 24\n";
+    piped.inputAt = 0;
+    struct {
+        std::string command;
+        std::vector<std::string> environment;
+        Streams streams;
+        std::string scene;  // empty: a pipe's
+        std::string text;
+        std::string kernels;
+    } cases[] = {
+        // Set but empty, as unset.
+        {"\"$RUN\" <(printf 'fps 30\\n')", {"POCL_CACHE_DIR="}, {}, "", "fps 30\n",
+         tree.root + "/build/pocl-cache"},
+        {"\"$RUN\" /dev/stdin", {"POCL_CACHE_DIR="}, piped, "/dev/stdin", "fps 24\n",
+         tree.root + "/build/pocl-cache"},
+        {"\"$RUN\" file.scene", {"POCL_CACHE_DIR=kernels"}, {}, folder + "/file.scene", "fps 25\n",
+         folder + "/kernels"},
+        {"\"$RUN\" file.scene", {"POCL_CACHE_DIR=" + folder + "/mine"}, {}, folder + "/file.scene", "fps 25\n",
+         folder + "/mine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Ran ran = tree.Run(folder, c.command, c.environment, c.streams);
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        const std::string scene = ran.out.substr(0, ran.out.find('\n') + 1);
+        if (c.scene.empty())
+            EXPECT_EQ(scene.rfind("scene: /", 0), 0u) << ran.out;
+        else
+            EXPECT_EQ(scene, "scene: " + c.scene + "\n");
+        EXPECT_EQ(ran.out.substr(scene.size()), c.text + "kernels: " + c.kernels + "\n");
+        EXPECT_TRUE(std::filesystem::is_directory(c.kernels));
+    }
+}
+
 TEST(MainJob, TheHostRefusesAFolderAsItsScene)
 {
     const std::string folder = TestFolder("folder");
