@@ -121,10 +121,14 @@ protected:
                        "QV_STAND_IN_AUTHORIZATION=root=" + root->path() + "\nlog=" + log_path() + "\n" +
                            authorization_extra,
                        "GNUSTEP_CONFIG_FILE=" + root->path() + "/GNUstep.conf"};
-        // The application ends through AppKit's termination, which leaves
-        // GNUstep's objects in place: a sanitizer build counts no leaks there.
+        // In a sanitizer build: all of the application runs beneath GNUstep's
+        // run loop, whose frames are in every allocation's stack, so that the
+        // libraries' suppressions would hide the application's own leaks too.
+        // Stacks end five frames from the allocation: a leak is the library's
+        // when the library made it.
         const char* sanitizer = std::getenv("ASAN_OPTIONS");
-        environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0");
+        environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                              ":malloc_context_size=5");
         process = std::make_unique<app_process>(app + "/qvinstaller", environment);
         window = find_window(main_title, timeout_ms);
         ASSERT_NE(window, 0u) << "no installer window";

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cocoa_test_support.h"
 #include "qvsdk/ui/event_manager.h"
 #include "qvsdk/ui/ime.h"
@@ -265,19 +267,28 @@ TEST_F(CocoaWindow, AMaximizedModalLoopFillsTheVisibleScreen)
     const vec4 orange{0.8f, 0.5f, 0.2f, 1.0f};
     panel.set_background(orange);
     widget& root = w.get_root_widget();
+    // The screen as the user sees it while the loop runs: once the window
+    // shows and two pictures a moment apart are the same. The loop ends when
+    // the picture is there.
+    const std::string shot_path = cocoa_test::screenshot_path("cocoa_modal_maximized");
+    std::remove(shot_path.c_str());
+    const std::string shot = "'" + shot_path + "'";
+    background_command grab(
+        "until xwininfo -name 'Modal maximized' 2>/dev/null | grep -q IsViewable; do sleep 0.05; done; "
+        "import -window root " + shot + ".ppm; "
+        "until sleep 0.3; import -window root " + shot + ".next.ppm; cmp -s " + shot + ".ppm " + shot + ".next.ppm; "
+        "do mv " + shot + ".next.ppm " + shot + ".ppm; done; "
+        "import -window root " + shot + ".part.png && mv " + shot + ".part.png " + shot + "; "
+        "status=$?; rm -f " + shot + ".ppm " + shot + ".next.ppm; exit $status");
     NSRect frame = NSZeroRect;
     event_manager::instance().add_event(&root, this, event_type::timer, [&](const event_info& e) {
-        if (e.value == 6) {
+        if (e.value == 6 && access(shot_path.c_str(), F_OK) == 0) {
             frame = [w.get_native_window().get_platform().nsWindow frame];
             w.end_modal(1);
         }
     });
-    root.add_timer(6, 1500, true);
+    root.add_timer(6, 100, false);
     guard_modal(w, root);
-    // The screen as the user sees it while the loop runs.
-    const std::string shot_path = cocoa_test::screenshot_path("cocoa_modal_maximized");
-    std::remove(shot_path.c_str());
-    background_command grab("sleep 0.8; import -window root '" + shot_path + "'");
     EXPECT_EQ(w.show_modal(true), 1);
     EXPECT_EQ(grab.wait(), 0);
     const NSRect visible = [[NSScreen mainScreen] visibleFrame];
