@@ -185,9 +185,9 @@ void InstallerUI::CreateVersionsPage()
     const int y0 = bottom(versions_break_line) + 15;
     int yb = y0 + 14;
     int placed = 0;
+    std::vector<std::pair<InstallTarget*, ivec4>> rows;
     for (std::size_t i = targets.size(); i-- > 0;) {
         InstallTarget& row = targets[i];
-        auto box = std::make_unique<check_box>();
         ivec4 rect{190, y0, 85, 14};
         if (row.slot != static_cast<std::int32_t>(installer::custom_slot)) {
             rect = {(placed % 2) * 95, y0 + (placed / 2) * 20, 85, 14};
@@ -197,20 +197,39 @@ void InstallerUI::CreateVersionsPage()
                 widest = std::max(widest, 85);
             }
         }
-        box->create(panel, rect);
-        box->set_background(transparent);
-        box->set_type(check_box_type::box_caption_left, 5);
-        box->set_text(system.version_names[static_cast<std::size_t>(row.slot)]);
-        box->set_pointer(&row.checked);
-        box->add_tooltip("", "[Plugin] " + row.plugin_dir.append(file_path("Quorvel")).to_string());
-        events.add_event(box.get(), this, event_type::value_changed, handler);
-        version_checkboxes.push_back(std::move(box));
+        rows.emplace_back(&row, rect);
+        version_checkboxes.push_back(std::make_unique<check_box>());
     }
-
-    custom_browse_button.create(panel, {285, y0 - 5, 110, 25});
-    custom_browse_button.set_text("Plugin Path");
-    custom_browse_button.enable(false);
-    events.add_event(&custom_browse_button, this, event_type::mouse_up, handler);
+    // Made in the order they show, line by line, left to right, the browse
+    // button at the end of the first line: Tab takes them in that order.
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+        const ivec4& ra = rows[a].second;
+        const ivec4& rb = rows[b].second;
+        return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
+    });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        InstallTarget& row = *rows[i].first;
+        check_box& box = *version_checkboxes[i];
+        box.create(panel, rows[i].second);
+        box.set_background(transparent);
+        box.set_type(check_box_type::box_caption_left, 5);
+        box.set_text(system.version_names[static_cast<std::size_t>(row.slot)]);
+        box.set_pointer(&row.checked);
+        box.add_tooltip("", "[Plugin] " + row.plugin_dir.append(file_path("Quorvel")).to_string());
+        events.add_event(&box, this, event_type::value_changed, handler);
+        ReturnPressesNext(box);
+        const bool ends_first_line = rows[i].second.y == y0 && (k + 1 == order.size() || rows[order[k + 1]].second.y != y0);
+        if (ends_first_line) {
+            custom_browse_button.create(panel, {285, y0 - 5, 110, 25});
+            custom_browse_button.set_text("Plugin Path");
+            custom_browse_button.enable(false);
+            events.add_event(&custom_browse_button, this, event_type::mouse_up, handler);
+        }
+    }
 
     versions_rows_panel.create(panel, {0, yb, cw - 150, 10});
     events.add_event(&versions_rows_panel, this, event_type::resized, handler);

@@ -76,6 +76,9 @@ void InstallerUI::Build()
         }
     });
 
+    // Return with nothing focused presses the page's main button.
+    ReturnPressesNext(root);
+
     footer_license_link.create(root, {180, h - footer + (footer - 15) / 2, 210, 15});
     theme& link_theme = footer_license_link.get_theme();
     link_theme.link("button_font_name", "footer_text_font_name");
@@ -245,6 +248,10 @@ void InstallerUI::SetPage(std::int32_t page)
         pages[page].show(true);
     previous_page = current_page;
     current_page = page;
+    // The focus does not stay on a widget of the page that went: Return or
+    // Space would press it unseen.
+    if (const widget* focused = get_focused_widget(); focused != nullptr && !focused->is_visible(true))
+        set_focus(&get_root_widget(), focus_cause::program);
     if (page == versions_page && !AnythingChosen())
         UpdateRequiredSpace();
 
@@ -278,6 +285,16 @@ void InstallerUI::ButtonClicked(const event_info& info)
             SetPage(current_page + 1);
     } else if (sender == &cancel_button)
         ConfirmCancel();
+}
+
+void InstallerUI::ReturnPressesNext(widget& target)
+{
+    // Told only while the widget has the focus; a focused button takes
+    // Return as its own press instead.
+    event_manager::instance().add_event(&target, this, event_type::key_down, [this](const event_info& info) {
+        if (info.value == 13 && next_button.takes_input() && next_button.is_visible(true))
+            event_manager::instance().fire_event(&next_button, event_type::key_down, 13);
+    });
 }
 
 void InstallerUI::ConfirmCancel()

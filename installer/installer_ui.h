@@ -77,6 +77,9 @@ private:
     void SetPage(std::int32_t page);
     void ButtonClicked(const qvsdk::ui::event_info& info);
     void ConfirmCancel();
+    // Return on the widget, while it has the focus, presses the page's main
+    // button (NEXT under its captions).
+    void ReturnPressesNext(qvsdk::ui::widget& target);
     // Shows a failure the wizard survives; the wizard goes on afterwards.
     void ShowError(const std::string& title, const std::string& message);
 

@@ -23,13 +23,23 @@ void RoundedButton::draw()
     const int k = static_cast<int>(std::lround(r));
     const bool disabled = !takes_input();
 
+    // The keyboard focus: a ring round the pill, which shrinks inside it.
+    float inset = 1.0f;
+    if (has_focus() && !disabled) {
+        d->set_brush_color(t.get_style_value<vec4>("button_border_color_focus"));
+        d->draw_circle({k, k}, r);
+        d->draw_circle({w - k, k}, r);
+        d->draw_rect({k, 0, w - 2 * k, h});
+        inset = 2.5f;
+    }
     style_key fill = either(is_hovered(), "button_color_hover", "button_color_normal");
     if (disabled)
         fill = "rounded_button_back_color_disabled";
     d->set_brush_color(t.get_style_value<vec4>(fill));
-    d->draw_circle({k, k}, r - 1.0f);
-    d->draw_circle({w - k, k}, r - 1.0f);
-    d->draw_rect({k, 1, w - 2 * k, h - 2});
+    d->draw_circle({k, k}, r - inset);
+    d->draw_circle({w - k, k}, r - inset);
+    const int edge = static_cast<int>(inset);
+    d->draw_rect({k, edge, w - 2 * k, h - 2 * edge});
 
     style_key text_colour = either(is_hovered(), "button_font_color_hover", "button_font_color");
     if (disabled)

@@ -4,18 +4,42 @@
 
 #include <shellapi.h>
 
+#include <string>
 #include <vector>
 
 namespace installer {
 
 int StartInstaller(std::wstring_view command_line, const std::wstring& own_file, const shell_starter& start,
-                   const std::function<void()>& run_installer)
+                   const std::function<int()>& run_installer, const std::function<bool()>& can_show_windows)
 {
-    if (command_line.find(elevated_marker) != std::wstring_view::npos) {
-        run_installer();
-        return 0;
+    if (command_line.find(elevated_marker) != std::wstring_view::npos)
+        return run_installer();
+    // The elevated copy would fail the same way, where no one sees it.
+    if (!can_show_windows()) {
+        report_on_stderr("QV Pelorin Installer could not run: no display to show its window on.");
+        return 2;
     }
     return start(shell_request{own_file, L"runas", std::wstring(elevated_marker)}) ? 0 : 1;
+}
+
+bool windows_can_be_shown()
+{
+    const HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+    if (probe == nullptr)
+        return false;
+    DestroyWindow(probe);
+    return true;
+}
+
+void report_on_stderr(std::string_view line)
+{
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE)
+        return;
+    const std::string text = std::string(line) + "\n";
+    DWORD written = 0;
+    WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 bool shell_execute(const shell_request& request)

@@ -6,6 +6,13 @@
 
 namespace installer {
 
+// Whether this process can make a window: false without a display.
+bool windows_can_be_shown();
+
+// Writes a line to the standard error, which a program without a console
+// still has when a terminal started it.
+void report_on_stderr(std::string_view line);
+
 // A request to the shell to start a program.
 struct shell_request {
     std::wstring file;
@@ -20,13 +27,17 @@ using shell_starter = std::function<bool(const shell_request&)>;
 inline constexpr std::wstring_view elevated_marker = L"/UAC";
 
 // The entry point's work: an instance whose command line holds the marker
-// anywhere runs the installer and returns 0; any other instance asks the
-// shell to start its own program file with administrator rights ("runas")
-// and the marker as its only argument, and returns 0 when it was started, 1
-// when not (the prompt refused or the start failed). The started instance
-// holds the marker, so it never starts another one.
+// anywhere runs the installer and returns what that returns (0 once its
+// window has closed, non-zero when it could not be shown). Any other instance
+// first makes sure that windows can be shown at all (no display: it says so
+// on its standard error and returns 2), then asks the shell to start its own
+// program file with administrator rights ("runas") and the marker as its
+// only argument, and returns 0 when it was started, 1 when not (the prompt
+// refused or the start failed). The started instance holds the marker, so it
+// never starts another one.
 int StartInstaller(std::wstring_view command_line, const std::wstring& own_file, const shell_starter& start,
-                   const std::function<void()>& run_installer);
+                   const std::function<int()>& run_installer,
+                   const std::function<bool()>& can_show_windows = windows_can_be_shown);
 
 // The shell's own start: no owner window, no working folder, the system's
 // default show command.

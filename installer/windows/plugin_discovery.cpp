@@ -79,7 +79,11 @@ void add_versions(HKEY versions, REGSAM view, std::vector<qvsdk::file_path>& fou
         const int slot = slot_of_version(version_name);
         if (slot == no_slot)
             continue;
-        found[static_cast<std::size_t>(slot)] = qvsdk::file_path(std::wstring_view(*folder));
+        // An empty value is listed all the same, as the folder "" (no
+        // Windows name holds quotes): it fails as any relative folder does,
+        // and the user learns why that version gets no plug-in.
+        const std::wstring_view text = folder->empty() ? std::wstring_view(L"\"\"") : std::wstring_view(*folder);
+        found[static_cast<std::size_t>(slot)] = qvsdk::file_path(text);
         if (slot == other_slot)
             names[other_slot] = qvsdk::wstring_to_utf8(version_name);
     }

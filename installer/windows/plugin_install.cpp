@@ -109,18 +109,27 @@ void System::Install(const std::vector<qvsdk::file_path>& plugin_dirs, const std
     QV_ASSERT(plugin_dirs.size() == plugin_status.size());
     try {
         const resource_module module(install_source);
-        // A failed folder does not stop the others.
+        // A failed folder does not stop the others; a stop request does,
+        // once the folder being written is done.
+        bool stopped = false;
         for (std::size_t i = 0; i < plugin_dirs.size(); ++i) {
             if (plugin_dirs[i].native().empty())
                 continue;
+            if (StopRequested()) {
+                stopped = true;
+                break;
+            }
             plugin_status.set(i, status_installing);
             plugin_status.set(i, install_plugin(module.get(), plugin_dirs[i]));
         }
         // The shared data folder; never one relative to the current folder
         // when the system names none.
         const qvsdk::file_path& common = install_data_root;
-        if (is_full_path(common.native()))
-            make_dir(common.append(qvsdk::file_path("Quorvel")));
+        if (!stopped && !StopRequested() && is_full_path(common.native())) {
+            // A file in its place is no folder: make_dir fails then.
+            const bool made = make_dir(common.append(qvsdk::file_path("Quorvel")));
+            data_folder_status.store(made ? status_installed : error_data_folder_failed, std::memory_order_relaxed);
+        }
     } catch (...) {
         FailUnfinished(plugin_dirs);
     }

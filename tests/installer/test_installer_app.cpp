@@ -446,5 +446,50 @@ TEST_F(InstallerApp, CancelAsksForConfirmation)
     EXPECT_FALSE(exists(cs6 + "/Quorvel"));
 }
 
+// The keyboard alone: Tab moves the focus in the order of the screen and
+// the focused button is drawn with a ring; Return presses the page's main
+// button (I AGREE, INSTALL, FINISH); Space unticks the focused version.
+TEST_F(InstallerApp, TheKeyboardAloneTakesTheUserThroughEveryStep)
+{
+    prepare("app_keyboard");
+    launch();
+    // The ring's top edge over a footer button, in the focus colour; the
+    // footer's own colour there without the focus.
+    const auto ring = [&](const picture& shot, int left) {
+        return pixels_like(shot, {border + left + 30, offset + 570, 50, 1}, 153, 153, 153, 30);
+    };
+    const auto shot = [&](const char* name) { return screenshot(window, name); };
+    EXPECT_EQ(ring(shot("installer_keyboard_start"), 504), 0);
+    // The licence link of the page, the footer's, then CANCEL.
+    for (int i = 0; i < 3; ++i)
+        press_key(window, "Tab");
+    EXPECT_TRUE(eventually([&] { return ring(shot("installer_keyboard_cancel"), 504) > 40; }, timeout_ms));
+    // BACK is disabled: NEXT comes next, and CANCEL loses its ring.
+    press_key(window, "Tab");
+    EXPECT_TRUE(eventually(
+        [&] {
+            const picture p = shot("installer_keyboard_next");
+            return ring(p, 814) > 40 && ring(p, 504) == 0;
+        },
+        timeout_ms));
+
+    press_key(window, "Return");  // I AGREE: the versions page, without the footer's sentence
+    ASSERT_TRUE(eventually(
+        [&] { return pixels_unlike(shot("installer_keyboard_versions"), {border + 28, offset + 565, 140, 40}, 18, 18, 18, 30) == 0; },
+        timeout_ms));
+    // The first version on the screen is CC2017, left of CS6.
+    press_key(window, "Tab");
+    press_key(window, "space");
+    press_key(window, "Return");  // INSTALL
+    ASSERT_TRUE(eventually([&] { return tree_of(cs6 + "/Quorvel/QVPelorin.plugin") == installed_tree(); }, timeout_ms));
+    // FINISH once the page has taken the result: green again.
+    ASSERT_TRUE(eventually(
+        [&] { return pixels_like(shot("installer_keyboard_finished"), {border + 830, offset + 580, 20, 10}, 29, 185, 84, 12) > 150; },
+        timeout_ms));
+    EXPECT_FALSE(exists(cc2017 + "/Quorvel"));
+    press_key(window, "Return");  // FINISH
+    EXPECT_EQ(process->wait(timeout_ms), 0);
+}
+
 }  // namespace
 }  // namespace installer

@@ -302,6 +302,55 @@ TEST_F(InstallerUITest, PagesFollowTheFooterButtonsAndLinks)
     }
 }
 
+// The keyboard: Tab takes the widgets in the order the screen shows them,
+// line by line and left to right; Return presses the focused button, or the
+// page's main button when no shown button has the focus.
+TEST_F(InstallerUITest, TabFollowsTheScreenAndReturnPressesTheMainButton)
+{
+    install_root root("ui_keyboard");
+    root.make_installer_bundle(true, true);
+    root.add_application("AE11", std::string("13.0.1"));
+    root.write_preferences({{"13.5", "/A/Plug-ins"}, {"13.8", "/B/Plug-ins"}, {"14.0", "/C/Plug-ins"}});
+    InstallerUI ui(root.places());
+    const auto focused = [&ui] { return ui.get_focused_widget(); };
+    const auto tab = [&ui] { ui.process_event(event_type::key_char, 9); };
+    const auto press_return = [&ui] { ui.process_event(event_type::key_down, 13); };
+
+    press_return();  // nothing focused: I AGREE
+    ASSERT_EQ(ui.GetCurrentPage(), 1);
+    // Two lines of versions, Custom at the end of the first; the browse
+    // button is disabled; the footer follows.
+    const auto& boxes = version_boxes(ui);
+    ASSERT_EQ(boxes.size(), 5u);
+    std::vector<const widget*> order;
+    for (int i = 0; i < 8; ++i) {
+        tab();
+        order.push_back(focused());
+    }
+    std::vector<std::string> seen;
+    for (const widget* w : order) {
+        if (const auto* box = dynamic_cast<const check_box*>(w))
+            seen.push_back(box->get_text());
+        else if (const auto* button = dynamic_cast<const generic_button*>(w))
+            seen.push_back(button->get_text());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"CC2017", "CC2015.3", "Custom", "CC2015", "CC2014", "CANCEL", "BACK",
+                                              "INSTALL"}));
+
+    click(ui, back(ui));
+    ASSERT_EQ(ui.GetCurrentPage(), 0);
+    // The page's licence link comes first; Return presses it, not I AGREE.
+    while (focused() != &welcome_link(ui))
+        tab();
+    press_return();
+    ASSERT_EQ(ui.GetCurrentPage(), 3);
+    // The link went with its page, and the focus with it: Return presses
+    // I AGREE, which leads back.
+    EXPECT_FALSE(focused() == &welcome_link(ui));
+    press_return();
+    EXPECT_EQ(ui.GetCurrentPage(), 0);
+}
+
 TEST_F(InstallerUITest, CancelAsksFirst)
 {
     install_root root("ui_cancel");

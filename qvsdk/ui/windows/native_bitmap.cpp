@@ -127,9 +127,41 @@ ID2D1Bitmap* native_bitmap::platform::image_for(native_drawer& painter)
     return result;
 }
 
+ID2D1Bitmap* native_bitmap::platform::part_for(native_drawer& painter, const ivec4& units)
+{
+    ID2D1Bitmap* whole = image_for(painter);
+    // In pixels, inside the image.
+    const auto pixel = [this](int unit, int limit) {
+        return std::clamp(static_cast<int>(std::lround(static_cast<float>(unit) * scale)), 0, limit);
+    };
+    const int left = pixel(units.x, size.x);
+    const int top = pixel(units.y, size.y);
+    const ivec4 pixels{left, top, pixel(units.x + units.width, size.x) - left, pixel(units.y + units.height, size.y) - top};
+    if (pixels.width <= 0 || pixels.height <= 0)
+        return nullptr;
+    if (pixels.x <= 0 && pixels.y <= 0 && pixels.x + pixels.width >= size.x && pixels.y + pixels.height >= size.y)
+        return whole;
+    for (const part& p : parts) {
+        if (p.painter == &painter && p.pixels.x == pixels.x && p.pixels.y == pixels.y &&
+            p.pixels.width == pixels.width && p.pixels.height == pixels.height)
+            return p.bitmap.get();
+    }
+    const char* failed = "unable to create a bitmap from a part of a WIC bitmap";
+    com_ptr<IWICBitmapClipper> clipper;
+    check(factory->CreateBitmapClipper(clipper.put()), failed);
+    const WICRect area{pixels.x, pixels.y, pixels.width, pixels.height};
+    check(clipper->Initialize(image.get(), &area), failed);
+    com_ptr<ID2D1Bitmap> made;
+    check(painter.get_platform().target()->CreateBitmapFromWicBitmap(clipper.get(), nullptr, made.put()), failed);
+    parts.push_back({&painter, pixels, std::move(made)});
+    return parts.back().bitmap.get();
+}
+
 void native_bitmap::platform::release_drawer(native_drawer& painter)
 {
     cache.erase(&painter);
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [&](const part& p) { return p.painter == &painter; }),
+                parts.end());
     auto& listed = painter.get_platform().bitmaps;
     listed.erase(std::remove(listed.begin(), listed.end(), self), listed.end());
 }
@@ -169,6 +201,8 @@ void native_bitmap::unlock(const bitmap_data& data)
             throw qv_exception("unable to update the bitmap data");
         }
     }
+    // The parts are made again from the new pixels when next drawn.
+    self->parts.clear();
     self->lock.reset();
     self->locked = false;
     self->changed = true;
@@ -208,6 +242,7 @@ void native_bitmap::unload()
 {
     self->forget_all_drawers();
     self->cache.clear();
+    self->parts.clear();
     self->loaded = false;
     self->locked = false;
     self->changed = false;

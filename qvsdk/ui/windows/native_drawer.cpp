@@ -256,15 +256,13 @@ void native_drawer::draw_image(const _vec2<int>& p, native_bitmap& image, const 
 {
     if (!image.is_loaded())
         return;
-    ID2D1Bitmap* copy = image.get_platform().image_for(*this);
-    const float k = image.get_platform().scale;
-    self->target()->DrawBitmap(
-        copy,
-        D2D1::RectF(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.x + s.width),
-                    static_cast<float>(p.y + s.height)),
-        1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
-        D2D1::RectF(static_cast<float>(s.x) * k, static_cast<float>(s.y) * k, static_cast<float>(s.x + s.width) * k,
-                    static_cast<float>(s.y + s.height) * k));
+    ID2D1Bitmap* part = image.get_platform().part_for(*this, s);
+    if (part == nullptr)
+        return;
+    self->target()->DrawBitmap(part,
+                               D2D1::RectF(static_cast<float>(p.x), static_cast<float>(p.y),
+                                           static_cast<float>(p.x + s.width), static_cast<float>(p.y + s.height)),
+                               1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
 }
 
 // A soft black shadow: four radial corners, four linear bands, an opaque core.

@@ -219,12 +219,8 @@ void native_drawer::draw_image(const ivec4& rect, native_bitmap& image, const iv
         const int h = static_cast<int>(static_cast<float>(pixels.y) * f);
         into = {rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h};
     }
-    const float k = image.get_platform().scale;
-    self->target()->DrawBitmap(image.get_platform().image_for(*this), rect_of(into), 1.0f,
-                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
-                               D2D1::RectF(static_cast<float>(source.x) * k, static_cast<float>(source.y) * k,
-                                           static_cast<float>(source.x + source.width) * k,
-                                           static_cast<float>(source.y + source.height) * k));
+    if (ID2D1Bitmap* part = image.get_platform().part_for(*this, source))
+        self->target()->DrawBitmap(part, rect_of(into), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
 }
 
 }  // namespace qvsdk::ui

@@ -161,6 +161,11 @@ struct native_drawer::platform {
 struct native_bitmap::platform {
     // The drawer's copy of the image, made on first use.
     ID2D1Bitmap* image_for(native_drawer& painter);
+    // The drawer's copy of a part of the image (in units: pixels over the
+    // scale) as a bitmap of its own, made on first use: a frame of a strip
+    // drawn scaled then takes its filtered edge pixels from itself, never
+    // from the next frame. Null for an empty part.
+    ID2D1Bitmap* part_for(native_drawer& painter, const ivec4& units);
     void release_drawer(native_drawer& painter);
     void forget_all_drawers();
     void create_from_source(IWICBitmapSource* source);
@@ -173,6 +178,13 @@ struct native_bitmap::platform {
     com_ptr<IWICImagingFactory> factory;
     com_ptr<IWICBitmap> image;
     std::unordered_map<native_drawer*, com_ptr<ID2D1Bitmap>> cache;
+    struct part {
+        native_drawer* painter;
+        ivec4 pixels;
+        com_ptr<ID2D1Bitmap> bitmap;
+    };
+    // Few per image: one per frame of a strip and drawer.
+    std::vector<part> parts;
     _vec2<int> size{0, 0};
     float scale = 1.0f;
     native_bitmap* self = nullptr;

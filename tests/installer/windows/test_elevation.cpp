@@ -31,8 +31,29 @@ TEST(Elevation, TheMarkerAnywhereRunsTheInstallerWithoutAPrompt)
     for (const std::wstring line : {L"/UAC", L"\"C:\\setup.exe\" /UAC", L"-x/UACy"}) {
         recording_shell shell;
         int runs = 0;
-        EXPECT_EQ(StartInstaller(line, own, shell.starter(), [&] { ++runs; }), 0);
+        EXPECT_EQ(StartInstaller(line, own, shell.starter(), [&] { ++runs; return 0; }), 0);
         EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(shell.requests.empty());
+    }
+}
+
+// Where no window can be shown, neither instance ends with 0: the first
+// starts no copy, the copy ends with what the installer returned.
+TEST(Elevation, WithoutADisplayNeitherInstanceSucceeds)
+{
+    struct scenario {
+        std::wstring line;
+        int installer_code;
+        int code;
+        int runs;
+    };
+    for (const scenario& s : {scenario{L"", 0, 2, 0}, scenario{L"/UAC", 3, 3, 1}}) {
+        recording_shell shell;
+        int runs = 0;
+        EXPECT_EQ(StartInstaller(s.line, own, shell.starter(), [&] { ++runs; return s.installer_code; },
+                                 [] { return false; }),
+                  s.code);
+        EXPECT_EQ(runs, s.runs);
         EXPECT_TRUE(shell.requests.empty());
     }
 }
@@ -50,7 +71,7 @@ TEST(Elevation, AnyOtherInstanceAsksOnceForAnElevatedCopyOfItself)
         recording_shell shell;
         shell.starts = s.starts;
         int runs = 0;
-        EXPECT_EQ(StartInstaller(s.line, own, shell.starter(), [&] { ++runs; }), s.code);
+        EXPECT_EQ(StartInstaller(s.line, own, shell.starter(), [&] { ++runs; return 0; }, [] { return true; }), s.code);
         EXPECT_EQ(runs, 0);
         ASSERT_EQ(shell.requests.size(), 1u);
         EXPECT_EQ(shell.requests[0].file, own);
@@ -69,11 +90,12 @@ TEST(Elevation, TheElevatedCopyNeverStartsAnother)
     start_copy = [&](const shell_request& request) {
         if (++starts > 3)
             return false;
-        EXPECT_EQ(StartInstaller(request.file + L" " + request.parameters, request.file, start_copy, [&] { ++runs; }),
+        EXPECT_EQ(StartInstaller(request.file + L" " + request.parameters, request.file, start_copy, [&] { ++runs; return 0; },
+                                 [] { return true; }),
                   0);
         return true;
     };
-    EXPECT_EQ(StartInstaller(L"", own, start_copy, [&] { ++runs; }), 0);
+    EXPECT_EQ(StartInstaller(L"", own, start_copy, [&] { ++runs; return 0; }, [] { return true; }), 0);
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(runs, 1);
 }

@@ -10,10 +10,12 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "page_words.h"
 #include "win32_test_support.h"
 #include "windows_scratch.h"
 
@@ -195,6 +197,68 @@ void check_page(const page_picture& page, const std::string& name)
     EXPECT_EQ(page.unlike(300, 2, 700, 62, header_colour, 4), 0);
     EXPECT_TRUE(has_content(page));
 }
+
+// The words of the installing page's title and status lines, read as the
+// user reads them (at 96 dots per inch, where the page is drawn unscaled):
+// the labels' left edge is the page's, 520 units in.
+void expect_words(const page_picture& page, const std::string& text, testing::label_look look)
+{
+    const int width = look == testing::label_look::title ? 434 : 424;
+    EXPECT_TRUE(testing::shows(page.image, testing::drawn_words(text, look, width), 520, 64, 560))
+        << "the page does not read \"" << text << "\"";
+}
+
+void expect_no_words(const page_picture& page, const std::string& text, testing::label_look look)
+{
+    const int width = look == testing::label_look::title ? 434 : 424;
+    EXPECT_FALSE(testing::shows(page.image, testing::drawn_words(text, look, width), 520, 64, 560))
+        << "the page reads \"" << text << "\"";
+}
+
+const std::string product_title = "QV Pelorin for After Effects Installer";
+const std::string partial_install = "Some components of QV Pelorin not correctly installed.";
+
+// The unix folder that the held-writes library watches (see held_writes.c),
+// as a Windows path; empty when the test run sets none.
+std::wstring held_writes_folder()
+{
+    const char* folder = std::getenv("QV_HELD_WRITES");
+    if (folder == nullptr || *folder == '\0')
+        return std::wstring();
+    std::wstring path = L"Z:";
+    for (const char* c = folder; *c != '\0'; ++c)
+        path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    return path;
+}
+
+// While it lives, the installer's write of the plug-in waits, as on a slow
+// disk; release() lets it go on.
+class held_writes {
+public:
+    held_writes() : folder(held_writes_folder())
+    {
+        if (folder.empty())
+            return;
+        CreateDirectoryW(folder.c_str(), nullptr);
+        DeleteFileW((folder + L"\\waiting").c_str());
+        testing::write_bytes(folder + L"\\hold", {1});
+    }
+    ~held_writes() { release(); }
+    held_writes(const held_writes&) = delete;
+    held_writes& operator=(const held_writes&) = delete;
+
+    bool available() const { return !folder.empty() && testing::exists(folder + L"\\hold"); }
+    // A write is waiting.
+    bool waiting() const { return testing::exists(folder + L"\\waiting"); }
+    void release()
+    {
+        if (!folder.empty())
+            DeleteFileW((folder + L"\\hold").c_str());
+    }
+
+private:
+    std::wstring folder;
+};
 
 class InstallerApp : public ::testing::Test {
 protected:
@@ -386,6 +450,8 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
     const page_picture installed = capture_finished_install();
     check_page(installed, "installer_windows_installing");
     EXPECT_TRUE(next_is_green(installed));
+    expect_words(installed, "Mission Success!", testing::label_look::title);
+    expect_words(installed, "QV Pelorin successfully installed.", testing::label_look::intro);
 
     const std::vector<std::uint8_t> plugin = testing::built_plugin();
     for (const std::wstring& folder : versions.folders)
@@ -393,50 +459,206 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
     finish();
 }
 
-// A version whose plug-in folder value is "." fails with 40: nothing is
-// written in the installer's current folder, the other version is installed,
-// and after the failure dialog the last page shows what was installed.
-TEST_F(InstallerApp, AFailedVersionIsReportedAndNothingIsWrittenInTheCurrentFolder)
+// The shared data folder of the prefix, C:\ProgramData\Quorvel, made
+// unmakeable by a file in its place while this lives; what was there is put
+// back at the end.
+class blocked_data_folder {
+public:
+    blocked_data_folder()
+    {
+        wchar_t common[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"ProgramData", common, MAX_PATH);
+        folder = std::wstring(common) + L"\\Quorvel";
+        aside = folder + L".aside";
+        moved = MoveFileW(folder.c_str(), aside.c_str()) != FALSE;
+        testing::write_bytes(folder, {1});
+    }
+    ~blocked_data_folder()
+    {
+        DeleteFileW(folder.c_str());
+        if (moved)
+            MoveFileW(aside.c_str(), folder.c_str());
+    }
+    blocked_data_folder(const blocked_data_folder&) = delete;
+    blocked_data_folder& operator=(const blocked_data_folder&) = delete;
+
+    std::wstring folder;
+
+private:
+    std::wstring aside;
+    bool moved = false;
+};
+
+// Each failure ends with its dialog; after NO the last page says that not
+// everything was installed, never that the install succeeded, and the bar
+// shows what was installed. A version whose plug-in folder value is "." or
+// empty fails with 40 (nothing is written in the installer's current
+// folder); a shared data folder that cannot be made fails with 220, the
+// plug-ins being installed.
+TEST_F(InstallerApp, AFailureIsReportedAndTheLastPageSaysNotEverythingWasInstalled)
 {
     if (win32_test::ExpectedDpi() != 96)
         GTEST_SKIP() << "runs at 96 dots per inch";
-    const std::wstring root = testing::fresh_folder(L"installer_app_failed");
+    enum class failure { relative_folder, empty_folder, data_folder };
+    struct scenario {
+        const char* name;
+        failure kind;
+        int installed;
+    };
+    for (const scenario& sc : {scenario{"relative_folder", failure::relative_folder, 1},
+                               scenario{"empty_folder", failure::empty_folder, 1},
+                               scenario{"data_folder", failure::data_folder, 2}}) {
+        SCOPED_TRACE(sc.name);
+        const std::wstring root = testing::fresh_folder(L"installer_app_failed");
+        registered_versions versions(root);
+        std::unique_ptr<blocked_data_folder> blocked;
+        if (sc.kind == failure::relative_folder)
+            versions.add(L"13.5", L".");
+        else if (sc.kind == failure::empty_folder)
+            versions.add(L"13.5", L"");
+        else
+            blocked = std::make_unique<blocked_data_folder>();
+        const DWORD elevated = start_on_welcome(root);
+        ASSERT_NE(elevated, 0u);
+        click(899, 585);
+        capture_when(
+            [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p); });
+        click(899, 585);
+
+        // The failure dialog over the window; NO (Escape) ends the run.
+        std::vector<HWND> dialogs;
+        ASSERT_TRUE(win32_test::PumpUntil(
+            [&] { return !(dialogs = windows_titled(L"Failed to install", elevated)).empty(); }, 30000));
+        const HWND main_window = window;
+        window = dialogs.front();
+        win32_test::Keep(capture_shown_dialog().image, std::string("installer_windows_") + sc.name + "_popup");
+        // Under Wine the dialog's first paint may be lost under its owner's:
+        // the picture after a repaint shows its message.
+        InvalidateRect(window, nullptr, TRUE);
+        win32_test::Keep(capture_shown_dialog().image, std::string("installer_windows_") + sc.name + "_popup_repainted");
+        win32_test::PressKeys("Escape");
+        ASSERT_TRUE(
+            win32_test::PumpUntil([&] { return windows_titled(L"Failed to install", elevated).empty(); }, 10000));
+        window = main_window;
+
+        const page_picture last = capture_finished_install();
+        check_page(last, std::string("installer_windows_") + sc.name);
+        expect_words(last, partial_install, testing::label_look::intro);
+        expect_words(last, product_title, testing::label_look::title);
+        expect_no_words(last, "Mission Success!", testing::label_look::title);
+        // The bar holds what was installed: full at its left end; with one of
+        // two versions installed, empty at its right end.
+        EXPECT_GT(win32_test::PixelsUnlike(last.image, last.px(525), last.px(300), last.px(560), last.px(312),
+                                           header_colour, 60),
+                  100);
+        if (sc.installed == 1) {
+            EXPECT_GT(last.unlike(905, 300, 940, 312, green, 60), 400) << "the bar is green to its right end";
+        }
+
+        EXPECT_FALSE(testing::exists(root + L"\\Quorvel"));
+        EXPECT_EQ(testing::exists(versions.folders[0] + L"\\Quorvel"), sc.installed == 2);
+        EXPECT_TRUE(testing::read_bytes(versions.folders[1] + L"\\Quorvel\\QVPelorin.aex") == testing::built_plugin());
+        if (blocked) {
+            EXPECT_FALSE(testing::is_folder(blocked->folder));
+        }
+        finish();
+    }
+}
+
+// CANCEL while the first of four versions is written (the write held as on
+// a slow disk): after YES the page says the install is stopping; the first
+// version is finished, no other is begun, and the last page says so.
+TEST_F(InstallerApp, CancelDuringAnInstallStopsAfterTheCurrentFolder)
+{
+    if (win32_test::ExpectedDpi() != 96)
+        GTEST_SKIP() << "runs at 96 dots per inch";
+    held_writes held;
+    if (!held.available())
+        GTEST_SKIP() << "no held-writes library in this run (QV_HELD_WRITES)";
+    const std::wstring root = testing::fresh_folder(L"installer_app_cancel");
     registered_versions versions(root);
-    versions.add(L"13.5", L".");
-    const DWORD elevated = start_on_welcome(root);
-    ASSERT_NE(elevated, 0u);
+    for (const wchar_t* version : {L"13.8", L"15.0"}) {
+        const std::wstring folder = root + L"\\AE " + version;
+        CreateDirectoryW(folder.c_str(), nullptr);
+        versions.folders.push_back(folder + L"\\Plug-ins");
+        CreateDirectoryW(versions.folders.back().c_str(), nullptr);
+        versions.add(version, versions.folders.back());
+    }
+    // Written in slot order: 13.5, 13.8, 14.0, 15.0.
+    const std::wstring first = versions.folders[0];
+    ASSERT_NE(start_on_welcome(root), 0u);
+    const DWORD elevated = GetProcessId(process());
     click(899, 585);
     capture_when([](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p); });
     click(899, 585);
+    ASSERT_TRUE(win32_test::PumpUntil([&] { return held.waiting(); }, 30000)) << "no write of the plug-in began";
 
-    // The failure dialog over the window; NO (Escape) ends the run.
+    click(504 + 55, 585);
     std::vector<HWND> dialogs;
-    ASSERT_TRUE(win32_test::PumpUntil(
-        [&] { return !(dialogs = windows_titled(L"Failed to install", elevated)).empty(); }, 30000));
-    const HWND main_window = window;
-    window = dialogs.front();
-    win32_test::Keep(capture_shown_dialog().image, "installer_windows_failed_popup");
-    // Under Wine the dialog's first paint may be lost under its owner's: the
-    // picture after a repaint shows its message (code 40).
-    InvalidateRect(window, nullptr, TRUE);
-    win32_test::Keep(capture_shown_dialog().image, "installer_windows_failed_popup_repainted");
-    win32_test::PressKeys("Escape");
-    ASSERT_TRUE(win32_test::PumpUntil([&] { return windows_titled(L"Failed to install", elevated).empty(); }, 10000));
-    window = main_window;
+    ASSERT_TRUE(
+        win32_test::PumpUntil([&] { return !(dialogs = windows_titled(L"Exit Installer", elevated)).empty(); }, 10000));
+    win32_test::PressKeys("Return");
+    ASSERT_TRUE(win32_test::PumpUntil([&] { return windows_titled(L"Exit Installer", elevated).empty(); }, 10000));
+    const std::string stopping = "Stopping the installation after the current folder, please wait...";
+    const page_picture asked = capture_settled([&](const page_picture& p) { return has_content(p); });
+    check_page(asked, "installer_windows_stopping");
+    expect_words(asked, stopping, testing::label_look::intro);
+    EXPECT_TRUE(IsWindowVisible(window));
 
+    held.release();
     const page_picture last = capture_finished_install();
-    check_page(last, "installer_windows_failed");
-    // The bar holds one of the two versions: full at its left end, empty at
-    // its right end.
-    EXPECT_GT(win32_test::PixelsUnlike(last.image, last.px(525), last.px(300), last.px(560), last.px(312),
-                                       header_colour, 60),
-              100);
-    EXPECT_GT(last.unlike(905, 300, 940, 312, green, 60), 400) << "the bar is green to its right end";
-
-    EXPECT_FALSE(testing::exists(root + L"\\Quorvel"));
-    EXPECT_FALSE(testing::exists(versions.folders[0] + L"\\Quorvel"));
-    EXPECT_TRUE(testing::read_bytes(versions.folders[1] + L"\\Quorvel\\QVPelorin.aex") == testing::built_plugin());
+    check_page(last, "installer_windows_stopped");
+    expect_words(last, "The installation was stopped. 1 of 4 installed.", testing::label_look::intro);
+    expect_words(last, product_title, testing::label_look::title);
+    expect_no_words(last, "Mission Success!", testing::label_look::title);
+    EXPECT_TRUE(testing::read_bytes(first + L"\\Quorvel\\QVPelorin.aex") == testing::built_plugin());
+    for (std::size_t i = 1; i < versions.folders.size(); ++i)
+        EXPECT_FALSE(testing::exists(versions.folders[i] + L"\\Quorvel")) << i;
     finish();
+}
+
+// The keyboard alone: Tab moves the focus in the order of the screen and
+// the focused button is drawn with a ring; Return presses the page's main
+// button (I AGREE, INSTALL, FINISH); Space unticks the focused version.
+TEST_F(InstallerApp, TheKeyboardAloneTakesTheUserThroughEveryStep)
+{
+    if (win32_test::ExpectedDpi() != 96)
+        GTEST_SKIP() << "runs at 96 dots per inch";
+    const std::wstring root = testing::fresh_folder(L"installer_app_keyboard");
+    registered_versions versions(root);
+    ASSERT_NE(start_on_welcome(root), 0u);
+    // The ring's top edge over a footer button, in the focus colour.
+    const std::uint32_t ring_colour = win32_test::Rgb(0.6f, 0.6f, 0.6f);
+    const auto ring = [&](const page_picture& p, int left) {
+        int n = 0;
+        for (int x = left + 30; x < left + 80; ++x)
+            n += win32_test::Near(p.at(x, 570), ring_colour, 30) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(ring(welcome, 504), 0);
+    // The licence link of the page, the footer's, then CANCEL.
+    win32_test::PressKeys("Tab Tab Tab");
+    const page_picture cancel_focused = capture_when([&](const page_picture& p) { return ring(p, 504) > 40; });
+    win32_test::Keep(cancel_focused.image, "installer_windows_keyboard_cancel");
+    EXPECT_GT(ring(cancel_focused, 504), 40);
+    // BACK is disabled: NEXT comes next, and CANCEL loses its ring.
+    win32_test::PressKeys("Tab");
+    const page_picture next_focused =
+        capture_when([&](const page_picture& p) { return ring(p, 814) > 40 && ring(p, 504) == 0; });
+    win32_test::Keep(next_focused.image, "installer_windows_keyboard_next");
+    EXPECT_GT(ring(next_focused, 814), 40);
+    EXPECT_EQ(ring(next_focused, 504), 0);
+
+    win32_test::PressKeys("Return");  // I AGREE: the versions page
+    ASSERT_EQ(footer_text_pixels(capture_settled([](const page_picture& p) { return footer_text_pixels(p) == 0; })), 0);
+    // The first version on the screen is CC2017, left of CC2015.
+    win32_test::PressKeys("Tab space Return");
+    const page_picture last = capture_finished_install();
+    check_page(last, "installer_windows_keyboard_finished");
+    EXPECT_TRUE(testing::read_bytes(versions.folders[0] + L"\\Quorvel\\QVPelorin.aex") == testing::built_plugin());
+    EXPECT_FALSE(testing::exists(versions.folders[1] + L"\\Quorvel"));
+    win32_test::PressKeys("Return");  // FINISH
+    EXPECT_EQ(WaitForSingleObject(process(), 15000), WAIT_OBJECT_0);
 }
 
 // One installer at a time: a second one started while the first runs says so
@@ -556,10 +778,28 @@ TEST_F(InstallerApp, At144DpiTheWindowFitsTheWorkAreaAndEveryPageCanBeReached)
                   capture_when([](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) > 50; })),
               50);
     click(899, 585);
-    check_page(capture_when([&](const page_picture& p) {
-                   return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p);
-               }),
-               "installer_windows_144dpi_versions");
+    const page_picture versions_page = capture_when(
+        [&](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p); });
+    check_page(versions_page, "installer_windows_144dpi_versions");
+    // The ticked box of the first version (14 units at the page's left edge,
+    // 520 units in) and the unticked Custom box on its line (190 units
+    // further): each frame of the box's strip is drawn from its own pixels,
+    // so the Custom box shows none of the ticked frame's green.
+    const auto green_pixels = [&](int left, int top, int right, int bottom) {
+        int n = 0;
+        for (int y = versions_page.px(top); y < versions_page.px(bottom); ++y)
+            for (int x = versions_page.px(left); x < versions_page.px(right); ++x)
+                n += win32_test::Near(versions_page.image.At(x, y), green, 40) ? 1 : 0;
+        return n;
+    };
+    // The lowest green at the page's left edge is the box's (the green
+    // title is above it).
+    int box_bottom = 555;
+    while (box_bottom > 64 && green_pixels(524, box_bottom, 529, box_bottom + 1) == 0)
+        --box_bottom;
+    ASSERT_GT(box_bottom, 64) << "no ticked version box";
+    EXPECT_GT(green_pixels(520, box_bottom - 12, 534, box_bottom), 50);
+    EXPECT_EQ(green_pixels(708, box_bottom - 16, 726, box_bottom + 3), 0) << "green in the unticked Custom box";
     click(899, 585);
     check_page(capture_finished_install(), "installer_windows_144dpi_installing");
     const std::vector<std::uint8_t> plugin = testing::built_plugin();

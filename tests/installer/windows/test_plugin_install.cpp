@@ -205,8 +205,9 @@ TEST(PluginInstall, AFolderThatDependsOnTheCurrentFolderOrDriveIsRefused)
     m.plugin_folder(L"Plug-ins");
     const std::wstring drive = m.root.substr(0, 2);
     ASSERT_EQ(drive[1], L':');
+    // The last is how discovery lists an empty registry value.
     const std::vector<std::wstring> relative = {L".", L"Plug-ins", L".\\Plug-ins", drive + L"Plug-ins",
-                                                m.root.substr(2) + L"\\Plug-ins"};
+                                                m.root.substr(2) + L"\\Plug-ins", L"\"\""};
     std::vector<std::wstring> chosen = relative;
     chosen.push_back(L"");
     chosen.push_back(good);
@@ -262,6 +263,76 @@ TEST(PluginInstall, WithoutACommonDataFolderNothingIsMadeInTheCurrentFolder)
 
     EXPECT_EQ(statuses, std::vector<std::int32_t>{2});
     EXPECT_FALSE(exists(m.root + L"\\Quorvel"));
+}
+
+// The shared data folder's status, which the window reports: made, made
+// before, not makeable (a file in its place, or a parent that is a file), or
+// not asked for when the system names no common data folder.
+TEST(PluginInstall, TheSharedDataFolderReportsWhetherItWasMade)
+{
+    enum class data_folder { none, exists, file_in_place, file_for_parent, not_named };
+    struct scenario {
+        const char* name;
+        data_folder kind;
+        std::int32_t status;
+    };
+    for (const scenario& s : {scenario{"made", data_folder::none, 2}, scenario{"there already", data_folder::exists, 2},
+                              scenario{"a file in its place", data_folder::file_in_place, 220},
+                              scenario{"a file for its parent", data_folder::file_for_parent, 220},
+                              scenario{"not named", data_folder::not_named, 0}}) {
+        SCOPED_TRACE(s.name);
+        machine m(L"install_data_folder");
+        const std::wstring a = m.plugin_folder(L"A");
+        system_places places = m.places();
+        switch (s.kind) {
+        case data_folder::none:
+            break;
+        case data_folder::exists:
+            CreateDirectoryW((m.data() + L"\\Quorvel").c_str(), nullptr);
+            break;
+        case data_folder::file_in_place:
+            testing::write_bytes(m.data() + L"\\Quorvel", {7});
+            break;
+        case data_folder::file_for_parent:
+            testing::write_bytes(m.root + L"\\Common", {7});
+            places.common_data_folder = [folder = m.root + L"\\Common\\Data"] {
+                return qvsdk::file_path(std::wstring_view(folder));
+            };
+            break;
+        case data_folder::not_named:
+            places.common_data_folder = [] { return qvsdk::file_path(); };
+            break;
+        }
+        System system(places);
+        // The plug-in folders do not depend on it.
+        EXPECT_EQ(install(system, {a}), std::vector<std::int32_t>{2});
+        EXPECT_EQ(system.data_folder_status.load(), s.status);
+        EXPECT_EQ(is_folder(m.data() + L"\\Quorvel"), s.kind == data_folder::none || s.kind == data_folder::exists);
+    }
+}
+
+// A stop asked for before the worker reaches a folder: no folder is begun,
+// nor the shared data folder, and the worker ends.
+TEST(PluginInstall, AStopRequestStartsNoFurtherFolder)
+{
+    machine m(L"install_stopped");
+    const std::wstring a = m.plugin_folder(L"A");
+    const std::wstring b = m.plugin_folder(L"B");
+    System system(m.places());
+    system.BeginInstall(2, 0);
+    system.RequestStop();
+    std::thread worker(&System::Install, &system, folders({a, b}), std::vector<qvsdk::file_path>(),
+                       qvsdk::file_path());
+    worker.join();
+    EXPECT_TRUE(system.IsDone());
+    EXPECT_EQ(system.plugin_status.snapshot(), (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(system.data_folder_status.load(), 0);
+    EXPECT_FALSE(exists(a + L"\\Quorvel"));
+    EXPECT_FALSE(exists(m.data() + L"\\Quorvel"));
+
+    // The next run is not stopped: BeginInstall clears the request.
+    EXPECT_EQ(install(system, {a, b}), (std::vector<std::int32_t>{2, 2}));
+    EXPECT_EQ(system.data_folder_status.load(), 2);
 }
 
 // Test doubles of the file calls: the write stores as many bytes as it

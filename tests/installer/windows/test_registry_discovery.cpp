@@ -120,6 +120,10 @@ TEST(RegistryDiscovery, FoldersAreReadWholeAsStoredTextWithBackslashes)
          std::string(long_folder.begin(), long_folder.end())},
         {"4003 characters", versions_key::text_bytes(longest_folder, true), REG_SZ,
          std::string(longest_folder.begin(), longest_folder.end())},
+        // Listed, as a folder no Windows name can be, so that it fails
+        // with its code rather than vanish.
+        {"an empty value", versions_key::text_bytes(L"", true), REG_SZ, "\"\""},
+        {"an empty value without a terminator", std::vector<BYTE>{}, REG_SZ, "\"\""},
         {"no value", std::nullopt, REG_SZ, ""},
         {"an expandable string", versions_key::text_bytes(L"%ProgramFiles%\\AE", true), REG_EXPAND_SZ, ""},
         {"a number", std::vector<BYTE>{1, 0, 0, 0}, REG_DWORD, ""},

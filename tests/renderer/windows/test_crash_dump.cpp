@@ -103,13 +103,20 @@ TEST(CrashDump, ADumpOfASecondThatHasOneAlreadyKeepsBothFiles)
     EXPECT_EQ(Magic(path), "MDMP");
     EXPECT_EQ(path.compare(path.size() - 6, 6, "-2.dmp"), 0) << path;
     for (const std::wstring& name : earlier) {
-        std::ifstream file(name.c_str());
         std::string text;
-        std::getline(file, text);
+        {
+            // Closed before the file is removed: an open file stays.
+            std::ifstream file(name.c_str());
+            std::getline(file, text);
+        }
         EXPECT_EQ(text, "earlier");
         DeleteFileW(name.c_str());
     }
     DeleteFileW(qvsdk::utf8_to_wstring(path).c_str());
+    // Nothing of the test is left in the user's Documents.
+    earlier.push_back(qvsdk::utf8_to_wstring(path));
+    for (const std::wstring& name : earlier)
+        EXPECT_EQ(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES) << qvsdk::wstring_to_utf8(name);
 }
 
 TEST(CrashDump, WithoutAPlaceForTheDumpTheMessageNamesNoFile)

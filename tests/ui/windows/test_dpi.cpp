@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "png_writer.h"
+#include "qvsdk/ui/bitmap.h"
 #include "qvsdk/ui/event_info.h"
 #include "qvsdk/ui/drawer.h"
 #include "qvsdk/ui/event_manager.h"
@@ -298,3 +300,143 @@ TEST(Win32Dpi, AnUpdatedAreaIsRepaintedToItsFarCorner)
 }
 
 }  // namespace
+
+namespace {
+
+// Where center_window puts a window, in pixels: centred on its owner's
+// window rectangle (the screen without an owner), inside the work area of
+// the owner's monitor. Wine shows one monitor, so the primary monitor and
+// the owner's are the same here: only the work area's edges can be checked.
+struct centred_case {
+    const char* name;
+    // The owner's client rectangle in units; no owner when its width is 0.
+    qvsdk::ivec4 owner;
+};
+
+}  // namespace
+
+TEST(Win32Dpi, ADialogIsCentredOnItsOwnerInsideTheWorkArea)
+{
+    if (!win32_test::HasDisplay())
+        GTEST_SKIP() << "no X display for Wine windows";
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    const int dpi = ExpectedDpi();
+    // The work area's far corner in units, whatever the resolution.
+    const int right = (work.right - 1) * 96 / dpi;
+    const int bottom = (work.bottom - 1) * 96 / dpi;
+    const centred_case cases[] = {
+        {"owner at the left", {40, 60, 500, 300}},
+        {"owner away from the screen's centre", {right - 460, 80, 420, 260}},
+        // The dialog would pass the work area's right and bottom edges.
+        {"owner in the far corner", {right - 150, bottom - 90, 120, 60}},
+        {"no owner", {0, 0, 0, 0}},
+    };
+    for (const centred_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window owner;
+        window dialog;
+        const bool owned = c.owner.width > 0;
+        if (owned) {
+            owner.create("Owner", c.owner, 0);
+            owner.show(true);
+            dialog.create(owner, "Dialog", {0, 0, 240, 120}, 0);
+        } else {
+            dialog.create("Dialog", {0, 0, 240, 120}, 0);
+        }
+        dialog.center_window();
+
+        const HWND handle = dialog.get_native_window().get_platform().handle();
+        RECT outer{};
+        GetWindowRect(handle, &outer);
+        RECT client{};
+        GetClientRect(handle, &client);
+        EXPECT_EQ(client.right, Pixels(240));
+        RECT reference{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        if (owned)
+            GetWindowRect(owner.get_native_window().get_platform().handle(), &reference);
+        int left = reference.left + (reference.right - reference.left - client.right) / 2;
+        int top = reference.top + (reference.bottom - reference.top - client.bottom) / 2;
+        left = std::min<int>(left, work.right - (outer.right - outer.left));
+        top = std::min<int>(top, work.bottom - (outer.bottom - outer.top));
+        EXPECT_EQ(outer.left, left);
+        EXPECT_EQ(outer.top, top);
+        EXPECT_LE(outer.right, work.right);
+        EXPECT_LE(outer.bottom, work.bottom);
+    }
+}
+
+// Each frame of an image strip is drawn from its own pixels at every
+// resolution: drawn at a position and a size that fall between pixels, its
+// edges take nothing of the frames above and below it, and it keeps its
+// first and last rows. The middle one of three frames, red, green and blue,
+// of a strip at scale 1 and of one at scale 2.
+TEST(Win32Dpi, AFrameOfAStripIsDrawnFromItsOwnPixelsOnly)
+{
+    if (!win32_test::HasDisplay())
+        GTEST_SKIP() << "no X display for Wine windows";
+    struct strip_case {
+        const char* name;
+        int frame;  // pixels
+        float scale;
+    };
+    for (const strip_case& c : {strip_case{"scale 1", 12, 1.0f}, strip_case{"scale 2", 24, 2.0f}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(c.frame * c.frame * 3 * 4));
+        for (int y = 0; y < 3 * c.frame; ++y) {
+            for (int x = 0; x < c.frame; ++x) {
+                std::uint8_t* p = &rgba[static_cast<std::size_t>((y * c.frame + x) * 4)];
+                p[y / c.frame] = 255;
+                p[3] = 255;
+            }
+        }
+        const std::vector<std::uint8_t> png = encode_png(c.frame, 3 * c.frame, rgba);
+        bitmap strip;
+        ASSERT_TRUE(strip.load_image(png.data(), png.size(), c.scale));
+
+        window w;
+        w.create("Strip", {100, 100, 120, 60}, 0);
+        event_object handlers;
+        const qvsdk::ivec4 frame{0, 12, 12, 12};
+        event_manager::instance().add_event(&w.get_root_widget(), &handlers, event_type::draw, [&](const event_info&) {
+            drawer* d = w.get_drawer();
+            d->set_brush_color({0.0f, 0.0f, 0.0f, 1.0f});
+            d->draw_rect({0, 0, 120, 60});
+            d->draw_image(qvsdk::_vec2<int>{11, 7}, strip, frame);
+            // Stretched to 25 units: one and a half times that in pixels at
+            // 144 dots per inch, a fraction of a source pixel per pixel.
+            d->draw_image(qvsdk::ivec4{41, 7, 25, 25}, strip, frame, true);
+        });
+        w.show(true);
+        const HWND handle = w.get_native_window().get_platform().handle();
+        const std::uint32_t green = 0x00ff00;
+        const auto green_at = [&](const win32_test::Image& i, int x, int y) { return win32_test::Near(i.At(x, y), green, 60); };
+        const win32_test::Image shot = win32_test::CaptureWhen(
+            handle, [&](const win32_test::Image& i) { return green_at(i, Pixels(17), Pixels(13)); });
+        win32_test::Keep(shot, "strip_frame_dpi" + std::to_string(ExpectedDpi()) + "_" + std::to_string(c.frame));
+        event_manager::instance().remove_events(&handlers);
+
+        struct drawn {
+            int left, top, size;  // units
+        };
+        for (const drawn& d : {drawn{11, 7, 12}, drawn{41, 7, 25}}) {
+            // Every pixel the frame covers whole: its first and last rows
+            // and columns included.
+            const int x0 = (d.left * ExpectedDpi() + 95) / 96;
+            const int y0 = (d.top * ExpectedDpi() + 95) / 96;
+            const int x1 = (d.left + d.size) * ExpectedDpi() / 96;
+            const int y1 = (d.top + d.size) * ExpectedDpi() / 96;
+            int foreign = 0;
+            int missing = 0;
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint32_t c = shot.At(x, y);
+                    foreign += ((c >> 16) & 0xff) > 40 || (c & 0xff) > 40 ? 1 : 0;
+                    missing += green_at(shot, x, y) ? 0 : 1;
+                }
+            }
+            EXPECT_EQ(foreign, 0) << "red or blue of the next frames at " << d.left;
+            EXPECT_EQ(missing, 0) << "pixels of the frame not drawn at " << d.left;
+        }
+    }
+}
