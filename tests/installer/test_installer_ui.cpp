@@ -340,10 +340,17 @@ TEST_F(InstallerUITest, TabFollowsTheScreenAndReturnPressesTheMainButton)
     click(ui, back(ui));
     ASSERT_EQ(ui.GetCurrentPage(), 0);
     // The page's licence link comes first; Return presses it, not I AGREE.
+    const auto underlined = [](LinkButton& link) {
+        return link.get_theme().get_style_value<bool>("button_text_underlined");
+    };
+    EXPECT_FALSE(underlined(welcome_link(ui)));
     while (focused() != &welcome_link(ui))
         tab();
+    // A link's focus shows as its underline.
+    EXPECT_TRUE(underlined(welcome_link(ui)));
     press_return();
     ASSERT_EQ(ui.GetCurrentPage(), 3);
+    EXPECT_FALSE(underlined(welcome_link(ui)));
     // The link went with its page, and the focus with it: Return presses
     // I AGREE, which leads back.
     EXPECT_FALSE(focused() == &welcome_link(ui));
