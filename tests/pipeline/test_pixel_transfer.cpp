@@ -246,8 +246,11 @@ TEST_F(PixelTransferRefusals, LayersThatCannotBeReadSafelyAreRefused)
     layer negativeRows = image.View();
     negativeRows.rowBytes = -16;
     // Only the size is looked at before the refusal, so the buffer need not be that large.
+    // The limit is read in the renderer's context: made first when this test runs alone.
+    const std::size_t held = TheRenderer().GetTextureCount();
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    ASSERT_GT(maxTextureSize, 0);
     const std::string limit = std::to_string(maxTextureSize);
     const std::string over = limit + " x " + limit;
     layer tooWide = image.View();
@@ -275,7 +278,6 @@ TEST_F(PixelTransferRefusals, LayersThatCannotBeReadSafelyAreRefused)
         {"over the device's allocation limit", huge,
          "map of 16 x 16384 pixels needs 35184372072448 bytes, over the largest buffer of "},
     };
-    const std::size_t held = TheRenderer().GetTextureCount();
     for (const refusal& r : refusals) {
         try {
             TheRenderer().LoadLayer(r.source);
