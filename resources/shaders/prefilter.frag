@@ -1,17 +1,22 @@
 #version 410 core
 
 // One prefiltered level of the environment cube: GGX-weighted average of the
-// level above, assuming the view direction equals the normal.
+// source cube, assuming the view direction equals the normal. The samples are
+// the same for every texel; each reads the source level that matches its
+// share of the lobe, so that few of them give a smooth average.
 in vec2 textureCoords;
 
+const int maxSamples = 128;
+
+// The cube's level 0 with its own chain of box-filtered levels.
 uniform samplerCube textureSampler;
-uniform sampler2D samplesSampler;
 uniform vec3 initialCoord;
 uniform vec3 coordIncX;
 uniform vec3 coordIncY;
-uniform float sampleLod;
-uniform uint numSamples;
-uniform uint roughnessLayer;
+uniform int numSamples;
+// Light direction in the frame of the normal (x, y; z is the positive rest of
+// a unit vector), weight (z; they add up to 1), source level (w).
+uniform vec4 samples[maxSamples];
 
 layout(location = 0) out vec4 outColor;
 
@@ -23,17 +28,10 @@ void main()
     vec3 Y = cross(N, X);
 
     vec4 sum = vec4(0.0);
-    float weight = 0.0;
-    for (uint i = 0u; i < numSamples; ++i) {
-        vec3 P = texelFetch(samplesSampler, ivec2(int(i), int(roughnessLayer)), 0).xyz;
-        vec3 H = X * P.x + Y * P.y + N * P.z;
-        vec3 L = reflect(-N, H);
-        float ndotl = dot(N, L);
-        if (ndotl > 0.0) {
-            sum += textureLod(textureSampler, L, sampleLod) * ndotl;
-            weight += ndotl;
-        }
+    for (int i = 0; i < numSamples; ++i) {
+        vec4 s = samples[i];
+        vec3 L = X * s.x + Y * s.y + N * sqrt(max(0.0, 1.0 - s.x * s.x - s.y * s.y));
+        sum += textureLod(textureSampler, L, s.w) * s.z;
     }
-
-    outColor = sum / weight;
+    outColor = sum;
 }

@@ -139,8 +139,7 @@ void Renderer::CreatePrograms(const ShaderSources::table& sources)
     SetSampler(cubeProgram, "textureSampler", 0);
 
     prefilterProgram = BuildProgram(sources, PrefilterEntry);
-    SetSampler(prefilterProgram, "textureSampler", 0);
-    SetSampler(prefilterProgram, "samplesSampler", 1);
+    SetSampler(prefilterProgram, "textureSampler", 1);
 
     cubeLevelProgram = BuildProgram(sources, CubeLevelEntry);
     SetSampler(cubeLevelProgram, "textureSampler", 0);

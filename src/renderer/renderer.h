@@ -123,6 +123,7 @@ private:
     GLuint UploadLayer(const layer& source, std::uint64_t bufferBytes);
     GLuint DrawNormalMap(GLuint bump, const qvsdk::_vec2<int>& size);
     GLuint DrawEnvironmentCube(GLuint source);
+    GlTextureHandle MipmappedCopy(GLuint cube, const qvsdk::_vec2<int>& faceSize, GLenum format);
 
     std::unique_ptr<GlContext> glContext;
     std::unique_ptr<ClContext> clContext;

@@ -6,6 +6,7 @@
 // leaves the renderer standing. Render thread only.
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -22,14 +23,12 @@
 #include "src/renderer/host_pixels.h"
 #include "src/renderer/map_exception.h"
 #include "src/renderer/renderer.h"
+#include "src/renderer/sample_points.h"
 
 namespace {
 
 constexpr int CubeFaceSize = 512;
 constexpr int PrefilteredLevels = 6;
-constexpr GLuint FullSampleCount = 512;
-constexpr GLuint CoarseSampleCount = 128;
-constexpr GLuint CoarseSampleRows = 6;  // the first row of the coarse rows
 
 struct cube_face {
     float initialCoord[3];
@@ -387,7 +386,9 @@ GLuint Renderer::DrawEnvironmentCube(GLuint texture)
     GlTextureHandle cube = GenerateTexture();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube.get());
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Filtered between levels from the start: a driver then makes room for the
+    // levels with level 0, rather than moving level 0 as each level comes.
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     for (GLenum face = 0; face < 6; ++face) {
         glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA16F, CubeFaceSize, CubeFaceSize, 0,
@@ -420,18 +421,20 @@ void Renderer::GenerateIrradianceCubeMipmaps(unsigned cube, const qvsdk::_vec2<i
     const int levels = FloorLog2(faceSize.x);
     // Every prefiltered level needs a face of at least one texel.
     QV_ASSERT(levels >= PrefilteredLevels);
+    // Every texel is written as drawn, whatever a frame left switched on.
+    glDisable(GL_MULTISAMPLE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
 
     {
         GlFramebufferHandle framebuffer = BindNewFramebuffer();
-        glUseProgram(prefilterProgram);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, samplePointsTexture.get());
+        glBindVertexArray(quadVertexArray.get());
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-        // The first level reads level 0 alone, whatever range the cube had before.
+        // Level 0 alone is read, whatever range the cube had before: the levels
+        // above it are drawn now.
         SampleCubeLevels(0, 0);
-        glBindVertexArray(quadVertexArray.get());
-
         for (int level = 1; level <= levels; ++level) {
             const qvsdk::_vec2<int> size = LevelSize(faceSize, level);
             for (GLenum face = 0; face < 6; ++face) {
@@ -439,20 +442,24 @@ void Renderer::GenerateIrradianceCubeMipmaps(unsigned cube, const qvsdk::_vec2<i
                              size.y, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
             }
         }
+        const GlTextureHandle source = MipmappedCopy(cube, faceSize, format);
 
+        glUseProgram(prefilterProgram);
         const int first = uniformChain ? 3 - FloorLog2(CubeFaceSize / faceSize.x) : 0;
-        glUniform1ui(glGetUniformLocation(prefilterProgram, "numSamples"),
-                     uniformChain ? CoarseSampleCount : FullSampleCount);
-        const GLuint firstRow = uniformChain ? CoarseSampleRows : 0;
+        const GLint samplesLocation = glGetUniformLocation(prefilterProgram, "samples");
         for (int level = first + 1; level <= first + PrefilteredLevels; ++level) {
-            const float sampleLod = level == first + 1 ? 0.0f : static_cast<float>(std::max(level - 1, 0));
-            glUniform1f(glGetUniformLocation(prefilterProgram, "sampleLod"), sampleLod);
-            glUniform1ui(glGetUniformLocation(prefilterProgram, "roughnessLayer"),
-                         static_cast<GLuint>(level - 1 - first) + firstRow);
+            const double roughness = std::pow((level - first) / static_cast<double>(PrefilteredLevels), 2.8);
+            const std::vector<prefilter_sample> samples =
+                PrefilterSamples(roughness, faceSize.x >> level, faceSize.x);
+            QV_ASSERT(!samples.empty() && samples.size() <= static_cast<std::size_t>(MaxPrefilterSamples));
+            glUniform4fv(samplesLocation, static_cast<GLsizei>(samples.size()), &samples.front().x);
+            glUniform1i(glGetUniformLocation(prefilterProgram, "numSamples"), static_cast<GLint>(samples.size()));
             DrawCubeLevel(prefilterProgram, cube, level, LevelSize(faceSize, level));
-            // The next level reads up to this one, never the one being drawn.
-            SampleCubeLevels(0, level);
         }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        glActiveTexture(GL_TEXTURE0);
+        SampleCubeLevels(0, first + PrefilteredLevels);
 
         if (uniformChain && first != 0) {
             glUseProgram(cubeLevelProgram);
@@ -472,6 +479,49 @@ void Renderer::GenerateIrradianceCubeMipmaps(unsigned cube, const qvsdk::_vec2<i
     glUseProgram(0);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// A copy of level 0 of `cube` with a chain of levels down to one texel, each
+// texel the mean of the four below it: a sample of the prefilter reads the
+// level whose texels cover about its share of the lobe. Expects `cube` bound
+// on unit 0 reading level 0 alone, and a framebuffer and the quad bound;
+// leaves them so, with the copy bound on unit 1.
+GlTextureHandle Renderer::MipmappedCopy(GLuint cube, const qvsdk::_vec2<int>& faceSize, GLenum format)
+{
+    const int levels = FloorLog2(faceSize.x);
+    GlTextureHandle copy = GenerateTexture();
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, copy.get());
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    SampleCubeLevels(0, levels);
+    for (int level = 0; level <= levels; ++level) {
+        const qvsdk::_vec2<int> size = LevelSize(faceSize, level);
+        for (GLenum face = 0; face < 6; ++face) {
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, static_cast<GLint>(format), size.x, size.y,
+                         0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    // Read at its texels' centres, level 0 is copied as it is; below, a texel's
+    // centre is the corner of the four texels above it, where linear filtering
+    // takes their mean.
+    glUseProgram(cubeLevelProgram);
+    const GLint lodLocation = glGetUniformLocation(cubeLevelProgram, "sampleLod");
+    glUniform1f(lodLocation, 0.0f);
+    DrawCubeLevel(cubeLevelProgram, copy.get(), 0, faceSize);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, copy.get());
+    for (int level = 1; level <= levels; ++level) {
+        SampleCubeLevels(level - 1, level - 1);
+        glUniform1f(lodLocation, static_cast<float>(level - 1));
+        DrawCubeLevel(cubeLevelProgram, copy.get(), level, LevelSize(faceSize, level));
+    }
+    SampleCubeLevels(0, levels);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, copy.get());
+    glActiveTexture(GL_TEXTURE0);
+    return copy;
 }
 
 void Renderer::GetEnvCubeCoords(int face, qvsdk::vec4& initialCoord, qvsdk::vec4& coordIncX,

@@ -43,13 +43,11 @@ const program_interface programInterfaces[] = {
       {"coordIncY", GL_FLOAT_VEC3}}},
     {"prefilterProgram",
      {{"textureSampler", GL_SAMPLER_CUBE},
-      {"samplesSampler", GL_SAMPLER_2D},
       {"initialCoord", GL_FLOAT_VEC3},
       {"coordIncX", GL_FLOAT_VEC3},
       {"coordIncY", GL_FLOAT_VEC3},
-      {"sampleLod", GL_FLOAT},
-      {"numSamples", GL_UNSIGNED_INT},
-      {"roughnessLayer", GL_UNSIGNED_INT}}},
+      {"numSamples", GL_INT},
+      {"samples[0]", GL_FLOAT_VEC4}}},
     {"cubeLevelProgram",
      {{"textureSampler", GL_SAMPLER_CUBE},
       {"initialCoord", GL_FLOAT_VEC3},
@@ -415,39 +413,36 @@ TEST_F(ShaderPrograms, CubeFacesLookUpLatitudeAndLongitude)
     }
 }
 
-TEST_F(ShaderPrograms, PrefilterAveragesOverTheChosenSampleRow)
+// Each sample reads its own level, in its direction from the texel's normal,
+// and counts with its weight as given.
+TEST_F(ShaderPrograms, PrefilterSumsItsSamplesAtTheirLevels)
 {
-    const Rgba colour = {0.2f, 0.4f, 0.6f, 1.0f};
-    GlTextureHandle cube = MakeUniformCube(8, {colour});
-
-    // Only row 3 holds half vectors; a read of any other row finds zero
-    // vectors, whose light directions all fail, and the average is undefined.
-    constexpr int sampleCount = 24;
-    std::vector<Rgba> samples(512 * 24, Rgba{0, 0, 0, 0});
-    for (int i = 0; i < sampleCount; ++i) {
-        const double phi = 6.283185307 * i / sampleCount;
-        const double cosTheta = 1.0 - 0.02 * i;
-        const double sinTheta = std::sqrt(1.0 - cosTheta * cosTheta);
-        samples[static_cast<std::size_t>(3 * 512 + i)] = {float(sinTheta * std::cos(phi)),
-                                                          float(sinTheta * std::sin(phi)), float(cosTheta), 0};
-    }
-    GlTextureHandle points = MakeTexture2D(512, 24, samples, GL_NEAREST);
-
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, points.get());
+    const std::vector<Rgba> levels = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0.5f, 0.5f, 0.5f, 1}};
+    GlTextureHandle cube = MakeUniformCube(8, levels);
     const GLuint program = UseWithTexture("prefilterProgram", GL_TEXTURE_CUBE_MAP, cube.get());
-    glUniform1i(glGetUniformLocation(program, "samplesSampler"), 1);
-    glUniform1f(glGetUniformLocation(program, "sampleLod"), 0.0f);
-    glUniform1ui(glGetUniformLocation(program, "numSamples"), sampleCount);
-    glUniform1ui(glGetUniformLocation(program, "roughnessLayer"), 3);
-    FloatTarget target(8, 8);
-    for (int f = 0; f < 6; ++f) {
+    const struct {
+        std::vector<Rgba> samples;  // x, y, weight, level
+        Rgba expected;
+    } cases[] = {
+        {{{0, 0, 1, 0}}, levels[0]},
+        {{{0, 0, 0.3f, 0}, {0.6f, 0, 0.7f, 2}}, {0.3f, 0, 0.7f, 1}},
+        {{{0, 0.6f, 0.25f, 1}, {-0.6f, 0, 0.25f, 1}, {0, 0, 0.5f, 1.5f}}, {0, 0.75f, 0.25f, 1}},
+        // Weights are not rescaled: those of a level add up to 1.
+        {{{0, 0, 0.5f, 3}}, {0.25f, 0.25f, 0.25f, 0.5f}},
+    };
+    FloatTarget target(4, 4);
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
         glUseProgram(program);
-        SetFace(program, faces[f]);
-        DrawQuad(program);
-        const auto pixels = target.Read();
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            ExpectNear(pixels[i], colour, 1e-5f, "face " + std::to_string(f) + " pixel " + std::to_string(i));
+        glUniform1i(glGetUniformLocation(program, "numSamples"), static_cast<GLint>(cases[c].samples.size()));
+        glUniform4fv(glGetUniformLocation(program, "samples"), static_cast<GLsizei>(cases[c].samples.size()),
+                     cases[c].samples.front().data());
+        for (int f = 0; f < 6; ++f) {
+            glUseProgram(program);
+            SetFace(program, faces[f]);
+            DrawQuad(program);
+            for (const Rgba& pixel : target.Read())
+                ExpectNear(pixel, cases[c].expected, 1e-5f, "case " + std::to_string(c) + ", face " + std::to_string(f));
+        }
     }
 }
 
