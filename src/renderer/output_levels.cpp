@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -38,30 +41,19 @@ bool IsEvenInteger(double value)
     return std::isfinite(value) && std::fmod(value, 2.0) == 0.0;
 }
 
-// Runs body(k) for every level k from 1 to count - 1. Each level is found on its
-// own, so the 32,768 of 16 bits are shared out among the processor's threads:
-// a table for a new exponent (an animated gamma) then costs a frame little.
-template <class Body>
-void ForEachLevel(std::size_t count, Body body)
+// Each level is found on its own, so the 32,768 of 16 bits are shared out among
+// the processor's threads: a table for a new exponent (an animated gamma) then
+// costs a frame little.
+std::size_t LevelParts(std::size_t count)
 {
     constexpr std::size_t LevelsPerThread = 4096;
-    const std::size_t threads =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count / LevelsPerThread);
-    const auto run = [&](std::size_t part, std::size_t parts) {
-        for (std::size_t k = 1 + part; k < count; k += parts)
-            body(k);
-    };
-    if (threads <= 1) {
-        run(0, 1);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t part = 1; part < threads; ++part)
-        helpers.emplace_back(run, part, threads);
-    run(0, threads);
-    for (std::thread& helper : helpers)
-        helper.join();
+    return std::max<std::size_t>(
+        1, std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count / LevelsPerThread));
+}
+
+std::thread StartThread(std::function<void()> work)
+{
+    return std::thread(std::move(work));
 }
 
 int HighestBit(std::uint32_t word)
@@ -73,6 +65,54 @@ int HighestBit(std::uint32_t word)
 }
 
 }  // namespace
+
+void ForEachLevel(std::size_t count, std::size_t parts, const std::function<void(std::size_t)>& body,
+                  const level_thread_start& startThread)
+{
+    parts = std::max<std::size_t>(parts, 1);
+    const auto run = [&body, count, parts](std::size_t part) {
+        for (std::size_t k = 1 + part; k < count; k += parts)
+            body(k);
+    };
+    // One slot per helper part: no exception leaves a helper, its own is raised here.
+    std::vector<std::exception_ptr> failures(parts);
+    {
+        std::vector<std::thread> helpers;
+        helpers.reserve(parts - 1);
+        struct join_all {
+            std::vector<std::thread>& threads;
+            ~join_all()
+            {
+                for (std::thread& thread : threads)
+                    thread.join();
+            }
+        } joining{helpers};
+
+        std::size_t part = 1;
+        for (; part < parts; ++part) {
+            try {
+                helpers.push_back(startThread([&run, &failures, part] {
+                    try {
+                        run(part);
+                    } catch (...) {
+                        failures[part] = std::current_exception();
+                    }
+                }));
+            } catch (const std::system_error&) {
+                // No more threads to be had (the system's or the process's
+                // limit): the parts left are this thread's.
+                break;
+            }
+        }
+        for (; part < parts; ++part)
+            run(part);
+        run(0);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
 
 std::size_t OutputLevelCount(std::uint8_t bytesPerChannel)
 {
@@ -99,7 +139,7 @@ std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exp
 
     std::vector<float> thresholds(count);
     thresholds[0] = IsEvenInteger(e) ? 1.0f : 0.0f;
-    ForEachLevel(count, [&](std::size_t k) {
+    ForEachLevel(count, LevelParts(count), [&](std::size_t k) {
         const double level = static_cast<double>(k);
         // The first float that reaches the level (1 always does): gallop from
         // the root, which usually lands within an ulp, then bisect.
@@ -128,7 +168,7 @@ std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exp
             (reaches(middle, level) ? above : below) = middle;
         }
         thresholds[k] = std::max(FromBits(above), std::numeric_limits<float>::min());
-    });
+    }, StartThread);
     return thresholds;
 }
 
@@ -138,7 +178,7 @@ std::vector<float> OutputLevelResiduals(std::uint8_t bytesPerChannel, float expo
     const depth_scale scale = ScaleOf(bytesPerChannel);
     const long double inverse = 1.0L / static_cast<long double>(exponent);
     std::vector<float> residuals(thresholds.size(), 0.0f);
-    ForEachLevel(thresholds.size(), [&](std::size_t k) {
+    ForEachLevel(thresholds.size(), LevelParts(thresholds.size()), [&](std::size_t k) {
         const long double level = static_cast<long double>(k) * scale.divisor / scale.full;
         const long double root = std::pow(level, inverse);
         if (!(root >= std::numeric_limits<float>::min()))
@@ -150,7 +190,7 @@ std::vector<float> OutputLevelResiduals(std::uint8_t bytesPerChannel, float expo
         if (static_cast<long double>(residual) > target)
             residual = std::nextafter(residual, -std::numeric_limits<float>::infinity());
         residuals[k] = residual;
-    });
+    }, StartThread);
     return residuals;
 }
 

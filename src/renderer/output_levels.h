@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
 
 // The output kernel's integer depths without a pow per channel: the host finds,
@@ -51,3 +54,12 @@ std::size_t MaxOutputLevelBuckets(std::uint8_t bytesPerChannel);
 std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float exponent);
 // The largest table of the depth, in words.
 std::size_t OutputLevelTableWords(std::uint8_t bytesPerChannel);
+
+// Runs body(k) for every level k from 1 to count - 1, in `parts` interleaved
+// parts: the calling thread runs one, and a thread that `startThread` starts each
+// other. A part whose thread cannot start (std::system_error) runs on the calling
+// thread; every thread started is joined on every way out, and a body's exception
+// is raised here once all have ended.
+using level_thread_start = std::function<std::thread(std::function<void()>)>;
+void ForEachLevel(std::size_t count, std::size_t parts, const std::function<void(std::size_t)>& body,
+                  const level_thread_start& startThread);
