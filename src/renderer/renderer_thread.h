@@ -29,7 +29,8 @@
 //
 // Failures: an exception raised on the worker is carried back as raised and
 // thrown in exactly one caller: the constructor for a construction failure,
-// otherwise the caller of the failing operation.
+// otherwise the caller of the failing operation (for a step ahead, the next
+// operation's caller; see below).
 // - A request_exception (a map or an output the renderer could not take)
 //   fails that operation alone: the renderer stays and later operations run
 //   as before.
@@ -41,10 +42,15 @@
 //
 // Steps ahead: StartWarmUp has the worker run the warm-up step given with the
 // factory, once, and StartPrepareFrame a frame's targets made ahead of its
-// InputRender; both return at once and their steps run in the order started.
-// The next operation and the destructor wait for their end as for an
-// operation's. Their failure reaches no one and leaves the renderer in place:
-// an operation that fails the same way afterwards reports its own failure.
+// InputRender. Both return at once, whatever the worker is running; steps and
+// operations run in the order they were started or posted. The next operation
+// and the destructor wait for a step's end as for an operation's. A step fails
+// as an operation would:
+// - A request_exception loses only what the step would have made ahead; the
+//   operation that needs it meets the same refusal and reports it.
+// - Any other failure (on Windows also a hardware fault, translated) ends the
+//   worker as above. The next operation other than a release raises it as
+//   raised, those after it the runtime_error with its message.
 //
 // The mechanics are generic over the renderer type so they can be exercised
 // without a GPU; RendererThread is the instance over Renderer.
@@ -112,8 +118,10 @@ private:
     static std::string MessageOf(const std::exception_ptr& failure);
 
     bool finished = false;
-    std::mutex stateMutex;  // guards done, finished and error
-    std::mutex taskMutex;   // guards task and quit; held by the worker while a task runs
+    std::mutex stateMutex;  // guards done, finished, error and stepError
+    // Guards task, quit, warmUp, steps and stepsAhead. Never held while a task
+    // or a step runs, so that starting a step does not wait for one.
+    std::mutex taskMutex;
     std::condition_variable doneCondition;
     std::condition_variable taskCondition;
     bool done = false;
@@ -121,7 +129,11 @@ private:
     std::function<void()> task;
     renderer_warm_up warmUp;  // guarded by taskMutex; dropped once started
     std::deque<renderer_step> steps;  // started, not yet run; guarded by taskMutex
+    std::size_t stepsAhead = 0;       // steps started before the posted task
     std::exception_ptr error;
+    // The failure of a step that ended the worker, for the next operation;
+    // guarded by stateMutex.
+    std::exception_ptr stepError;
     std::string endMessage;  // what ended the worker; guarded by stateMutex
     std::unique_ptr<RendererType> renderer;
     // Held by a caller from posting to the end of its wait: the mailbox holds one
@@ -196,7 +208,7 @@ void BasicRendererThread<RendererType>::StartPrepareFrame(const qvsdk::_vec2<int
 template <class RendererType>
 void BasicRendererThread<RendererType>::StartStep(renderer_step step)
 {
-    std::lock_guard<std::mutex> caller(callerMutex);
+    // Not the caller lock: a caller holds it while its operation runs.
     std::lock_guard<std::mutex> lock(taskMutex);
     steps.push_back(std::move(step));
     taskCondition.notify_one();
@@ -235,11 +247,15 @@ bool BasicRendererThread<RendererType>::Post(Operation& operation)
 template <class RendererType>
 void BasicRendererThread<RendererType>::RaiseEnded()
 {
+    std::exception_ptr failure;
     std::string message;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
+        failure = std::exchange(stepError, nullptr);
         message = endMessage;
     }
+    if (failure)
+        std::rethrow_exception(failure);
     throw std::runtime_error(message.empty() ? "the renderer has stopped" : message);
 }
 
@@ -261,6 +277,7 @@ void BasicRendererThread<RendererType>::PostTask(std::function<void()> newTask)
     {
         std::lock_guard<std::mutex> lock(taskMutex);
         task = std::move(newTask);
+        stepsAhead = steps.size();
         taskCondition.notify_one();
     }
     Wait();
@@ -302,6 +319,7 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
     // for its whole life.
     const FaultTranslation translating;
     std::exception_ptr failure;
+    bool inStep = false;
     try {
         renderer = createRenderer();
         createRenderer = nullptr;
@@ -312,28 +330,32 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
             taskCondition.wait(lock, [this] { return task || quit || !steps.empty(); });
             if (quit)
                 break;
-            if (!steps.empty()) {
-                // Run as a task is, holding the task lock; no one waits for it.
+            if (!task || stepsAhead > 0) {
                 const renderer_step step = std::move(steps.front());
                 steps.pop_front();
+                if (stepsAhead > 0)
+                    --stepsAhead;
+                lock.unlock();
+                inStep = true;
                 try {
                     step(*renderer);
-                } catch (...) {
-                    // Only an earlier start is lost; operations report their own failures.
+                } catch (const request_exception&) {
+                    // The renderer is unharmed, and no one waits for what the step
+                    // made ahead: the operation that needs it reports the refusal.
                 }
+                inStep = false;
+                lock.lock();
                 continue;
             }
-            // A task that ends the worker stays in the slot until the next post
-            // replaces it.
+            const std::function<void()> running = std::exchange(task, nullptr);
+            lock.unlock();
             std::exception_ptr refused;
             try {
-                task();
+                running();
             } catch (const request_exception&) {
                 // The renderer is unharmed: the caller gets the failure, the worker goes on.
                 refused = std::current_exception();
             }
-            task = nullptr;
-            lock.unlock();
             ReportDone(std::move(refused));
             lock.lock();
         }
@@ -344,14 +366,19 @@ void BasicRendererThread<RendererType>::Run(renderer_factory createRenderer)
     }
 
     // The failure is handed over only once this thread has left its handler, so
-    // the caller that takes it holds the exception's last reference.
+    // the caller that takes it holds the exception's last reference. A task's
+    // goes to the caller waiting for it, a step's to the next operation.
     if (failure) {
         renderer.reset();
         std::string message = MessageOf(failure);
         std::lock_guard<std::mutex> lock(stateMutex);
         endMessage = std::move(message);
-        error = std::move(failure);
-        done = true;
+        if (inStep) {
+            stepError = std::move(failure);
+        } else {
+            error = std::move(failure);
+            done = true;
+        }
         doneCondition.notify_all();
     }
 

@@ -37,6 +37,7 @@ struct fake_script {
     // Each PrepareFrame's size, samples and call number, in order.
     std::vector<std::array<int, 4>> prepared;
     std::function<void()> onPrepare;  // run on the worker after each
+    std::function<void()> onLoad;     // run on the worker in each LoadLayer
 };
 
 const char* const MapRefusal = "map of 20000 x 1 pixels is over the largest texture of 16384 x 16384 pixels";
@@ -81,6 +82,8 @@ public:
     unsigned LoadLayer(const layer& source)
     {
         Step();
+        if (script.onLoad)
+            script.onLoad();
         return static_cast<unsigned>(source.width);
     }
     void UnloadLayer(unsigned) { Step(); }
@@ -341,36 +344,97 @@ TEST(RendererThread, AFailureAmongOverlappingCallersIsRaisedExactlyOnce)
     EXPECT_EQ(script.calls, 501);
 }
 
-// The warm-up runs on the worker, and the operation after it waits for its
-// end; its failure reaches no one and the renderer stays.
-TEST(RendererThread, AFailedWarmUpRunsBeforeTheNextCallAndRaisesNothing)
+// What a call raised, as "type: message"; empty when it returned.
+std::string Outcome(const std::function<void()>& call)
 {
-    fake_script script;
-    std::thread::id warmedOn;
-    int callsBefore = -1;
-    {
-        FakeRendererThread thread(FactoryFor(script), [&](FakeRenderer&) {
-            warmedOn = std::this_thread::get_id();
-            callsBefore = script.calls.load();
-            throw test_failure("failed to compile shader variant");
-        });
-        thread.StartWarmUp();
-        layer source;
-        source.width = 640;
-        EXPECT_EQ(thread.LoadLayer(source), 640u);
-        EXPECT_EQ(thread.GetTextureCount(), 42u);
+    try {
+        call();
+    } catch (const request_exception& failure) {
+        return std::string("request_exception: ") + failure.what();
+    } catch (const test_failure& failure) {
+        return std::string("test_failure: ") + failure.what();
+    } catch (const std::runtime_error& failure) {
+        return std::string("runtime_error: ") + failure.what();
+    } catch (int code) {
+        return "int " + std::to_string(code);
     }
-    EXPECT_EQ(warmedOn, script.constructedOn);
-    EXPECT_EQ(callsBefore, 0);
-    EXPECT_TRUE(script.destroyed);
+    return "";
+}
+
+// A step ahead fails as an operation would. A refused request costs only what
+// the step made ahead: no one hears of it and the renderer stays. Any other
+// failure (on Windows a hardware fault, translated into a runtime_error) ends
+// the worker, which destroys the renderer; the next operation raises it as
+// raised, a release before it returning quietly, and later ones the ended
+// worker's message.
+TEST(RendererThread, AStepFailsAsAnOperationWouldForTheNextCaller)
+{
+    struct step_case {
+        const char* name;
+        bool warmUp;  // else a frame prepared ahead
+        std::function<void()> raise;
+        std::string next;   // what the first operation after the step raises
+        std::string later;  // and the one after it
+    };
+    const std::string compile = "failed to compile shader variant";
+    const std::string fault = "access violation reading 0x10: dump written";
+    const step_case cases[] = {
+        {"a map refused in the warm-up", true, [] { throw map_exception(MapRefusal); }, "", ""},
+        {"an output refused while preparing a frame", false, [] { throw request_exception(OutputRefusal); }, "", ""},
+        {"a failure of our own in the warm-up", true, [&] { throw test_failure(compile); },
+         "test_failure: " + compile, "runtime_error: " + compile},
+        {"a translated fault while preparing a frame", false, [&] { throw std::runtime_error(fault); },
+         "runtime_error: " + fault, "runtime_error: " + fault},
+        {"something that is no exception class", true, [] { throw 7; }, "int 7",
+         "runtime_error: the renderer stopped on an unknown failure"},
+    };
+    for (const step_case& c : cases) {
+        for (const bool releaseFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (releaseFirst ? ", a release first" : ""));
+            fake_script script;
+            std::thread::id steppedOn;
+            int callsBefore = -1;
+            const auto step = [&] {
+                steppedOn = std::this_thread::get_id();
+                callsBefore = script.calls.load();
+                c.raise();
+            };
+            FakeRendererThread thread(FactoryFor(script), [&](FakeRenderer&) { step(); });
+            if (c.warmUp) {
+                thread.StartWarmUp();
+            } else {
+                script.onPrepare = step;
+                thread.StartPrepareFrame({1920, 1080}, 8);
+            }
+            if (releaseFirst) {
+                EXPECT_NO_THROW(thread.UnloadLayer(9));
+            }
+            layer source;
+            source.width = 640;
+            unsigned loaded = 0;
+            EXPECT_EQ(Outcome([&] { loaded = thread.LoadLayer(source); }), c.next);
+            EXPECT_EQ(steppedOn, script.constructedOn);
+            EXPECT_EQ(callsBefore, c.warmUp ? 0 : 1);  // PrepareFrame's own call before
+            const bool ended = !c.next.empty();
+            // Ended: destroyed on the worker before the failure reached the caller.
+            EXPECT_EQ(script.destroyed, ended);
+            if (ended) {
+                EXPECT_EQ(script.destroyedOn, script.constructedOn);
+            } else {
+                EXPECT_EQ(loaded, 640u);
+            }
+            EXPECT_EQ(Outcome([&] { EXPECT_EQ(thread.GetTextureCount(), ended ? 0u : 42u); }), c.later);
+            EXPECT_NO_THROW(thread.UnloadLayer(640));
+        }
+    }
 }
 
 // Frames prepared ahead run on the worker after the warm-up, in the order
-// started, before the next call and without one; a failing one raises nothing.
+// started, before the next call and without one; a refused one raises nothing.
 TEST(RendererThread, FramesPreparedAheadRunInOrderBeforeTheNextCall)
 {
     fake_script script;
-    script.failOnCall = 1;  // the first frame's preparation
+    script.refuseOnCall = 1;  // the first frame's preparation
     int warmedAt = -1;
     std::vector<std::array<int, 4>> prepared;
     {
@@ -396,6 +460,57 @@ TEST(RendererThread, FramesPreparedAheadRunInOrderBeforeTheNextCall)
     EXPECT_EQ(script.prepared[2], (std::array<int, 4>{32, 18, 2, 4}));
     EXPECT_EQ(script.calls.load(), 6);
     EXPECT_TRUE(script.destroyed);
+}
+
+// Starting a step returns at once, whatever the worker is running: a step (the
+// warm-up) or another caller's operation, each held here until the start has
+// returned. The step runs after what was running.
+TEST(RendererThread, StartingAStepReturnsWhileTheWorkerRuns)
+{
+    for (const bool operation : {false, true}) {
+        SCOPED_TRACE(operation ? "an operation runs" : "the warm-up runs");
+        fake_script script;
+        std::promise<void> entered;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        const auto hold = [&] {
+            entered.set_value();
+            released.wait();
+        };
+        FakeRendererThread thread(FactoryFor(script), [&](FakeRenderer&) { hold(); });
+        std::future<unsigned> loading;
+        if (operation) {
+            script.onLoad = hold;
+            loading = std::async(std::launch::async, [&thread] {
+                layer source;
+                source.width = 5;
+                return thread.LoadLayer(source);
+            });
+        } else {
+            thread.StartWarmUp();
+        }
+        entered.get_future().wait();
+
+        // Lets the worker go once the start has returned; should it not return,
+        // after a long while, so that the test fails rather than hangs.
+        std::promise<void> returned;
+        std::thread watchdog([&release, operation, started = returned.get_future()] {
+            if (started.wait_for(std::chrono::minutes(1)) != std::future_status::ready)
+                ADD_FAILURE() << "starting a step waited for " << (operation ? "the operation" : "the warm-up");
+            release.set_value();
+        });
+        thread.StartPrepareFrame({32, 18}, 2);
+        returned.set_value();
+        watchdog.join();
+
+        if (operation) {
+            EXPECT_EQ(loading.get(), 5u);
+        }
+        EXPECT_EQ(thread.GetTextureCount(), 42u);
+        // After the operation's own call, or first of all after the warm-up.
+        const std::vector<std::array<int, 4>> expected = {{32, 18, 2, operation ? 1 : 0}};
+        EXPECT_EQ(script.prepared, expected);
+    }
 }
 
 // Destroyed while the warm-up runs, the thread waits for its end and destroys

@@ -1,7 +1,7 @@
 // The crash-dump writer on its own: where the dump goes, what its name and
 // contents are, what the message says, and that dumps of one second keep
 // apart; and the translator, which takes only this module's faults on
-// threads that run it.
+// threads that run it, the render thread's among them.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 
 #include "qvsdk/utils/strings.h"
 #include "src/renderer/fault_translator.h"
+#include "src/renderer/renderer_thread.h"
 #include "src/renderer/windows/crash_dump.h"
 
 namespace {
@@ -358,6 +360,42 @@ TEST(CrashDump, TheTranslatorTakesOnlyThisModulesFaultsOnThreadsThatRunIt)
         }
     }
     RemoveVectoredExceptionHandler(host);
+}
+
+
+// The render thread translates faults for its whole life, steps ahead
+// included: a fault in the warm-up ends the worker, and the next operation
+// raises it with the dump's message (rather than the renderer running on after
+// a memory fault), every later one that message too.
+TEST(CrashDump, AFaultInAStepAheadReachesTheNextOperation)
+{
+    struct idle_renderer {
+        std::size_t GetTextureCount() { return 3; }
+    };
+    const int dumpsBefore = DumpsInErrorLogs();
+    BasicRendererThread<idle_renderer> thread([] { return std::make_unique<idle_renderer>(); },
+                                              [](idle_renderer&) {
+                                                  volatile int* volatile nowhere =
+                                                      reinterpret_cast<int*>(kForeignAddress);
+                                                  *nowhere = 1;
+                                              });
+    thread.StartWarmUp();
+    std::string message;
+    try {
+        thread.GetTextureCount();
+        ADD_FAILURE() << "the fault did not reach the operation";
+    } catch (const std::runtime_error& failure) {
+        message = failure.what();
+    }
+    ASSERT_EQ(message.compare(0, kAsk.size(), kAsk), 0) << message;
+    EXPECT_EQ(DumpsInErrorLogs(), dumpsBefore + 1);
+    try {
+        thread.GetTextureCount();
+        ADD_FAILURE() << "an operation after the fault passed for done";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(failure.what(), message);
+    }
+    DeleteFileW(qvsdk::utf8_to_wstring(message.substr(kAsk.size())).c_str());
 }
 
 }  // namespace
