@@ -1,5 +1,7 @@
 #include "ae_param_table.h"
 
+#include <algorithm>
+
 #include "ae_param_ids.h"
 
 namespace {
@@ -173,6 +175,21 @@ const char* ParamName(std::uint32_t id)
             return aeParamTable[i].name;
     }
     return "";
+}
+
+std::int32_t DefaultChoice(std::uint32_t id)
+{
+    for (std::size_t i = 0; i < aeParamCount; ++i) {
+        if (aeParamTable[i].id == id && aeParamTable[i].kind == K::Option)
+            return static_cast<std::int32_t>(aeParamTable[i].value);
+    }
+    return 0;
+}
+
+unsigned MultisampleCount(std::int32_t choice)
+{
+    choice = std::clamp(choice, 1, 5);
+    return choice == 1 ? 0u : 1u << (choice - 1);
 }
 
 void RegisterParamTable(AeParams& params)

@@ -43,6 +43,12 @@ extern const std::size_t aeParamCount;
 
 // The name of the parameter with this id; empty for an id not in the table.
 const char* ParamName(std::uint32_t id);
+// The default choice (1-based) of the option with this id; 0 for an id that is
+// no option of the table.
+std::int32_t DefaultChoice(std::uint32_t id);
+// Multisampling choices 1 to 5 ("0|2|4|8|16") as a sample count; a choice out
+// of that range counts as the nearest one.
+unsigned MultisampleCount(std::int32_t choice);
 
 // Registers every row through AeParams, in table order.
 void RegisterParamTable(AeParams& params);

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "ae_param_ids.h"
+#include "ae_param_table.h"
 #include "ae_params.h"
 #include "ae_smart_render.h"
 #include "ae_plugin_connection.h"
@@ -28,14 +29,6 @@ using Clock = std::chrono::steady_clock;
 double Milliseconds(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Multisampling choices 1 to 5 ("0|2|4|8|16") as a sample count; a choice out
-// of that range counts as the nearest one.
-unsigned MultisampleCount(std::int32_t choice)
-{
-    choice = std::clamp(choice, 1, 5);
-    return choice == 1 ? 0u : 1u << (choice - 1);
 }
 
 // The input record's time moves for each sample; whatever happens, the frame's

@@ -4,6 +4,7 @@
 
 class Sphere;
 
-// Makes the scene object with its render thread; raises what the render
-// thread raises when the renderer cannot be built.
+// Makes the scene object with its render thread, warmed up at the effect's
+// default multisampling; raises what the render thread raises when the
+// renderer cannot be built.
 std::unique_ptr<Sphere> CreateSphere();

@@ -56,10 +56,11 @@ public:
     // changed; true when it made them.
     bool ResizeBuffers();
     // Runs the frame's programs and kernels once on a tiny frame with a tiny
-    // map, so that the driver compiles its shader variants and the compute
-    // device loads its kernels before the first real frame. Leaves no buffer,
-    // map, mesh or error a frame could see; raises the failure of any step.
-    void WarmUp();
+    // map at `sampleCount` samples, so that the driver compiles its shader
+    // variants and the compute device loads its kernels before the first real
+    // frame. Leaves no buffer, map, mesh or error a frame could see; raises the
+    // failure of any step.
+    void WarmUp(unsigned sampleCount);
 
     // Map uploads and conversions; returned textures and meshes belong to the
     // caller. A layer over the device's limits, or an upload or conversion that

@@ -4,8 +4,8 @@
 
 template class BasicRendererThread<Renderer>;
 
-RendererThread::RendererThread()
+RendererThread::RendererThread(unsigned warmUpSampleCount)
     : BasicRendererThread<Renderer>([] { return std::make_unique<Renderer>(); },
-                                    [](Renderer& renderer) { renderer.WarmUp(); })
+                                    [warmUpSampleCount](Renderer& renderer) { renderer.WarmUp(warmUpSampleCount); })
 {
 }

@@ -146,11 +146,11 @@ private:
 
 class Renderer;
 
-// Its warm-up runs a tiny frame, so that the device's first-use costs fall
-// outside the first real one.
+// Its warm-up runs a tiny frame at `warmUpSampleCount` samples, so that the
+// device's first-use costs fall outside the first real one.
 class RendererThread final : public BasicRendererThread<Renderer> {
 public:
-    RendererThread();
+    explicit RendererThread(unsigned warmUpSampleCount);
 };
 
 template <class RendererType>

@@ -14,15 +14,15 @@
 
 namespace {
 
-// The driver keys the variants of a program that samples a texture on whether
-// each of its sides is a power of two. Frames seldom are (1920 x 1080), maps made
-// for texturing mostly are: the warm-up frame's sides are not, its map's are.
+// Sizes chosen for one driver, Mesa's llvmpipe on these machines: it keys the
+// variants of a program that samples a texture on whether each of its sides is
+// a power of two. Frames seldom are (1920 x 1080), maps made for texturing
+// mostly are: the warm-up frame's sides are not, its map's are. Other drivers
+// key their variants on other things; for them these are merely small.
 constexpr int FrameWidth = 18;
 constexpr int FrameHeight = 10;
 constexpr int MapSize = 4;  // a map with mip levels to generate
 constexpr std::int32_t BytesPerPixel = 4;
-// The effect's default multisampling: the shading variants depend on it.
-constexpr unsigned DefaultSampleCount = 8;
 
 // One triangle over the whole frame in clip space.
 std::array<model_vertex, 3> FrameTriangle()
@@ -38,7 +38,7 @@ std::array<model_vertex, 3> FrameTriangle()
 
 }  // namespace
 
-void Renderer::WarmUp()
+void Renderer::WarmUp(unsigned sampleCount)
 {
     if (!glContext->SetContext())
         throw std::runtime_error("failed to make the OpenGL context current");
@@ -66,7 +66,7 @@ void Renderer::WarmUp()
     frame.output.pixels = outputPixels.data();
     frame.width = FrameWidth;
     frame.height = FrameHeight;
-    InputRender(DefaultSampleCount, frame);
+    InputRender(sampleCount, frame);
 
     const qvsdk::mat4 identity = qvsdk::to_mat4({0.0f, 0.0f, 0.0f, 1.0f});
     render_properties camera;

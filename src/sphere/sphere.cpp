@@ -3,7 +3,7 @@
 #include "src/sphere/model_matrix.h"
 #include "src/sphere/sphere_mesh.h"
 
-Sphere::Sphere()
+Sphere::Sphere(unsigned warmUpSampleCount) : rendererThread(warmUpSampleCount)
 {
     // The device's first-use costs are paid here, once, rather than by the
     // host's first frame; the mesh is made on this thread meanwhile, and its

@@ -16,8 +16,10 @@
 class Sphere {
 public:
     // Raises the renderer's construction failure (no context, no OpenCL device, a
-    // program that does not compile) or a damaged built-in mesh.
-    Sphere();
+    // program that does not compile) or a damaged built-in mesh. The warm-up
+    // draws at `warmUpSampleCount` samples, the multisampling the first frames
+    // most likely ask for: the driver's shading variants depend on it.
+    explicit Sphere(unsigned warmUpSampleCount);
     ~Sphere();
 
     Sphere(const Sphere&) = delete;

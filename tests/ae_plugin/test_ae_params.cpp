@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ae_param_ids.h"
+#include "ae_param_table.h"
 #include "ae_params.h"
 #include "ae_suites.h"
 
@@ -328,4 +330,20 @@ TEST_F(AeParamsTest, ReadsOfAFailedCheckoutAreZero)
     EXPECT_EQ(params.ReadFloat(3801), 0.0f);
     EXPECT_EQ(params.ReadOption(3801), 0);
     EXPECT_FALSE(params.ReadCheck(3801));
+}
+
+// What the plug-in reads of the table itself (the warm-up's multisampling): an
+// option's registered default, and nothing for a row of another kind, whatever
+// its value.
+TEST(AeParamTable, DefaultChoiceIsTheOptionsRegisteredDefault)
+{
+    const struct {
+        std::uint32_t id;
+        std::int32_t choice;
+    } cases[] = {
+        {ParamMultisampling, 4}, {ParamMotionBlur, 1}, {ParamGamma, 0}, {ParamUseDefaultLights, 0}, {0xffffffffu, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultChoice(c.id), c.choice) << c.id;
+    EXPECT_EQ(MultisampleCount(DefaultChoice(ParamMultisampling)), 8u);
 }

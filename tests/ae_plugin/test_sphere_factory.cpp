@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ae_param_ids.h"
+#include "ae_param_table.h"
 #include "sphere_factory.h"
 #include "src/sphere/sphere.h"
 
@@ -17,7 +19,7 @@ std::unique_ptr<Sphere> CreateSphere()
 {
     const char* choice = std::getenv("QV_TEST_SPHERE");
     if (!choice || !*choice)
-        return std::make_unique<Sphere>();
+        return std::make_unique<Sphere>(MultisampleCount(DefaultChoice(ParamMultisampling)));
     if (std::strcmp(choice, "none") == 0)
         return nullptr;
     if (std::strcmp(choice, "fail-non-standard") == 0)

@@ -62,7 +62,7 @@ TEST(Renderer, LeavesTheStateItsPassesExpect)
 TEST(Renderer, WarmsUpAndLeavesTheStateItWasMadeWith)
 {
     Renderer renderer;
-    ASSERT_NO_THROW(renderer.WarmUp());
+    ASSERT_NO_THROW(renderer.WarmUp(8));
     EXPECT_EQ(renderer.GetTextureCount(), 0u);
     EXPECT_FALSE(renderer_test_access::HoldsFrameBuffers(renderer));
     EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
@@ -134,7 +134,7 @@ TEST(Renderer, ShaderFailureReleasesEverythingAndReachesTheCreatingThread)
 
 TEST(RendererThread, StandsUpAndStopsTheRenderer)
 {
-    auto thread = std::make_unique<RendererThread>();
+    auto thread = std::make_unique<RendererThread>(8);
     EXPECT_NO_THROW(thread.reset());
 }
 
@@ -164,7 +164,7 @@ void RenderEmptyFrame(RendererThread& thread, const layer& output)
 TEST(RendererThread, ALayerOverTheLimitFailsAloneAndTheNextOneLoads)
 {
     const GLint limit = MaxTextureSize();
-    RendererThread thread;
+    RendererThread thread(8);
     // Only the size is looked at before the refusal.
     std::vector<std::uint8_t> pixels(64 * 4, 0x80);
     const struct {
@@ -209,7 +209,7 @@ GLint MaxTargetSize()
 TEST(RendererThread, AnOutputOverTheLimitFailsItsFrameAndTheNextOneRenders)
 {
     const GLint limit = MaxTargetSize();
-    RendererThread thread;
+    RendererThread thread(8);
     std::vector<std::uint8_t> output(4 * 4 * 4, 0xa5);
     RenderEmptyFrame(thread, {4 * 4, 1, 4, 4, output.data()});
     EXPECT_EQ(output, std::vector<std::uint8_t>(output.size(), 0));
@@ -321,21 +321,21 @@ std::vector<std::uint8_t> FirstFrame(RendererThread& thread, const std::function
 }
 
 // The warm-up runs the frame's passes on a frame of its own before the first
-// call: the first frame after it is the first frame of a renderer without one.
+// call: the first frame after it is the first frame of a renderer without one,
+// whether it warmed up at the frame's multisampling (8) or at another.
 TEST(RendererThread, TheFirstFrameAfterTheWarmUpIsTheFirstFrameWithout)
 {
     std::vector<std::uint8_t> cold;
     {
-        RendererThread thread;
+        RendererThread thread(8);
         cold = FirstFrame(thread);
     }
-    std::vector<std::uint8_t> warm;
-    {
-        RendererThread thread;
+    for (const unsigned warmUpSamples : {8u, 2u}) {
+        SCOPED_TRACE(warmUpSamples);
+        RendererThread thread(warmUpSamples);
         thread.StartWarmUp();
-        warm = FirstFrame(thread);
+        EXPECT_EQ(FirstFrame(thread), cold);
     }
-    EXPECT_EQ(warm, cold);
     // Drawn, not blank: the triangle covers some pixels and not others.
     EXPECT_NE(std::count(cold.begin(), cold.end(), 0), 0);
     EXPECT_GT(std::count_if(cold.begin(), cold.end(), [](std::uint8_t v) { return v != 0 && v != 0xa5; }), 40);
@@ -347,7 +347,7 @@ TEST(RendererThread, AFramePreparedAheadIsTheFrameWithout)
 {
     std::vector<std::uint8_t> plain;
     {
-        RendererThread thread;
+        RendererThread thread(8);
         plain = FirstFrame(thread);
     }
     const struct {
@@ -363,7 +363,7 @@ TEST(RendererThread, AFramePreparedAheadIsTheFrameWithout)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RendererThread thread;
+        RendererThread thread(8);
         EXPECT_EQ(FirstFrame(thread, [&] { thread.StartPrepareFrame(c.size, c.samples); }), plain);
         // After a frame, targets for another one, then the first frame's size again.
         EXPECT_EQ(FirstFrame(thread, [&] { thread.StartPrepareFrame(c.size, c.samples); }), plain);

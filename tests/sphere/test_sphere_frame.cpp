@@ -75,7 +75,7 @@ double Distance(int px, int py, float x)
 
 class SphereFrameTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { sphere = std::make_unique<Sphere>(); }
+    static void SetUpTestSuite() { sphere = std::make_unique<Sphere>(8); }
     static void TearDownTestSuite() { sphere.reset(); }
 
     // One frame of one sample per entry of `samples`, each weighted 1 / k.
