@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qvsdk/utils/qv_exception.h"
+#include "qvsdk/utils/scope_guard.h"
 #include "src/renderer/map_exception.h"
 #include "src/renderer/renderer_thread.h"
 
@@ -519,15 +520,19 @@ TEST(RendererThread, DestroyedDuringTheWarmUpDestroysTheRendererOnTheWorker)
 {
     fake_script script;
     std::promise<void> started;
+    std::promise<void> leaving;
+    std::shared_future<void> left = leaving.get_future().share();
     std::atomic<bool> warmUpEnded{false};
     {
         FakeRendererThread thread(FactoryFor(script), [&](FakeRenderer&) {
             started.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            left.wait();
             warmUpEnded = true;
         });
         thread.StartWarmUp();
         started.get_future().wait();
+        // Destroyed before the thread: the warm-up is let go as its destruction begins.
+        const qvsdk::scope_guard release([&] { leaving.set_value(); });
     }
     EXPECT_TRUE(warmUpEnded);
     EXPECT_TRUE(script.destroyed);
