@@ -48,6 +48,9 @@ public:
     void set_max_size(const _vec2<int>& size);
     void center_window();
     void force_in_screen();
+    // The visible part of the screen the window is on (without the menu bar
+    // and Dock, or the taskbar), in toolkit units.
+    ivec4 get_screen_area() const;
     void maximize();
     void restore();
     bool is_maximized() const;

@@ -100,6 +100,11 @@ void window::force_in_screen()
     native.force_in_screen();
 }
 
+ivec4 window::get_screen_area() const
+{
+    return native.get_screen_area();
+}
+
 void window::maximize()
 {
     native.maximize();

@@ -55,6 +55,8 @@ public:
     void set_max_size(const _vec2<int>& size);
     void center_window();
     void force_in_screen();
+    // The visible part of the screen the window is on.
+    ivec4 get_screen_area() const;
     void maximize();
     void restore();
     bool is_maximized() const;

@@ -43,6 +43,9 @@ void ShowErrorPopup(const std::string& title, const std::string& text, PF_InData
     const std::unique_ptr<qvsdk::ui::window> owner = MakeDialogOwner(hostMainWindow);
     qvsdk::ui::message_popup popup({360, 200});
     popup.create(owner.get(), title, text, qvsdk::ui::msg_button_type::ok);
+    // A message too long for the screen is shown cut; the log keeps it whole.
+    if (popup.is_message_cut())
+        WriteErrorToLog(title, text);
     RunModalDialog(popup);
 }
 

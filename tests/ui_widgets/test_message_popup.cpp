@@ -282,6 +282,71 @@ TEST_F(PopupTest, ThemeKeysOnTheRootRestyleOrLayOutAgain)
     EXPECT_EQ(popup.get_text_rect().x, 20);
 }
 
+TEST_F(PopupTest, AMessageTallerThanTheScreenIsCutAndTheButtonsStayOnIt)
+{
+    // A screen of 300 units: the popup (no frame in the test layer) leaves
+    // 300 - 2 * 20 - 2 * 10 - 30 = 210 units for the text, 16 lines of 13.
+    headless::desktop& d = headless::the_desktop();
+    const ivec4 screen = d.screen_area;
+    d.screen_area = {0, 0, 800, 300};
+    std::string message;
+    for (int i = 0; i < 400; ++i)
+        message += "word" + std::to_string(i) + " ";
+    message += "end";
+    const struct {
+        const char* name;
+        std::string text;
+        bool cut;
+    } cases[] = {
+        {"a message that fits", "a b c", false},
+        {"400 words", message, true},
+        // Two-byte characters: a cut never splits one.
+        {"accented words", [] {
+             std::string t;
+             for (int i = 0; i < 2000; ++i)
+                 t += "\xC3\xA9";
+             return t;
+         }(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        message_popup popup({360, 200});
+        popup.create(nullptr, "T", c.text, msg_button_type::ok);
+        const ivec4 root = popup.get_root_widget().get_rect();
+        const ivec4 ok = popup.get_first_button().get_rect();
+        EXPECT_LE(root.height, 300);
+        EXPECT_LE(root.width, 800);
+        EXPECT_EQ(ok.y + ok.height, root.height - 20);
+        EXPECT_LE(popup.get_text_rect().y + popup.get_text_rect().height, ok.y - 20);
+        // The whole message stays with the popup; what is drawn is its start
+        // and an ellipsis, as many lines as the room holds.
+        EXPECT_EQ(popup.get_message(), c.text);
+        EXPECT_EQ(popup.is_message_cut(), c.cut);
+        const std::string& shown = popup.get_shown_message();
+        if (c.cut) {
+            const std::string ellipsis = "\xE2\x80\xA6";
+            ASSERT_GT(shown.size(), ellipsis.size());
+            const std::string start = shown.substr(0, shown.size() - ellipsis.size());
+            EXPECT_EQ(shown.substr(start.size()), ellipsis);
+            EXPECT_EQ(c.text.compare(0, start.size(), start), 0);
+            EXPECT_NE(start.back(), ' ');
+            EXPECT_EQ(start.size() % (c.text[0] == '\xC3' ? 2 : 1), 0u);
+            EXPECT_EQ(popup.get_text_rect().height, 16 * 13);
+        } else {
+            EXPECT_EQ(shown, c.text);
+        }
+        std::vector<headless::draw_call>& calls = headless::drawer_of(popup).calls;
+        calls.clear();
+        headless::paint(popup);
+        const auto drawn = std::find_if(calls.begin(), calls.end(),
+                                        [](const headless::draw_call& call) { return call.op == "draw_text"; });
+        ASSERT_NE(drawn, calls.end());
+        EXPECT_EQ(drawn->text, shown);
+        EXPECT_LE(static_cast<int>(drawn->lines.size()) * 13, popup.get_text_rect().height);
+    }
+    d.screen_area = screen;
+}
+
 TEST_F(PopupTest, AChildPopupKnowsItsParent)
 {
     window owner;

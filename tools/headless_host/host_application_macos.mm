@@ -6,6 +6,34 @@
 
 #include "qvsdk/utils/macos/autorelease_pool.h"
 
+// The host's command line names a plug-in and a script, not documents:
+// GNUstep would otherwise try to open them as the application starts and
+// wait on its alert that it cannot.
+@interface HostApplicationDelegate : NSObject
+- (BOOL)application:(NSApplication*)application openFile:(NSString*)file;
+- (void)application:(NSApplication*)application openFiles:(NSArray*)files;
+- (BOOL)applicationShouldOpenUntitledFile:(NSApplication*)application;
+@end
+
+@implementation HostApplicationDelegate
+- (BOOL)application:(NSApplication*)application openFile:(NSString*)file
+{
+    (void)application;
+    (void)file;
+    return YES;
+}
+- (void)application:(NSApplication*)application openFiles:(NSArray*)files
+{
+    (void)files;
+    [application replyToOpenOrPrint:NSApplicationDelegateReplySuccess];
+}
+- (BOOL)applicationShouldOpenUntitledFile:(NSApplication*)application
+{
+    (void)application;
+    return NO;
+}
+@end
+
 namespace headless {
 
 void StartHostApplication()
@@ -19,6 +47,12 @@ void StartHostApplication()
     [[NSUserDefaults standardUserDefaults]
         registerDefaults:[NSDictionary dictionaryWithObject:@"NO" forKey:@"GSX11HandlesWindowDecorations"]];
     [NSApplication sharedApplication];
+    // Kept for the process's life, as the application keeps its delegate.
+    static HostApplicationDelegate* delegate = [[HostApplicationDelegate alloc] init];
+    [NSApp setDelegate:delegate];
+    // As a host's own start does: until then GNUstep hands no key to a
+    // plug-in's windows, so Return and Escape would not answer a popup.
+    [NSApp finishLaunching];
 }
 
 }  // namespace headless

@@ -340,6 +340,17 @@ void native_window::force_in_screen()
     [self->nsWindow setFrame:f display:YES];
 }
 
+ivec4 native_window::get_screen_area() const
+{
+    autorelease_pool pool;
+    NSScreen* screen = self->nsWindow != nil ? [self->nsWindow screen] : nil;
+    if (screen == nil)
+        screen = [NSScreen mainScreen];
+    const NSRect v = screen != nil ? [screen visibleFrame] : NSZeroRect;
+    return {static_cast<int>(v.origin.x), self->get_screen_height() - static_cast<int>(v.origin.y + v.size.height),
+            static_cast<int>(v.size.width), static_cast<int>(v.size.height)};
+}
+
 void native_window::maximize()
 {
     autorelease_pool pool;

@@ -41,6 +41,38 @@ captions captions_of(msg_button_type type)
     return {nullptr, nullptr};
 }
 
+// The longest start of the text, cut between characters and without the
+// spaces it ends with, that with an ellipsis after it measures no higher
+// than the room at that width.
+std::string cut_to_fit(drawer& d, const std::string& text, int text_width, int room)
+{
+    static const std::string ellipsis = "\xE2\x80\xA6";
+    // Never inside a character's sequence.
+    const auto boundary_before = [&](std::size_t n) {
+        while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+        return n;
+    };
+    const auto fits = [&](std::size_t length) {
+        return d.calc_text_size(text.substr(0, length) + ellipsis, {text_width, 0}).y <= room;
+    };
+    // The whole text does not fit; an empty start is taken whether it does
+    // or not.
+    std::size_t low = 0;
+    std::size_t high = text.size();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (fits(boundary_before(middle)))
+            low = middle;
+        else
+            high = middle;
+    }
+    std::size_t length = boundary_before(low);
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\n'))
+        --length;
+    return text.substr(0, length) + ellipsis;
+}
+
 }  // namespace
 
 message_popup::message_popup(const _vec2<int>& size) : first_button(false), second_button(false), width(size.x) {}
@@ -55,6 +87,7 @@ void message_popup::create(window* parent, std::string_view title, std::string_v
     else
         window::create(title, initial, 0);
     message.assign(text);
+    shown_message = message;
     button_type = type;
 
     widget& root = get_root_widget();
@@ -130,7 +163,18 @@ void message_popup::update_layout()
     const int a = image.is_loaded() ? picture.x + mx : 0;
     const int ih = picture.y;
 
+    // The popup never grows past the visible screen, so that its buttons
+    // stay on it: the frame around the client area counts too.
+    const ivec4 screen = get_screen_area();
+    const ivec4 outer = get_rect();
+    const ivec4 client = get_client_rect();
+    const int max_w = screen.width > 0 ? screen.width - (outer.width - client.width) : 0;
+    const int max_h = screen.height > 0 ? screen.height - (outer.height - client.height) : 0;
+    const int fixed_h = 2 * my + 2 * cm + c + button_size.y;
+
+    shown_message = message;
     _vec2<int> measured{0, 0};
+    int w = width;
     if (drawer* d = get_drawer()) {
         select_font(*d, t, "message_popup_font_name", "message_popup_font_size", "message_popup_font_weight",
                     "message_popup_font_style", false);
@@ -138,15 +182,29 @@ void message_popup::update_layout()
         // A limit of 0 would mean none: a popup narrower than its margins
         // still wraps at one unit.
         measured = d->calc_text_size(message, {std::max(width - (a + 2 * mx), 1), 1000});
+        w = std::max(width, a + 2 * mx + measured.x);
+        if (max_w > 0 && w > max_w) {
+            w = std::max(max_w, 1);
+            measured = d->calc_text_size(message, {std::max(w - (a + 2 * mx), 1), 1000});
+        }
+        // A message higher than the room left is cut; the caller has the
+        // whole of it.
+        const int room = max_h - fixed_h;
+        if (max_h > 0 && std::max(ih, measured.y) > room) {
+            shown_message = cut_to_fit(*d, message, std::max(w - (a + 2 * mx), 1), room);
+            measured = d->calc_text_size(shown_message, {std::max(w - (a + 2 * mx), 1), 0});
+        }
     }
 
-    const int w = std::max(width, a + 2 * mx + measured.x);
-    const int h = 2 * my + 2 * cm + c + std::max(ih, measured.y) + button_size.y;
+    int h = fixed_h + std::max(ih, measured.y);
+    if (max_h > 0)
+        h = std::min(h, std::max(max_h, 1));
     const ivec4& root_rect = root.get_rect();
     window::set_rect({root_rect.x, root_rect.y, w, h});
     text_rect = {a + mx, my, w - (a + 2 * mx), measured.y};
     place_buttons(w, h);
     center_window();
+    force_in_screen();
 }
 
 void message_popup::place_buttons(int w, int h)
@@ -188,7 +246,7 @@ void message_popup::draw()
     select_font(*d, t, "message_popup_font_name", "message_popup_font_size", "message_popup_font_weight",
                 "message_popup_font_style", false);
     d->set_text_format(t.get_style_value<text_align>("message_popup_text_align"), text_valign::top);
-    d->draw_text(text_rect, message);
+    d->draw_text(text_rect, shown_message);
 }
 
 void message_popup::theme_changed(const event_info& info)

@@ -44,6 +44,10 @@ public:
     const check_box& get_check_box() const { return question; }
     const ivec4& get_text_rect() const { return text_rect; }
     const std::string& get_message() const { return message; }
+    // The message as drawn: the whole message, or as much of it as fits the
+    // screen followed by an ellipsis.
+    const std::string& get_shown_message() const { return shown_message; }
+    bool is_message_cut() const { return shown_message.size() != message.size(); }
 
 private:
     void draw();
@@ -60,6 +64,7 @@ private:
     ivec4 text_rect{0, 0, 0, 0};
     int width;
     std::string message;
+    std::string shown_message;
     msg_button_type button_type = msg_button_type::ok;
     bitmap image;
 };

@@ -219,6 +219,16 @@ void native_window::force_in_screen()
     SetWindowPos(self->handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+ivec4 native_window::get_screen_area() const
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(self->handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT work = monitor.rcWork;
+    return {self->to_units_x(work.left), self->to_units_y(work.top), self->to_units_x(work.right - work.left),
+            self->to_units_y(work.bottom - work.top)};
+}
+
 void native_window::maximize()
 {
     ShowWindow(self->handle(), SW_MAXIMIZE);

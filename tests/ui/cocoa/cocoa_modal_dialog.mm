@@ -2,6 +2,7 @@
 // themselves, once shown, in the file named by QV_TEST_DIALOG_REPORT (the
 // host captures the standard streams during a command):
 //   "dialog title <title>", "dialog message <text>" (line ends as \n),
+//   "dialog shown <the part of the text the popup draws>",
 //   "dialog window <x> <y> <width> <height>" (the client area on the screen),
 //   "dialog button <caption> <x> <y> <width> <height>", then after the loop
 //   "dialog result <code>".
@@ -42,8 +43,10 @@ std::string Rect(const qvsdk::ivec4& r)
 void Describe(window& dialog)
 {
     Report("title", [[dialog.get_native_window().get_platform().nsWindow title] UTF8String]);
-    if (const auto* popup = dynamic_cast<const message_popup*>(&dialog))
+    if (const auto* popup = dynamic_cast<const message_popup*>(&dialog)) {
         Report("message", popup->get_message());
+        Report("shown", popup->get_shown_message());
+    }
     const qvsdk::ivec4 client = dialog.get_client_rect();
     Report("window", Rect(client));
     for (widget* w : dialog.get_widgets()) {

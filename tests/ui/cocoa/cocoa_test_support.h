@@ -78,4 +78,47 @@ picture offscreen_picture(const std::vector<std::uint8_t>& argb, int width, int 
 // from the colour by more than the tolerance in any channel.
 int pixels_unlike(const picture& p, const ivec4& area, const vec4& colour, int tolerance);
 
+// The colour of one pixel.
+vec4 colour_at(const picture& p, int x, int y);
+
+// A line of text as the picture shows it: rows with ink (pixels unlike the
+// background) one after another, and the columns the ink spans, in the
+// picture's coordinates.
+struct ink_line {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+    int width() const { return right - left + 1; }
+};
+
+// The lines of ink in an area, top to bottom; a row without ink ends one.
+std::vector<ink_line> ink_lines(const picture& p, const ivec4& area, const vec4& background, int tolerance = 60);
+
+// How text is set for a check of its content.
+struct text_style {
+    const char* family = "Tahoma";
+    float size = 11.0f;
+    int weight = 0;  // a qvsdk::ui::font_weight
+    int align = 0;   // a qvsdk::ui::text_align: 0 left, 1 centre, 2 right
+};
+
+// The width and the line height the Cocoa drawer measures for one line of
+// the text in that style (the width without the point the drawer adds).
+_vec2<int> measured_line(const std::string& text, const text_style& style);
+
+// Whether a one-line caption shows whole in the rectangle with its line box
+// centred in it within a pixel (GNUstep's Tahoma lines keep no room above
+// the capitals, so a capital's ink starts at the line box's top).
+::testing::AssertionResult shows_centred_caption(const picture& p, const ivec4& rect, const vec4& background,
+                                                 const std::string& caption, const text_style& style);
+
+// Whether the area shows these lines of text and nothing else: one line of
+// ink per line that is not empty, each as wide as the line measures (within
+// a few pixels: the ink of the first and last glyph is narrower than their
+// advances), aligned in the area as asked, one line height apart. A caption
+// left blank, cut short or moved fails it.
+::testing::AssertionResult shows_text(const picture& p, const ivec4& area, const vec4& background,
+                                      const std::vector<std::string>& lines, const text_style& style);
+
 }  // namespace qvsdk::ui::cocoa_test

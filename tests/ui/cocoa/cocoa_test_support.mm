@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "headless/png_decoder.h"
+#include "qvsdk/ui/native_drawer.h"
 #include "png_writer.h"
 #include "qvsdk/utils/macos/autorelease_pool.h"
 
@@ -212,6 +213,105 @@ int pixels_unlike(const picture& p, const ivec4& area, const vec4& colour, int t
         }
     }
     return count;
+}
+
+vec4 colour_at(const picture& p, int x, int y)
+{
+    const std::uint8_t* px = p.at(x, y);
+    return {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, 1.0f};
+}
+
+std::vector<ink_line> ink_lines(const picture& p, const ivec4& area, const vec4& background, int tolerance)
+{
+    std::vector<ink_line> lines;
+    bool in_line = false;
+    for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, p.height); ++y) {
+        int left = -1, right = -1;
+        for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, p.width); ++x) {
+            if (pixels_unlike(p, {x, y, 1, 1}, background, tolerance) == 0)
+                continue;
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+        if (left < 0) {
+            in_line = false;
+            continue;
+        }
+        if (!in_line) {
+            lines.push_back({y, y, left, right});
+            in_line = true;
+            continue;
+        }
+        ink_line& line = lines.back();
+        line.bottom = y;
+        line.left = std::min(line.left, left);
+        line.right = std::max(line.right, right);
+    }
+    return lines;
+}
+
+_vec2<int> measured_line(const std::string& text, const text_style& style)
+{
+    autorelease_pool pool;
+    native_drawer measure({1, 1});
+    measure.set_text_font(style.family, style.size, static_cast<font_weight>(style.weight), font_style::normal, false,
+                          draw_aliasing::antialiased);
+    const _vec2<int> size = measure.calc_text_size(text, {0, 0}, {});
+    return {size.x - 1, size.y};
+}
+
+::testing::AssertionResult shows_text(const picture& p, const ivec4& area, const vec4& background,
+                                      const std::vector<std::string>& lines, const text_style& style)
+{
+    // The lines with ink, and their places among all lines.
+    std::vector<std::size_t> inked;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].empty())
+            inked.push_back(i);
+    const std::vector<ink_line> seen = ink_lines(p, area, background);
+    if (seen.size() != inked.size())
+        return ::testing::AssertionFailure() << seen.size() << " lines of ink where " << inked.size()
+                                             << " lines of text should be";
+    for (std::size_t i = 0; i < inked.size(); ++i) {
+        const std::string& text = lines[inked[i]];
+        const _vec2<int> size = measured_line(text, style);
+        const ink_line& ink = seen[i];
+        if (std::abs(ink.width() - size.x) > 3)
+            return ::testing::AssertionFailure() << "\"" << text << "\" is " << ink.width()
+                                                 << " pixels wide on the screen, measured " << size.x;
+        // Where the line's advance box starts, and its ink with it.
+        const int start = style.align == 1   ? area.x + (area.width - size.x) / 2
+                          : style.align == 2 ? area.x + area.width - size.x
+                                             : area.x;
+        if (std::abs(ink.left - start) > 3)
+            return ::testing::AssertionFailure() << "\"" << text << "\" starts at " << ink.left << ", not " << start;
+        // Lines of one text a line height apart, an empty line included.
+        if (i > 0) {
+            const int apart = static_cast<int>(inked[i] - inked[0]) * size.y;
+            if (std::abs(ink.top - seen[0].top - apart) > 2)
+                return ::testing::AssertionFailure() << "\"" << text << "\" is " << ink.top - seen[0].top
+                                                     << " pixels below the first line, not " << apart;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult shows_centred_caption(const picture& p, const ivec4& rect, const vec4& background,
+                                                 const std::string& caption, const text_style& style)
+{
+    text_style centred = style;
+    centred.align = 1;
+    ::testing::AssertionResult whole = shows_text(p, rect, background, {caption}, centred);
+    if (!whole)
+        return whole;
+    const int line_top = rect.y + (rect.height - measured_line(caption, style).y) / 2;
+    const int top = ink_lines(p, rect, background).front().top;
+    if (std::abs(top - line_top) > 1)
+        return ::testing::AssertionFailure() << "\"" << caption << "\" starts " << top - rect.y
+                                             << " pixels below the top of its box, its line box "
+                                             << line_top - rect.y;
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace qvsdk::ui::cocoa_test

@@ -122,6 +122,12 @@ TEST_F(CocoaDrawing, AWindowWithEachWidgetKindPaintsThemAll)
     // them.
     const vec4 no_background_marker{1.0f, 0.0f, 1.0f, 1.0f};
     EXPECT_GT(pixels_unlike_both(shot, {10, 90, 200, 20}, window_background(), no_background_marker, 40), 40);
+    // The label's and the button's words whole where they belong: the
+    // label's at its left, the button's bold caption centred in its face.
+    EXPECT_TRUE(cocoa_test::shows_text(shot, {10, 90, 200, 20}, no_background_marker, {"Text label in Tahoma"},
+                                       {"Tahoma", 11.0f, 0, 0}));
+    EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, {182, 12, 96, 22}, cocoa_test::colour_at(shot, 182, 12),
+                                                  "Button", {"Tahoma", 11.0f, 2, 1}));
     EXPECT_GT(pixels_unlike(shot, {200, 50, 140, 22}, window_background(), 40), 30);
     // The button, the time line and the scroll bar paint their rectangles.
     EXPECT_GT(pixels_unlike(shot, {180, 10, 100, 26}, window_background(), 3), 100 * 26 / 2);

@@ -103,18 +103,94 @@ TEST_F(PluginWindows, AFailingGlobalSetupShowsTheErrorPopupAndAnswers512)
     ASSERT_EQ(shot.height, client.height);
     EXPECT_EQ(client.width, 360);
     // The popup's own background at its bottom-left corner, where nothing
-    // is drawn; the text's pixels where the message is.
-    const std::uint8_t* corner = shot.at(3, shot.height - 3);
-    const vec4 background{corner[0] / 255.0f, corner[1] / 255.0f, corner[2] / 255.0f, 1.0f};
+    // is drawn; the message's lines whole and centred right of the image,
+    // above the button.
+    const vec4 background = cocoa_test::colour_at(shot, 3, shot.height - 3);
     EXPECT_EQ(pixels_unlike(shot, {0, shot.height - 10, 100, 10}, background, 2), 0);
-    EXPECT_GT(pixels_unlike(shot, {20, 10, 320, 60}, background, 40), 100);
-
     const ivec4 ok = ParseRect(button);
+    const ivec4 ok_in_shot{ok.x - client.x, ok.y - client.y, ok.width, ok.height};
+    const cocoa_test::text_style message_style{"Tahoma", 11.0f, 0, 1};
+    EXPECT_TRUE(cocoa_test::shows_text(shot, {68, 10, 272, ok_in_shot.y - 15}, background,
+                                       {"QV Pelorin failed to initialize with error:", "",
+                                        "no OpenCL device shares the context"},
+                                       message_style));
+    // OK in bold, centred in the button (inside its border).
+    const ivec4 face{ok_in_shot.x + 2, ok_in_shot.y + 2, ok_in_shot.width - 4, ok_in_shot.height - 4};
+    EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, face, cocoa_test::colour_at(shot, face.x, face.y), "OK",
+                                                  {"Tahoma", 11.0f, 2, 1}));
+
     background_command click(ClickAt(ok.x + ok.width / 2, ok.y + ok.height / 2));
     EXPECT_EQ(click.wait(), 0);
     EXPECT_EQ(host.wait(), 0) << ReadText(output);
     EXPECT_NE(ReadText(output).find("global-setup: 512"), std::string::npos) << ReadText(output);
     EXPECT_EQ(WaitForLine(report, "dialog result ", 100), "1");
+}
+
+TEST_F(PluginWindows, AnErrorTooLongForTheScreenIsCutOnItAndLoggedWhole)
+{
+    // About twice what the screen holds.
+    std::string words;
+    for (int i = 0; i < 900; ++i)
+        words += "word" + std::to_string(i) + " ";
+    words += "last";
+    background_command host(HostCommand("QV_TEST_SPHERE='fail:" + words + "'", QV_COCOA_TEST_PLUGIN, "global-setup"));
+    const std::string button = WaitForLine(report, "dialog button OK ", 20000);
+    ASSERT_FALSE(button.empty()) << ReadText(output);
+    const ivec4 client = ParseRect(WaitForLine(report, "dialog window ", 100));
+    const ivec4 ok = ParseRect(button);
+    // The popup and its OK button on the 1280 by 1024 screen.
+    EXPECT_GE(client.y, 0);
+    EXPECT_LE(client.y + client.height, 1024);
+    EXPECT_LE(client.x + client.width, 1280);
+    EXPECT_LE(ok.y + ok.height, client.y + client.height);
+    const std::string shown = WaitForLine(report, "dialog shown ", 100);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
+    const std::string message = WaitForLine(report, "dialog message ", 100);
+    EXPECT_EQ(message.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
+    EXPECT_LT(shown.size(), message.size() * 3 / 4);
+
+    // Line after line of wrapped words fill the room above the button.
+    const cocoa_test::picture shot = cocoa_test::screenshot(client, "plugin_error_popup_long");
+    ASSERT_EQ(shot.height, client.height);
+    const vec4 background = cocoa_test::colour_at(shot, 3, shot.height - 3);
+    const std::vector<cocoa_test::ink_line> lines =
+        cocoa_test::ink_lines(shot, {68, 0, 272, ok.y - client.y - 10}, background);
+    const int line_height = cocoa_test::measured_line("word", {}).y;
+    ASSERT_GT(lines.size(), 20u);
+    EXPECT_NEAR(static_cast<int>(lines.size()), (ok.y - client.y - 60) / line_height, 2);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_GT(lines[i].width(), 150) << "line " << i;
+    EXPECT_NEAR(lines.back().bottom, ok.y - client.y - 20, line_height + 2);
+
+    background_command click(ClickAt(ok.x + ok.width / 2, ok.y + ok.height / 2));
+    EXPECT_EQ(click.wait(), 0);
+    EXPECT_EQ(host.wait(), 0) << ReadText(output);
+    EXPECT_EQ(WaitForLine(report, "dialog result ", 100), "1");
+    // The log has every word.
+    EXPECT_NE(ReadText(output).find(words), std::string::npos);
+}
+
+TEST_F(PluginWindows, ReturnAndEscapeAnswerTheErrorPopup)
+{
+    // The focused OK turns Return into its click; Escape ends the popup with 0.
+    const struct {
+        const char* key;
+        const char* result;
+    } keys[] = {{"Return", "1"}, {"Escape", "0"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        std::remove(report.c_str());
+        background_command host(
+            HostCommand("QV_TEST_SPHERE='fail:no device'", QV_COCOA_TEST_PLUGIN, "global-setup"), 60);
+        const ivec4 client = ParseRect(WaitForLine(report, "dialog window ", 20000));
+        ASSERT_GT(client.width, 0) << ReadText(output);
+        // The keyboard follows the pointer: no window manager gives the focus.
+        background_command press("xdotool mousemove " + std::to_string(client.x + 20) + " " +
+                                 std::to_string(client.y + 20) + " sleep 0.2 key " + k.key);
+        EXPECT_EQ(press.wait(), 0);
+        EXPECT_EQ(host.wait(), 0) << ReadText(output);
+        EXPECT_EQ(WaitForLine(report, "dialog result ", 100), k.result);
+    }
 }
 
 TEST_F(PluginWindows, TheAboutCommandShowsTheBoxUntilOkIsClicked)
@@ -148,22 +224,24 @@ TEST_F(PluginWindows, TheAboutCommandShowsTheBoxUntilOkIsClicked)
     const cocoa_test::picture shot = cocoa_test::screenshot(client, "plugin_about_box");
     ASSERT_EQ(shot.width, 160);
     ASSERT_EQ(shot.height, 150);
-    // The box's dark panel above the title, the title's text pixels.
+    // The box's dark panel above the title; each label's line whole and
+    // centred in its label, and OK centred in its blue button.
     const vec4 panel{0.137f, 0.137f, 0.137f, 1.0f};
     EXPECT_EQ(pixels_unlike(shot, {5, 2, 150, 10}, panel, 2), 0);
-    EXPECT_GT(pixels_unlike(shot, {0, 15, 160, 20}, panel, 60), 50);
-    // The title is centred: as much panel left of its ink as right of it.
-    int left = shot.width;
-    int right = -1;
-    for (int x = 0; x < shot.width; ++x) {
-        if (pixels_unlike(shot, {x, 15, 1, 20}, panel, 60) > 0) {
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    }
-    ASSERT_GT(right, left);
-    EXPECT_GT(left, 10);
-    EXPECT_NEAR(left, shot.width - 1 - right, 3);
+    const cocoa_test::text_style label{"Tahoma", 11.0f, 0, 1};
+    const struct {
+        const char* name;
+        ivec4 rect;
+        std::string text;
+    } labels[] = {
+        {"title", {0, 15, 160, 20}, "QV Pelorin v1.0.0 (63)"},
+        {"link", {0, 50, 160, 20}, "www.quorvel.com"},
+        {"notice", {0, 85, 160, 20}, "\xC2\xA9 Quorvel Ltd."},
+    };
+    for (const auto& l : labels)
+        EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, l.rect, panel, l.text, label)) << l.name;
+    EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, {65, 115, 80, 20}, {0.176f, 0.549f, 0.922f, 1.0f}, "OK",
+                                                  {"Tahoma", 11.0f, 2, 1}));
 
     // OK sits at (65, 115), 80 by 20.
     background_command click(ClickAt(client.x + 105, client.y + 125));

@@ -193,6 +193,8 @@ struct desktop {
     cursor last_cursor = cursor::arrow;
     int cursor_calls = 0;
     _vec2<int> dpi{72, 72};
+    // The visible part of the one screen.
+    ivec4 screen_area{0, 0, 1920, 1080};
     std::uint64_t now = 0;
     std::uint64_t next_order = 0;
     std::vector<native_window::platform*> windows;

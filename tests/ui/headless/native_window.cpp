@@ -228,6 +228,11 @@ void native_window::center_window() {}
 
 void native_window::force_in_screen() {}
 
+ivec4 native_window::get_screen_area() const
+{
+    return headless::the_desktop().screen_area;
+}
+
 void native_window::maximize()
 {
     self->maximized = true;
