@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "cocoa_platform.h"
 #include "qvsdk/utils/macos/autorelease_pool.h"
@@ -161,24 +162,51 @@ struct family_member {
 
 // The family's own face closest to the traits and weight asked for (a
 // family without a light face gives its regular one, for example); never a
-// face of another family. Bold counts most, then italics, then the weight.
+// face of another family. Bold counts most, then italics, then the width of
+// the face against the family's regular-width upright face (GNUstep flags no
+// condensed faces, and lists DejaVu Sans Condensed Oblique before DejaVu Sans
+// Oblique), then the weight.
 family_member nearest_member(NSString* family, NSFontTraitMask traits, int weight)
 {
     NSArray* members = [[NSFontManager sharedFontManager] availableMembersOfFontFamily:family];
-    family_member best;
-    int best_cost = 0;
+    struct candidate {
+        NSString* name;
+        NSFontTraitMask traits;
+        int weight;
+        CGFloat width;
+    };
+    std::vector<candidate> candidates;
+    CGFloat upright_width = 0;
+    int upright_cost = 0;
     for (NSUInteger i = 0; i < [members count]; ++i) {
         // Each member: name, face name, weight, traits.
         NSArray* member = [members objectAtIndex:i];
         if ([member count] < 4)
             continue;
+        NSString* name = [member objectAtIndex:0];
         const NSFontTraitMask member_traits = [[member objectAtIndex:3] unsignedIntValue];
         const int member_weight = [[member objectAtIndex:2] intValue];
+        NSFont* face = [NSFont fontWithName:name size:100];
+        const CGFloat width = face != nil ? [face widthOfString:@"abcdefghijklmnopqrstuvwxyz"] : 0;
+        candidates.push_back({name, member_traits, member_weight, width});
+        // The upright face of the boldness and weight asked for; of equals
+        // the widest, as a condensed face is narrower.
         const int cost = (((member_traits ^ traits) & NSBoldFontMask) != 0 ? 1000 : 0) +
-                         (((member_traits ^ traits) & NSItalicFontMask) != 0 ? 100 : 0) +
-                         std::abs(member_weight - weight);
+                         ((member_traits & NSItalicFontMask) != 0 ? 1000 : 0) + std::abs(member_weight - weight);
+        if (upright_width == 0 || cost < upright_cost || (cost == upright_cost && width > upright_width)) {
+            upright_width = width;
+            upright_cost = cost;
+        }
+    }
+    family_member best;
+    double best_cost = 0;
+    for (const candidate& c : candidates) {
+        const double narrowing = upright_width > 0 ? std::abs(c.width / upright_width - 1.0) : 0.0;
+        const double cost = (((c.traits ^ traits) & NSBoldFontMask) != 0 ? 1000 : 0) +
+                            (((c.traits ^ traits) & NSItalicFontMask) != 0 ? 100 : 0) + 50 * narrowing +
+                            std::abs(c.weight - weight);
         if (best.name == nil || cost < best_cost) {
-            best = {[member objectAtIndex:0], member_traits};
+            best = {c.name, c.traits};
             best_cost = cost;
         }
     }
@@ -201,13 +229,12 @@ NSFont* make_font(std::string_view family, float size, font_weight weight, font_
     // weight alone.
     if (weight == font_weight::bold)
         traits |= NSBoldFontMask;
-    NSFont* font = [fonts fontWithFamily:name traits:traits weight:font_manager_weight(weight) size:size];
-    if (font != nil)
-        return font;
+    // Our own choice among the family's faces: the font manager's takes the
+    // first face it lists with the traits, a condensed one for italics.
     const family_member member = nearest_member(name, traits, font_manager_weight(weight));
     if (member.name == nil)
-        return nil;
-    font = [NSFont fontWithName:member.name size:size];
+        return [fonts fontWithFamily:name traits:traits weight:font_manager_weight(weight) size:size];
+    NSFont* font = [NSFont fontWithName:member.name size:size];
     if (font == nil || !italic || (member.traits & NSItalicFontMask) != 0)
         return font;
     // A face without italics is slanted by about 14 degrees.

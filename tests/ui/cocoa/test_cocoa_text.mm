@@ -237,6 +237,85 @@ TEST_F(CocoaText, ClippedTextShowsOnlyWhatLiesInTheClip)
     EXPECT_LT(lower.count, whole.count);
 }
 
+TEST_F(CocoaText, EachStyleTakesTheFamilysOwnFaceOfRegularWidth)
+{
+    // Italic takes the family's oblique face of regular width, not a
+    // condensed one; Tahoma, without an italic face, is slanted.
+    const struct {
+        const char* family;
+        font_weight weight;
+        font_style style;
+        const char* face;
+    } cases[] = {
+        {"DejaVu Sans", font_weight::normal, font_style::normal, "DejaVuSans"},
+        {"DejaVu Sans", font_weight::normal, font_style::italic, "DejaVuSans-Oblique"},
+        {"DejaVu Sans", font_weight::bold, font_style::normal, "DejaVuSans-Bold"},
+        {"DejaVu Sans", font_weight::bold, font_style::italic, "DejaVuSans-BoldOblique"},
+        {"DejaVu Sans", font_weight::light, font_style::normal, "DejaVuSans-ExtraLight"},
+        {"Tahoma", font_weight::bold, font_style::normal, "WineTahomaBold"},
+        {"Tahoma", font_weight::normal, font_style::italic, "WineTahoma"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        NSFont* font = cocoa::make_font(c.family, 11.0f, c.weight, c.style);
+        ASSERT_NE(font, nil);
+        EXPECT_STREQ([[font fontName] UTF8String], c.face);
+    }
+    // Drawn, regular italic is as wide as upright text (a condensed face is
+    // a tenth narrower).
+    const auto width_of = [&](font_style style) {
+        native_drawer d({width, height});
+        d.set_text_font("DejaVu Sans", 11.0f, font_weight::normal, style, false, draw_aliasing::antialiased);
+        return d.calc_text_size(hello, {0, 0}, {}).x;
+    };
+    EXPECT_NEAR(width_of(font_style::italic), width_of(font_style::normal), 2);
+}
+
+TEST_F(CocoaText, BoldTahomaIsBoldWhereTheStandInFontDrawsItBold)
+{
+    // Wine's tahomabd.ttf, the stand-in for Tahoma Bold here, is bold only in
+    // its embedded bitmaps, up to 12 points; its outlines, used from 13
+    // points up, have the regular strokes. The face we pick is bold at every
+    // size, and our text is bolder than regular text exactly where FreeType
+    // draws the font file itself bolder.
+    const auto bolder = [](int bold_ink, int regular_ink) { return bold_ink * 100 > regular_ink * 115; };
+    for (int size = 9; size <= 16; ++size) {
+        SCOPED_TRACE(size);
+        EXPECT_STREQ([[cocoa::make_font("Tahoma", size, font_weight::bold, font_style::normal) fontName] UTF8String],
+                     "WineTahomaBold");
+        const auto at_size = [&](font_weight weight) {
+            return [=](native_drawer& d) {
+                d.set_text_font("Tahoma", static_cast<float>(size), weight, font_style::normal, false,
+                                draw_aliasing::antialiased);
+                d.draw_text(line_box, hello, {});
+            };
+        };
+        const std::string name = std::to_string(size);
+        const int ours_bold = ink_of(drawn("tahoma_bold_" + name, font_weight::bold, text_valign::top,
+                                           at_size(font_weight::bold))).count;
+        const int ours_regular = ink_of(drawn("tahoma_regular_" + name, font_weight::normal, text_valign::top,
+                                              at_size(font_weight::normal))).count;
+        int file_ink[2] = {0, 0};
+        const char* files[2] = {"tahomabd", "tahoma"};
+        for (int i = 0; i < 2; ++i) {
+            const std::string shot = cocoa_test::screenshot_path(std::string("freetype_") + files[i] + "_" + name);
+            cocoa_test::background_command render("convert -size " + std::to_string(width) + "x" +
+                                                  std::to_string(height) + " xc:white -font /usr/share/wine/fonts/" +
+                                                  files[i] + ".ttf -pointsize " + name +
+                                                  " -fill black -annotate +11+25 '" + hello + "' '" + shot + "'");
+            ASSERT_EQ(render.wait(), 0);
+            file_ink[i] = ink_of(cocoa_test::picture_file(shot)).count;
+        }
+        ASSERT_GT(ours_regular, 100);
+        EXPECT_EQ(bolder(ours_bold, ours_regular), bolder(file_ink[0], file_ink[1]))
+            << "ours " << ours_bold << " against " << ours_regular << ", the font file's " << file_ink[0]
+            << " against " << file_ink[1];
+        if (size <= 12) {
+            EXPECT_TRUE(bolder(ours_bold, ours_regular));
+        }
+    }
+}
+
 TEST_F(CocoaText, EachInvalidUtf8ByteShowsAsAReplacementCharacter)
 {
     // Latin-1 bytes in a UTF-8 text (a file name from another system, say):
