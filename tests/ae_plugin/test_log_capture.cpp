@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -43,6 +45,86 @@ TEST(LogCapture, KeepsWhatEveryWriterWrote)
     EXPECT_EQ(capture.Finish(), "through stdio, through the descriptor, from another thread");
 }
 
+// Standard error pointed at a file of the test's own while it lives, to see
+// where writes land once captures have ended.
+class ErrorInFile {
+public:
+    ErrorInFile() : file(std::tmpfile())
+    {
+        std::fflush(stderr);
+        saved = Dup(2);
+        Dup2(Fileno(file), 2);
+    }
+    ~ErrorInFile()
+    {
+        std::fflush(stderr);
+        Dup2(saved, 2);
+        Close(saved);
+        std::fclose(file);
+    }
+    ErrorInFile(const ErrorInFile&) = delete;
+    ErrorInFile& operator=(const ErrorInFile&) = delete;
+
+    std::string Text()
+    {
+        std::fflush(stderr);
+        std::rewind(file);
+        std::string text;
+        char buffer[256];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, got);
+        return text;
+    }
+
+private:
+#ifdef _WIN32
+    static int Dup(int fd) { return _dup(fd); }
+    static int Dup2(int from, int to) { return _dup2(from, to); }
+    static int Close(int fd) { return _close(fd); }
+    static int Fileno(std::FILE* f) { return _fileno(f); }
+#else
+    static int Dup(int fd) { return dup(fd); }
+    static int Dup2(int from, int to) { return dup2(from, to); }
+    static int Close(int fd) { return close(fd); }
+    static int Fileno(std::FILE* f) { return fileno(f); }
+#endif
+    std::FILE* file;
+    int saved = -1;
+};
+
+// A capture within a capture, ended in either order: each keeps what was
+// written while it was the innermost, and once both have ended standard
+// error is the stream it was before them.
+TEST(LogCapture, CapturesEndInEitherOrder)
+{
+    for (const bool innerFirst : {true, false}) {
+        SCOPED_TRACE(innerFirst ? "inner ended first" : "outer ended first");
+        ErrorInFile before;
+        auto outer = std::make_unique<headless::LogCapture>();
+        WriteError("outer 1, ");
+        auto inner = std::make_unique<headless::LogCapture>();
+        WriteError("inner 1, ");
+        if (innerFirst) {
+            EXPECT_EQ(inner->Finish(), "inner 1, ");
+            inner.reset();
+            WriteError("outer 2");
+            EXPECT_EQ(outer->Finish(), "outer 1, outer 2");
+        } else {
+            EXPECT_EQ(outer->Finish(), "outer 1, ");
+            outer.reset();
+            WriteError("inner 2");
+            EXPECT_EQ(inner->Finish(), "inner 1, inner 2");
+        }
+        WriteError("after both");
+        EXPECT_EQ(before.Text(), "after both");
+        // A capture made afterwards catches as the first did.
+        headless::LogCapture again;
+        WriteError("again");
+        EXPECT_EQ(again.Finish(), "again");
+    }
+}
+
 TEST(LogCapture, MoreThanAPipeHolds)
 {
     headless::LogCapture capture;
@@ -53,6 +135,13 @@ TEST(LogCapture, MoreThanAPipeHolds)
 }
 
 #ifndef _WIN32
+
+struct sigaction found;
+
+void PutBackFoundAbortHandler(int)
+{
+    sigaction(SIGABRT, &found, nullptr);
+}
 
 // The process ends inside the command: by exit, as a compiler does on a full
 // disk, from the command's thread or another; by abort, as a failed assertion
@@ -97,6 +186,43 @@ TEST_F(LogCaptureDeathTest, WhatWasCaughtReachesTheConsoleWhenTheProcessEnds)
             std::exit(4);
         },
         testing::ExitedWithCode(4), "outer\ninner");
+    // The outer one ended first, the inner one going on.
+    EXPECT_EXIT(
+        {
+            auto outer = std::make_unique<headless::LogCapture>();
+            headless::LogCapture inner;
+            WriteError("inner, ");
+            outer.reset();
+            WriteError("after the outer one\n");
+            std::exit(5);
+        },
+        testing::ExitedWithCode(5), "inner, after the outer one");
+}
+
+// A runtime loaded during the command (a driver's compiler) has put a SIGABRT
+// handler of its own in place of the host's, one that puts back what it found
+// and returns, so that abort() ends the process before the host's runs.
+TEST_F(LogCaptureDeathTest, WhatWasCaughtReachesTheConsoleWhateverHandlesTheAbort)
+{
+    EXPECT_DEATH(
+        {
+            headless::LogCapture capture;
+            struct sigaction foreign = {};
+            foreign.sa_handler = PutBackFoundAbortHandler;
+            sigemptyset(&foreign.sa_mask);
+            sigaction(SIGABRT, &foreign, &found);
+            WriteError("pocl error: could not write the kernel cache\n");
+            std::abort();
+        },
+        "pocl error: could not write the kernel cache");
+    // Killed outright, nothing of the process runs at all.
+    EXPECT_EXIT(
+        {
+            headless::LogCapture capture;
+            WriteError("the last words before the kill\n");
+            raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "the last words before the kill");
 }
 
 // A process started during a command that writes after it: its words reach
@@ -106,13 +232,21 @@ TEST_F(LogCaptureDeathTest, AChildThatWritesLaterReachesTheConsole)
     EXPECT_EXIT(
         {
             headless::LogCapture capture;
+            int finished[2];
+            if (pipe(finished) != 0)
+                std::exit(7);
             const pid_t child = fork();
             if (child == 0) {
-                usleep(200000);
+                // Writes once the command has ended.
+                char byte;
+                close(finished[1]);
+                static_cast<void>(read(finished[0], &byte, 1));
                 WriteError("the child's late words\n");
                 _exit(0);
             }
+            close(finished[0]);
             capture.Finish();
+            close(finished[1]);
             int status = 0;
             waitpid(child, &status, 0);
             std::exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 5 : 6);

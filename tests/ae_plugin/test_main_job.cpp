@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,7 @@ std::string Contents(const std::string& path)
 
 struct Ran {
     int code = -1;  // the exit code; -1 when a signal ended it
+    int signal = 0;  // the signal that ended it
     std::string out;
     std::string err;
 };
@@ -62,7 +64,6 @@ Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
 {
     const std::string folder = TestFolder("run");
     const std::string out = streams.output.empty() ? folder + "/out" : streams.output;
-    const std::string err = folder + "/err";
     // The text fits a pipe's buffer: written whole before the program runs.
     int pipeEnds[2] = {-1, -1};
     if (streams.inputAt >= 0) {
@@ -72,8 +73,16 @@ Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
             return Ran{};
         close(pipeEnds[1]);
     }
+    // Read until every writer has closed it, the program and whatever
+    // outlives it to write on its behalf.
+    int err[2];
+    if (pipe(err) != 0)
+        return {};
     const pid_t child = fork();
     if (child == 0) {
+        dup2(err[1], 2);
+        close(err[0]);
+        close(err[1]);
         if (streams.inputAt >= 0 && pipeEnds[0] != streams.inputAt) {
             dup2(pipeEnds[0], streams.inputAt);
             close(pipeEnds[0]);
@@ -85,9 +94,7 @@ Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
         for (const std::string& variable : environment)
             putenv(const_cast<char*>(variable.c_str()));
         const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(outFile, 1);
-        dup2(errFile, 2);
         std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -97,12 +104,23 @@ Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
     }
     if (streams.inputAt >= 0)
         close(pipeEnds[0]);
+    close(err[1]);
+    Ran ran;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(err[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        ran.err.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(err[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    Ran ran;
     ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     ran.out = streams.output.empty() ? Contents(out) : std::string();
-    ran.err = Contents(err);
     return ran;
 }
 
@@ -242,15 +260,27 @@ TEST(MainJob, TheHostRefusesAFolderAsItsScene)
     EXPECT_EQ(ran.err, "headless host: cannot read scene " + folder + ": it is a folder, not a file\n");
 }
 
-// The process ends inside a plug-in command; what was written there is on
-// the console all the same.
+// The process ends inside a plug-in command, the render, with the drivers
+// loaded; what was written there is on the console all the same: before an
+// exit, before an abort, and before an abort under a SIGABRT handler put in
+// place of the host's during the command (as a driver's compiler runtime
+// does), which ends the process before the host's handler could run.
 TEST(MainJob, APlugInThatEndsTheProcessIsHeard)
 {
     const std::string folder = TestFolder("exit");
     const std::string message = "LLVM ERROR: IO failure on output stream: No space left on device";
-    const Ran ran = Host({"--scene", Scene(folder, "")}, {"QV_TEST_FAULT=exit:" + message});
-    EXPECT_EQ(ran.code, 70);
-    EXPECT_NE(ran.err.find(message + "\n"), std::string::npos) << ran.err;
+    const struct {
+        const char* fault;
+        int code;
+        int signal;
+    } cases[] = {{"exit:", 70, 0}, {"abort:", -1, SIGABRT}, {"foreign-abort:", -1, SIGABRT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const Ran ran = Host({"--scene", Scene(folder, "")}, {std::string("QV_TEST_FAULT=") + c.fault + message});
+        EXPECT_EQ(ran.code, c.code);
+        EXPECT_EQ(ran.signal, c.signal);
+        EXPECT_NE(ran.err.find(message + "\n"), std::string::npos) << ran.err;
+    }
 }
 
 TEST(MainJob, KernelCacheProblemsNameTheFolder)

@@ -4,14 +4,32 @@
 // "raise:<text>", which raises std::runtime_error <text>, as a GPU call that
 // fails would: either ends the render thread. "exit:<text>" writes the text
 // to the standard error stream and ends the process with code 70, as a
-// compiler that gives up does.
+// compiler that gives up does; "abort:<text>" writes it and aborts, as a
+// failed assertion in a driver does; "foreign-abort:<text>" does the same
+// under a SIGABRT handler of its own that, as a driver's compiler runtime
+// does, puts back the handler it found and returns, so that the host's never
+// runs.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "src/renderer/output_render_timing.h"
+
+#ifndef _WIN32
+namespace {
+
+struct sigaction found;
+
+void PutBackFoundAbortHandler(int)
+{
+    sigaction(SIGABRT, &found, nullptr);
+}
+
+}  // namespace
+#endif
 
 void ReportOutputRenderTime(double)
 {
@@ -26,4 +44,18 @@ void ReportOutputRenderTime(double)
         std::fprintf(stderr, "%s\n", fault + 5);
         std::exit(70);
     }
+    if (fault != nullptr && std::strncmp(fault, "abort:", 6) == 0) {
+        std::fprintf(stderr, "%s\n", fault + 6);
+        std::abort();
+    }
+#ifndef _WIN32
+    if (fault != nullptr && std::strncmp(fault, "foreign-abort:", 14) == 0) {
+        struct sigaction foreign = {};
+        foreign.sa_handler = PutBackFoundAbortHandler;
+        sigemptyset(&foreign.sa_mask);
+        sigaction(SIGABRT, &foreign, &found);
+        std::fprintf(stderr, "%s\n", fault + 14);
+        std::abort();
+    }
+#endif
 }

@@ -7,9 +7,11 @@ namespace headless {
 
 // Catches what is written to the standard error stream (file descriptor 2)
 // while it lives, by whatever runtime in the process writes it. Should the
-// process end before Finish (an exit, an abort or a sanitizer report inside a
-// plug-in command), what was caught is written to the standard error stream
-// the capture took over, so that the user still sees it.
+// process end before Finish, whatever ends it (an exit, an abort, a
+// sanitizer's report or a kill inside a plug-in command), what was caught is
+// written to the standard error stream the capture took over, so that the
+// user still sees it. A capture begun within another catches until it ends;
+// the two may end in either order.
 class LogCapture {
 public:
     LogCapture();
