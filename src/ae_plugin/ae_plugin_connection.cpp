@@ -8,6 +8,7 @@
 #include "plugin_constants.h"
 #include "qvsdk/utils/qv_exception.h"
 #include "render_report.h"
+#include "render_stages_suite.h"
 #include "sphere_factory.h"
 #include "src/sphere/sphere.h"
 
@@ -15,11 +16,19 @@ AePluginConnection::AePluginConnection() = default;
 
 AePluginConnection::~AePluginConnection() = default;
 
-void AePluginConnection::Setup(AeData*)
+void AePluginConnection::Setup(AeData* data)
 {
+    // Only a host of ours offers the suite.
+    std::int32_t wanted = 0;
+    {
+        AEGP_SuiteHandler suites(data->inData->basic_suite);
+        if (const QV_RenderStagesSuite1* stages = suites.Find<QV_RenderStagesSuite1>())
+            stages->stages_wanted(&wanted);
+    }
+    stagesWanted = wanted != 0;
     std::unique_ptr<Sphere> created;
     try {
-        created = CreateSphere();
+        created = CreateSphere(stagesWanted);
     } catch (const std::exception& failure) {
         throw qv_exception(std::string(QV_PLUGIN_NAME) + " failed to initialize with error:\n\n" +
                            failure.what());

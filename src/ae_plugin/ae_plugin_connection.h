@@ -49,10 +49,14 @@ private:
     // A draw event: the banner's state of the hover flag at the control's
     // frame when the control is the banner.
     void DrawBanner(AeData* data, PF_EventExtra& event, bool banner);
+    // Hands the frame's stages to the host that asked for them.
+    void ReportStages(AeData* data);
 
     // The running-average counter of the frame being rendered.
     float sampleCounter = 0.0f;
     std::unique_ptr<Sphere> sphere;
+    // The host asked at global setup for the stages of each frame.
+    bool stagesWanted = false;
     // The decoded banner, four bytes per pixel; made by the first draw.
     std::unique_ptr<std::uint8_t[]> bannerPixels;
     std::int32_t bannerWidth = 0;

@@ -2,6 +2,7 @@
 // averaged into the host's output buffer.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "ae_param_ids.h"
@@ -14,6 +15,7 @@
 #include "instance_record.h"
 #include "qvsdk/utils/scope_guard.h"
 #include "render_report.h"
+#include "render_stages_suite.h"
 #include "src/sphere/sphere.h"
 #include "time_ticks.h"
 
@@ -149,9 +151,28 @@ void AePluginConnection::Render(AeData* data)
 
         sphere->OutputRender();
         ReportTexturesHeld(sphere->GetRendererThread());
+        if (stagesWanted)
+            ReportStages(data);
     }
     // The whole of it, the sequence data unlocked.
     ReportRenderTime("Full Render", Milliseconds(start));
+}
+
+void AePluginConnection::ReportStages(AeData* data)
+{
+    AEGP_SuiteHandler suites(data->inData->basic_suite);
+    const QV_RenderStagesSuite1* suite = suites.Find<QV_RenderStagesSuite1>();
+    if (!suite)
+        return;
+    const RenderStageTimes times = sphere->StageTimes();
+    std::array<const char*, RenderStageCount> names{};
+    std::array<double, RenderStageCount> milliseconds{};
+    for (std::size_t i = 0; i < RenderStageCount; ++i) {
+        const auto stage = static_cast<render_stage>(i);
+        names[i] = RenderStageTimes::Name(stage);
+        milliseconds[i] = times.Milliseconds(stage);
+    }
+    suite->report_stages(static_cast<std::int32_t>(RenderStageCount), names.data(), milliseconds.data());
 }
 
 void AePluginConnection::PreRender(AeData* data)

@@ -4,7 +4,7 @@
 #include "ae_param_table.h"
 #include "src/sphere/sphere.h"
 
-std::unique_ptr<Sphere> CreateSphere()
+std::unique_ptr<Sphere> CreateSphere(bool measureStages)
 {
-    return std::make_unique<Sphere>(MultisampleCount(DefaultChoice(ParamMultisampling)));
+    return std::make_unique<Sphere>(MultisampleCount(DefaultChoice(ParamMultisampling)), measureStages);
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
-#include <string>
 
 // The parts of a frame's GPU work that a user may ask the time of.
 enum class render_stage {
@@ -49,13 +48,10 @@ public:
     }
 
     double Milliseconds(render_stage stage) const { return milliseconds[static_cast<std::size_t>(stage)]; }
-    // "upload 1.2 ms, conversion 3.4 ms, ...", every stage in order.
-    std::string Text() const;
+    // "buffers", "upload", ..., "read-back".
+    static const char* Name(render_stage stage);
 
 private:
     bool enabled = false;
     std::array<double, RenderStageCount> milliseconds{};
 };
-
-// Whether the process asks for stage times: QV_RENDER_STAGES set and not "0".
-bool RenderStageTimesAsked();

@@ -61,7 +61,6 @@ Renderer::Renderer(const ShaderSources::table& sources, ProgramBinaryCache progr
     framebufferManager = std::make_unique<FramebufferManager>();
     shaderManager = std::make_unique<ShaderManager>(std::move(programCache));
     textureManager = std::make_unique<TextureManager>();
-    stageTimes.SetEnabled(RenderStageTimesAsked());
 
     qvsdk::scope_guard unloadOnFailure([this] { Unload(); });
     ClearGlErrors();

@@ -74,6 +74,11 @@ public:
     // The textures the renderer holds for its callers: maps loaded or converted
     // and not yet unloaded, and cached file textures.
     std::size_t GetTextureCount() const;
+    // Has every frame from now on measure its stages (render_stage_times.h),
+    // which costs each stage a wait for its work to end.
+    void MeasureStages(bool on) { stageTimes.SetEnabled(on); }
+    // The stages of the last frame, when measured.
+    const RenderStageTimes& StageTimes() const { return stageTimes; }
     unsigned ConvertBumpToNormal(unsigned texture, const qvsdk::_vec2<int>& size);
     unsigned ConvertEnvToCubeMap(unsigned texture);
     // Renders the prefiltered levels of `cube` from its level 0, each rougher than

@@ -534,9 +534,6 @@ void Renderer::OutputRender(float inverseGamma)
     WriteOutput(inverseGamma);
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     ReportOutputRenderTime(spent.count());
-    // One line a frame, to the standard error stream that a host logs.
-    if (stageTimes.Enabled())
-        std::fprintf(stderr, "render stages: %s\n", stageTimes.Text().c_str());
 }
 
 void Renderer::WriteOutput(float inverseGamma)

@@ -4,8 +4,13 @@
 
 template class BasicRendererThread<Renderer>;
 
-RendererThread::RendererThread(unsigned warmUpSampleCount)
-    : BasicRendererThread<Renderer>([] { return std::make_unique<Renderer>(); },
-                                    [warmUpSampleCount](Renderer& renderer) { renderer.WarmUp(warmUpSampleCount); })
+RendererThread::RendererThread(unsigned warmUpSampleCount, bool measureStages)
+    : BasicRendererThread<Renderer>(
+          [measureStages] {
+              auto renderer = std::make_unique<Renderer>();
+              renderer->MeasureStages(measureStages);
+              return renderer;
+          },
+          [warmUpSampleCount](Renderer& renderer) { renderer.WarmUp(warmUpSampleCount); })
 {
 }

@@ -17,6 +17,7 @@
 #include "src/renderer/fault_translator.h"
 #include "src/renderer/request_exception.h"
 #include "src/renderer/render_records.h"
+#include "src/renderer/render_stage_times.h"
 
 // The one thread that owns all graphics work. The renderer is created, used and
 // destroyed on a worker thread; every public operation hands its call to the
@@ -94,6 +95,8 @@ public:
     void OutputRender(float inverseGamma);
     // The textures the renderer holds for its callers.
     std::size_t GetTextureCount();
+    // The stages of the last frame, when the renderer measures them.
+    RenderStageTimes GetStageTimes();
 
 private:
     // Runs `operation` on the worker with the renderer. References the operation
@@ -150,7 +153,8 @@ class Renderer;
 // device's first-use costs fall outside the first real one.
 class RendererThread final : public BasicRendererThread<Renderer> {
 public:
-    explicit RendererThread(unsigned warmUpSampleCount);
+    // With `measureStages`, every frame measures its stages (GetStageTimes).
+    explicit RendererThread(unsigned warmUpSampleCount, bool measureStages = false);
 };
 
 template <class RendererType>
@@ -488,6 +492,14 @@ std::size_t BasicRendererThread<RendererType>::GetTextureCount()
 {
     std::size_t result = 0;
     Call([&result](RendererType& r) { result = r.GetTextureCount(); });
+    return result;
+}
+
+template <class RendererType>
+RenderStageTimes BasicRendererThread<RendererType>::GetStageTimes()
+{
+    RenderStageTimes result;
+    Call([&result](RendererType& r) { result = r.StageTimes(); });
     return result;
 }
 

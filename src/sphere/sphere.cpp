@@ -3,7 +3,8 @@
 #include "src/sphere/model_matrix.h"
 #include "src/sphere/sphere_mesh.h"
 
-Sphere::Sphere(unsigned warmUpSampleCount) : rendererThread(warmUpSampleCount)
+Sphere::Sphere(unsigned warmUpSampleCount, bool measureStages)
+    : rendererThread(warmUpSampleCount, measureStages)
 {
     // The device's first-use costs are paid here, once, rather than by the
     // host's first frame; the mesh is made on this thread meanwhile, and its
@@ -21,6 +22,11 @@ void Sphere::CreateModels()
     const SphereMesh mesh = InflateSphereMesh();
     model = rendererThread.LoadModel(mesh.indices.data(), sphereMeshIndexCount, mesh.vertices.data(),
                                      sphereMeshVertexCount);
+}
+
+RenderStageTimes Sphere::StageTimes()
+{
+    return rendererThread.GetStageTimes();
 }
 
 void Sphere::PrepareFrame(const qvsdk::_vec2<int>& size, unsigned sampleCount)

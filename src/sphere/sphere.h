@@ -18,8 +18,9 @@ public:
     // Raises the renderer's construction failure (no context, no OpenCL device, a
     // program that does not compile) or a damaged built-in mesh. The warm-up
     // draws at `warmUpSampleCount` samples, the multisampling the first frames
-    // most likely ask for: the driver's shading variants depend on it.
-    explicit Sphere(unsigned warmUpSampleCount);
+    // most likely ask for: the driver's shading variants depend on it. With
+    // `measureStages`, every frame measures its stages (StageTimes).
+    explicit Sphere(unsigned warmUpSampleCount, bool measureStages = false);
     ~Sphere();
 
     Sphere(const Sphere&) = delete;
@@ -37,6 +38,8 @@ public:
     // average with `weight` (1 / k for the k-th sample).
     void Render(float weight);
     void OutputRender();
+    // The stages of the last frame, when measured.
+    RenderStageTimes StageTimes();
     // The instance's textures are released by its owner.
     void UnloadInstance(instance_properties* instance);
 

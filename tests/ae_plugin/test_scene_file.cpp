@@ -521,7 +521,8 @@ TEST_F(SceneRunTest, Timings)
     const std::string ms = " ([0-9]+\\.[0-9]) ms";
     const std::regex lines("setup" + ms + " \\(global setup" + ms + "\\)\n" +
                            "frame 4: conversion" + ms + ", render" + ms + ", read-back" + ms + ", encode" + ms +
-                           ", write" + ms + ", frame" + ms + "\n" + "frame 5: .*\n");
+                           ", write" + ms + ", frame" + ms + "\n" + "frame 4 stages: .*\n" +
+                           "frame 5: .*\n" + "frame 5 stages: .*\n");
     const std::string text = timings.str();
     std::smatch match;
     ASSERT_TRUE(std::regex_match(text, match, lines)) << text;
@@ -534,16 +535,12 @@ TEST_F(SceneRunTest, Timings)
     EXPECT_EQ(out.str().find('['), std::string::npos) << out.str();
 }
 
-// Asked for, the plug-in's render split into its stages: a first frame makes
-// the frame's buffers and the map's texture and mip levels, a later one only
+// Asked for, the plug-in's render split into its stages, which the plug-in
+// hands to the host through a suite of the host's: a first frame makes the
+// frame's buffers and the map's texture and mip levels, a later one only
 // draws, resolves and converts.
 TEST_F(SceneRunTest, TimingsSplitTheRenderIntoStages)
 {
-#ifdef _WIN32
-    _putenv_s("QV_RENDER_STAGES", "1");
-#else
-    setenv("QV_RENDER_STAGES", "1", 1);
-#endif
     host = std::make_unique<headless::HeadlessHost>(PluginPath());
     const std::string folder = Folder("stages");
     const headless::Scene scene = Parse("size 64 48\nframes 0 1\noutput " + folder +
@@ -554,11 +551,6 @@ TEST_F(SceneRunTest, TimingsSplitTheRenderIntoStages)
     runner.Setup();
     std::ostringstream out;
     runner.RenderAll(out, false);
-#ifdef _WIN32
-    _putenv_s("QV_RENDER_STAGES", "");
-#else
-    unsetenv("QV_RENDER_STAGES");
-#endif
 
     const std::string ms = " ([0-9]+\\.[0-9]) ms";
     const std::string stages = "buffers" + ms + ", upload" + ms + ", conversion" + ms + ", mip generation" + ms +
@@ -582,6 +574,20 @@ TEST_F(SceneRunTest, TimingsSplitTheRenderIntoStages)
     EXPECT_EQ(std::stod(match[12]), 0.0);
     EXPECT_EQ(std::stod(match[14]), 0.0);
     EXPECT_GT(std::stod(match[16]), 0.0) << "the sphere is drawn";
+    // Handed over, not written to the standard error stream.
+    EXPECT_EQ(host->LastCommand().log.find("stages"), std::string::npos) << host->LastCommand().log;
+}
+
+// Not asked for, the plug-in hands over no stages.
+TEST_F(SceneRunTest, NoStagesUnlessAsked)
+{
+    host = std::make_unique<headless::HeadlessHost>(PluginPath());
+    const headless::Scene scene = Parse("size 16 16\noutput " + Folder("no-stages") + "/n.pam\n");
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    std::ostringstream out;
+    runner.RenderAll(out, false);
+    EXPECT_TRUE(runner.LastRender().stages.empty());
 }
 
 TEST_F(SceneRunTest, UnknownParametersAndLayers)

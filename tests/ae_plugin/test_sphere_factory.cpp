@@ -15,11 +15,11 @@
 #include "sphere_factory.h"
 #include "src/sphere/sphere.h"
 
-std::unique_ptr<Sphere> CreateSphere()
+std::unique_ptr<Sphere> CreateSphere(bool measureStages)
 {
     const char* choice = std::getenv("QV_TEST_SPHERE");
     if (!choice || !*choice)
-        return std::make_unique<Sphere>(MultisampleCount(DefaultChoice(ParamMultisampling)));
+        return std::make_unique<Sphere>(MultisampleCount(DefaultChoice(ParamMultisampling)), measureStages);
     if (std::strcmp(choice, "none") == 0)
         return nullptr;
     if (std::strcmp(choice, "fail-non-standard") == 0)

@@ -198,6 +198,11 @@ void HeadlessHost::SetStateCoversPixels(bool covers)
     state->stateCoversPixels = covers;
 }
 
+void HeadlessHost::SetStagesWanted(bool wanted)
+{
+    state->stagesWanted = wanted;
+}
+
 void HeadlessHost::SetRowPadding(std::int32_t bytes)
 {
     state->rowPadding = bytes;

@@ -88,6 +88,9 @@ public:
     // Off: a layer parameter's state follows only which layer it names, not
     // that layer's pixels or size, as a host that tracks no sources would.
     void SetStateCoversPixels(bool covers);
+    // On: the plug-in is told, at global setup, that the host wants the
+    // stages of its renders (RenderResult::stages).
+    void SetStagesWanted(bool wanted);
 
     // What the plug-in told and asked.
     const PF_OutData& LastOutData() const;

@@ -144,6 +144,7 @@ struct HostState {
     EffectInstance* renderInstance = nullptr;
     RenderRequest renderRequest{};
     RenderResult* renderResult = nullptr;
+    bool stagesWanted = false;
     LentWorlds* lentWorlds = nullptr;
 };
 

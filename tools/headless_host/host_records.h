@@ -132,8 +132,17 @@ struct RenderTimes {
     double readBack = 0.0;    // the host reading the output buffer
 };
 
+// One stage of the plug-in's render, as the plug-in reported it.
+struct RenderStage {
+    std::string name;
+    double milliseconds = 0.0;
+};
+
 struct RenderResult {
     RenderTimes times;
+    // The plug-in's own split of its render, when the host asked for it
+    // (HeadlessHost::SetStagesWanted), in the order the stages run.
+    std::vector<RenderStage> stages;
     RenderedPixels pixels;  // with RenderRequest::keepPixels
     PF_Err preRenderError = PF_Err_NONE;
     PF_Err renderError = PF_Err_NONE;

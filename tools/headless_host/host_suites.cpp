@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host_bridge.h"
+#include "render_stages_suite.h"
 
 namespace headless {
 
@@ -564,6 +567,40 @@ PF_Err DrawImageAt(DRAWBOT_SurfaceRef surface, DRAWBOT_SupplierRef supplier, DRA
     return PF_Err_NONE;
 }
 
+PF_Err StagesWanted(std::int32_t* wanted)
+{
+    HostState& host = HostBridge::Active();
+    if (!wanted)
+        return PF_Err_BAD_CALLBACK_PARAM;
+    *wanted = host.stagesWanted ? 1 : 0;
+    return PF_Err_NONE;
+}
+
+PF_Err ReportStages(std::int32_t count, const char* const* names, const double* milliseconds)
+{
+    HostState& host = HostBridge::Active();
+    if (!host.renderResult) {
+        host.Fault("render stages reported outside a render");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (count < 0 || (count > 0 && (!names || !milliseconds))) {
+        host.Fault("render stages reported without names or times");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    std::vector<RenderStage> stages;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!names[i]) {
+            host.Fault("a render stage reported without a name");
+            return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        stages.push_back({names[i], milliseconds[i]});
+    }
+    host.renderResult->stages = std::move(stages);
+    return PF_Err_NONE;
+}
+
+const QV_RenderStagesSuite1 renderStagesSuite = {StagesWanted, ReportStages};
+
 const AEGP_PFInterfaceSuite1 pfInterfaceSuite = {
     GetEffectLayer, GetNewEffectForEffect, ConvertEffectToCompTime, GetEffectCamera,
     GetEffectCameraMatrix,
@@ -607,7 +644,7 @@ const void* HostBridge::SuiteTable(const char* name, std::int32_t version)
              Match(name, version, effectSuite), Match(name, version, utilitySuite),
              Match(name, version, paramUtilsSuite), Match(name, version, customUISuite),
              Match(name, version, drawSuite), Match(name, version, supplierSuite),
-             Match(name, version, surfaceSuite)}) {
+             Match(name, version, surfaceSuite), Match(name, version, renderStagesSuite)}) {
         if (table)
             return table;
     }

@@ -34,15 +34,6 @@ int Usage(const char* program)
     return 2;
 }
 
-void SetEnvironment(const char* name, const char* value)
-{
-#ifdef _WIN32
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-}
-
 int Faults(const headless::HeadlessHost& host)
 {
     for (const std::string& fault : host.Faults())
@@ -97,11 +88,8 @@ int Run(int argc, char** argv)
     // and frames.
     std::vector<std::string> args(argv, argv + argc);
     const bool timings = args.size() > 2 && args[2] == "--timings";
-    if (timings) {
+    if (timings)
         args.erase(args.begin() + 2);
-        // Before the plug-in loads: it then logs the stages of each render.
-        SetEnvironment("QV_RENDER_STAGES", "1");
-    }
     if (args.size() < 2 || args.size() > 4)
         return Usage(argv[0]);
     const std::string option = args.size() > 2 ? args[2] : "";

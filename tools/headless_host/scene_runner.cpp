@@ -119,6 +119,9 @@ void SetStream(HostLayer& layer, std::int32_t which, double a, double b = 0, dou
 SceneRunner::SceneRunner(HeadlessHost& host, const Scene& scene, std::ostream* timings)
     : host(host), scene(scene), timings(timings)
 {
+    // Asked before the plug-in's global setup, which sets its renderer up to measure.
+    if (timings)
+        host.SetStagesWanted(true);
 }
 
 void SceneRunner::Setup()
@@ -319,15 +322,13 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
                  << Milliseconds(times.plugin) << ", read-back " << Milliseconds(times.readBack) << ", encode "
                  << Milliseconds(encodeSeconds) << ", write " << Milliseconds(SecondsSince(writing))
                  << ", frame " << Milliseconds(SecondsSince(start)) << "\n";
-        // The plug-in's own split of its render, which it logs when asked.
-        const std::string& log = host.LastCommand().log;
-        const std::string stages = "render stages: ";
-        const std::size_t at = log.find(stages);
-        if (at != std::string::npos) {
-            const std::size_t end = log.find('\n', at);
-            *timings << "frame " << frame << " stages: "
-                     << log.substr(at + stages.size(), end == std::string::npos ? end : end - at - stages.size())
-                     << "\n";
+        // The plug-in's own split of its render, which it reports when asked.
+        if (!result.stages.empty()) {
+            *timings << "frame " << frame << " stages: ";
+            for (std::size_t i = 0; i < result.stages.size(); ++i)
+                *timings << (i ? ", " : "") << result.stages[i].name << " "
+                         << Milliseconds(result.stages[i].milliseconds / 1000.0);
+            *timings << "\n";
         }
     }
     return path;

@@ -29,7 +29,8 @@ ResolvedParam ResolveParam(const SceneParam& param, const std::vector<Registered
 class SceneRunner {
 public:
     // With `timings`, a line there gives the time of the setup and one the
-    // time of each stage of every frame, and no progress bar runs.
+    // time of each stage of every frame, with a line of the plug-in's own
+    // stages of its render, and no progress bar runs.
     SceneRunner(HeadlessHost& host, const Scene& scene, std::ostream* timings = nullptr);
 
     // The composition with its layers, camera and lights; global, parameter
