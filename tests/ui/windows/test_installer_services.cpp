@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qvsdk/ui/clipboard.h"
 #include "qvsdk/ui/drawer.h"
@@ -29,22 +31,79 @@ HWND HandleOf(window& w)
     return w.get_native_window().get_platform().handle();
 }
 
-// What runs once while a modal system loop (a menu, a dialog) is open: a
-// thread timer, which that loop dispatches.
-std::function<void()>* pending_action = nullptr;
+// Steps taken while a modal system loop (a menu, a dialog) runs, at the ticks
+// of a thread timer, which that loop dispatches: each tick asks the current
+// step whether what it waits for is there (and then it acts), and goes on to
+// the next one when it is. When they are not all done in time the test fails
+// saying which step was waiting, and `give_up` ends the loop. A step starts
+// its input without waiting for it: the loop is the one to read it.
+class WhileOpen {
+public:
+    struct step {
+        const char* awaiting;
+        std::function<bool()> done;
+    };
 
-void CALLBACK RunPendingAction(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(nullptr, id);
-    if (pending_action != nullptr && *pending_action)
-        (*pending_action)();
-}
+    WhileOpen(std::vector<step> steps, std::function<void()> give_up, unsigned limitMilliseconds = 30000)
+        : steps(std::move(steps)), give_up(std::move(give_up)), deadline(GetTickCount64() + limitMilliseconds)
+    {
+        running = this;
+        timer = SetTimer(nullptr, 0, 50, Tick);
+    }
+    ~WhileOpen()
+    {
+        KillTimer(nullptr, timer);
+        running = nullptr;
+    }
+    WhileOpen(const WhileOpen&) = delete;
+    WhileOpen& operator=(const WhileOpen&) = delete;
 
-void WhileOpen(std::function<void()>& action, unsigned delay)
-{
-    pending_action = &action;
-    SetTimer(nullptr, 0, delay, RunPendingAction);
-}
+    bool Done() const { return next == steps.size(); }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        WhileOpen* self = running;
+        if (self == nullptr || self->Done())
+            return;
+        if (self->steps[self->next].done()) {
+            ++self->next;
+        } else if (GetTickCount64() > self->deadline) {
+            ADD_FAILURE() << "not in time: " << self->steps[self->next].awaiting;
+            self->next = self->steps.size();
+            self->give_up();
+        }
+        if (self->Done())
+            KillTimer(nullptr, self->timer);
+    }
+
+    static inline WhileOpen* running = nullptr;
+    std::vector<step> steps;
+    std::size_t next = 0;
+    std::function<void()> give_up;
+    ULONGLONG deadline;
+    UINT_PTR timer = 0;
+};
+
+// Whether a window's picture has stayed the same for a moment (drawing
+// reaches the screen a little after the paint), asked at each tick.
+class Settled {
+public:
+    bool operator()(HWND window)
+    {
+        win32_test::Image shot = win32_test::CaptureClient(window);
+        const ULONGLONG now = GetTickCount64();
+        if (shot.width != last.width || shot.height != last.height || shot.rgba != last.rgba)
+            since = now;
+        last = std::move(shot);
+        return last.width > 0 && now - since >= 300;
+    }
+    const win32_test::Image& Picture() const { return last; }
+
+private:
+    win32_test::Image last;
+    ULONGLONG since = 0;
+};
 
 // The open popup menu's window.
 HWND OpenMenuWindow()
@@ -84,39 +143,40 @@ TEST_F(Win32ServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed
     };
     for (const gesture& c : cases) {
         SCOPED_TRACE(c.name);
-        bool seen = false;
-        std::function<void()> act = [&] {
-            const HWND open = OpenMenuWindow();
-            seen = open != nullptr;
-            if (!seen)
-                return;
-            if (c.item == 0) {
-                const win32_test::Image shot = win32_test::CaptureClient(open);
-                win32_test::Keep(shot, "popup_menu");
-                EXPECT_GE(shot.width, 40);
-                EXPECT_GE(shot.height, 2 * 14);
-                // Text pixels on both rows, against the menu's own background.
-                const std::uint32_t back = shot.At(2, shot.height / 2);
-                EXPECT_GT(win32_test::PixelsUnlike(shot, 0, 0, shot.width, shot.height / 2, back), 20);
-                EXPECT_GT(win32_test::PixelsUnlike(shot, 0, shot.height / 2, shot.width, shot.height, back), 20);
-            }
-            if (c.item < 0) {
-                win32_test::RunOnDisplay("(sleep 0.3; xdotool key Escape) >/dev/null 2>&1 & :");
-                return;
-            }
-            // Rows of equal height, from the menu window's frame.
-            RECT frame{};
-            GetWindowRect(open, &frame);
-            const int row = (frame.bottom - frame.top) / 2;
-            const int x = frame.left + 20;
-            const int y = frame.top + row * c.item + row / 2;
-            win32_test::RunOnDisplay("(sleep 0.3; xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                                     " sleep 0.2 click 1) >/dev/null 2>&1 & :");
-        };
-        WhileOpen(act, 700);
+        HWND open = nullptr;
+        Settled settled;
+        WhileOpen user(
+            {{"the menu shows",
+              [&] {
+                  open = OpenMenuWindow();
+                  return open != nullptr && IsWindowVisible(open);
+              }},
+             {"the menu's picture settles", [&] { return settled(open); }},
+             {"the input is started",
+              [&] {
+                  const win32_test::Image& shot = settled.Picture();
+                  win32_test::Keep(shot, "popup_menu");
+                  EXPECT_GE(shot.width, 40);
+                  EXPECT_GE(shot.height, 2 * 14);
+                  // Text pixels on both rows, against the menu's own background.
+                  const std::uint32_t back = shot.At(2, shot.height / 2);
+                  EXPECT_GT(win32_test::PixelsUnlike(shot, 0, 0, shot.width, shot.height / 2, back), 20);
+                  EXPECT_GT(win32_test::PixelsUnlike(shot, 0, shot.height / 2, shot.width, shot.height, back), 20);
+                  if (c.item < 0)
+                      return win32_test::StartOnDisplay(win32_test::WhenViewable(open, "xdotool key Escape"));
+                  // Rows of equal height, from the menu window's frame.
+                  RECT frame{};
+                  GetWindowRect(open, &frame);
+                  const int row = (frame.bottom - frame.top) / 2;
+                  const int x = frame.left + 20;
+                  const int y = frame.top + row * c.item + row / 2;
+                  return win32_test::StartOnDisplay(win32_test::WhenViewable(
+                      open, "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+              }}},
+            [] { EndMenu(); });
         // At a screen point over the window's client area.
         EXPECT_EQ(menu.show(w, {300, 250}, true), c.answer);
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(user.Done());
         win32_test::PumpPending();
     }
 }
@@ -132,12 +192,15 @@ TEST_F(Win32ServicesTest, APopupMenuOfAFittedWindowOpensAtTheScreenPositionGiven
     popup_menu menu;
     menu.add_item(1, "Copy");
     RECT opened{-1, -1, -1, -1};
-    std::function<void()> act = [&] {
-        if (const HWND open = OpenMenuWindow())
-            GetWindowRect(open, &opened);
-        win32_test::RunOnDisplay("(sleep 0.3; xdotool key Escape) >/dev/null 2>&1 & :");
-    };
-    WhileOpen(act, 700);
+    WhileOpen user({{"the menu shows",
+                     [&] {
+                         const HWND open = OpenMenuWindow();
+                         if (open == nullptr || !IsWindowVisible(open))
+                             return false;
+                         GetWindowRect(open, &opened);
+                         return win32_test::StartOnDisplay(win32_test::WhenViewable(open, "xdotool key Escape"));
+                     }}},
+                   [] { EndMenu(); });
     EXPECT_EQ(menu.show(wide, {300, 250}, true), -1);
     EXPECT_EQ(opened.left, MulDiv(300, qvsdk::ui::get_dpi().x, 96));
     EXPECT_EQ(opened.top, MulDiv(250, qvsdk::ui::get_dpi().y, 96));
@@ -195,24 +258,52 @@ TEST_F(Win32ServicesTest, TheFolderDialogReturnsTheFolderChosenAndNothingWhenCan
     CreateDirectoryW(base.c_str(), nullptr);
     CreateDirectoryW(target.c_str(), nullptr);
 
-    // Cancelled with Escape.
-    std::function<void()> cancel = [&] {
-        const win32_test::Image shot = win32_test::CaptureClient(GetForegroundWindow());
-        win32_test::Keep(shot, "folder_dialog");
-        EXPECT_GT(shot.width, 200);
-        win32_test::RunOnDisplay("(sleep 0.5; xdotool key Escape) >/dev/null 2>&1 & :");
+    // The dialog by its title, once it shows; ended with its close box when
+    // the steps do not happen in time.
+    HWND dialog = nullptr;
+    const auto shows = [&] {
+        dialog = FindWindowW(nullptr, L"Select");
+        return dialog != nullptr && IsWindowVisible(dialog);
     };
-    WhileOpen(cancel, 1500);
-    EXPECT_TRUE(qvsdk::file_browser::folder_select_dialog(&w, "Select", qvsdk::file_path(base)).native().empty());
+    const auto close = [&] { PostMessageW(dialog, WM_CLOSE, 0, 0); };
+    const auto keys = [&](const std::string& input) {
+        return win32_test::StartOnDisplay(win32_test::WhenViewable(dialog, input));
+    };
 
-    // The user types the folder's name in the dialog opened on its parent.
-    std::function<void()> choose = [&] {
-        win32_test::RunOnDisplay("(sleep 0.5; xdotool type --delay 50 'Plug-ins'; sleep 0.3; xdotool key Return; "
-                                 "sleep 0.8; xdotool key Return) >/dev/null 2>&1 & :");
-    };
-    WhileOpen(choose, 1500);
-    const qvsdk::file_path chosen = qvsdk::file_browser::folder_select_dialog(nullptr, "Select", qvsdk::file_path(base));
-    EXPECT_EQ(_wcsicmp(chosen.native().c_str(), target.c_str()), 0) << chosen.to_string();
+    // Cancelled with Escape.
+    {
+        Settled settled;
+        WhileOpen user({{"the dialog shows", shows},
+                        {"the dialog's picture settles", [&] { return settled(dialog); }},
+                        {"the input is started",
+                         [&] {
+                             win32_test::Keep(settled.Picture(), "folder_dialog");
+                             EXPECT_GT(settled.Picture().width, 200);
+                             return keys("xdotool key Escape");
+                         }}},
+                       close);
+        EXPECT_TRUE(qvsdk::file_browser::folder_select_dialog(&w, "Select", qvsdk::file_path(base)).native().empty());
+        EXPECT_TRUE(user.Done());
+    }
+
+    // The user types the folder's name in the dialog opened on its parent
+    // and presses Return once the whole name is there.
+    {
+        WhileOpen user({{"the dialog shows", shows},
+                        {"the name is typed", [&] { return keys("xdotool type --delay 50 'Plug-ins'"); }},
+                        {"the whole name is in the field with the focus",
+                         [&] {
+                             wchar_t text[64] = {};
+                             GetWindowTextW(GetFocus(), text, 64);
+                             return std::wstring(text) == L"Plug-ins";
+                         }},
+                        {"Return is pressed", [&] { return keys("xdotool key Return"); }}},
+                       close);
+        const qvsdk::file_path chosen =
+            qvsdk::file_browser::folder_select_dialog(nullptr, "Select", qvsdk::file_path(base));
+        EXPECT_EQ(_wcsicmp(chosen.native().c_str(), target.c_str()), 0) << chosen.to_string();
+        EXPECT_TRUE(user.Done());
+    }
 
     RemoveDirectoryW(target.c_str());
     RemoveDirectoryW(base.c_str());

@@ -71,7 +71,16 @@ bool RunOnDisplay(const std::string& command)
         lstrcpynA(unixMark, converted, sizeof unixMark);
         HeapFree(GetProcessHeap(), 0, converted);
     }
-    std::string line = "Z:\\bin\\sh -c \"" + command + "; touch '" + unixMark + "'\"";
+    if (!StartOnDisplay(command + "; touch '" + unixMark + "'"))
+        return false;
+    const bool done = PumpUntil([&] { return GetFileAttributesA(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
+    DeleteFileA(mark.c_str());
+    return done;
+}
+
+bool StartOnDisplay(const std::string& command)
+{
+    std::string line = "Z:\\bin\\sh -c \"" + command + "\"";
     std::wstring wideLine(line.begin(), line.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -82,9 +91,17 @@ bool RunOnDisplay(const std::string& command)
         CloseHandle(process.hProcess);
     if (process.hThread)
         CloseHandle(process.hThread);
-    const bool done = PumpUntil([&] { return GetFileAttributesA(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
-    DeleteFileA(mark.c_str());
-    return done;
+    return true;
+}
+
+std::string WhenViewable(HWND window, const std::string& command, int limitSeconds)
+{
+    // Wine keeps the X window of each of its windows as a property.
+    const auto id = reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
+    if (id == 0)
+        return "exit 1";
+    return "end=$(($(date +%s) + " + std::to_string(limitSeconds) + ")); until xwininfo -id " + std::to_string(id) +
+           " 2>/dev/null | grep -q IsViewable; do [ $(date +%s) -lt $end ] || exit 1; sleep 0.05; done; " + command;
 }
 
 void MoveTo(int x, int y)

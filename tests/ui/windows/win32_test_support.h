@@ -27,6 +27,14 @@ void PumpPending();
 
 // Runs a shell command line on the X side (xdotool, import) and waits for it.
 bool RunOnDisplay(const std::string& command);
+// Starts a shell command line on the X side and returns at once, dispatching
+// nothing: inside a modal system loop (a menu, a dialog) the input it makes
+// is for that loop to read.
+bool StartOnDisplay(const std::string& command);
+// A shell command line that runs the given one once the window is viewable
+// on the X display, and fails without running it when that does not happen
+// within the limit.
+std::string WhenViewable(HWND window, const std::string& command, int limitSeconds = 20);
 // Input at a point of the screen, in pixels, or as key names of xdotool.
 void ClickAt(int x, int y);
 void MoveTo(int x, int y);
