@@ -65,6 +65,13 @@ struct picture {
 // The screen's pixels in a rectangle of screen coordinates, kept as a PNG
 // file of that name under the build tree's screenshot folder.
 picture screenshot(const ivec4& area, const std::string& name);
+// A shell command line (for a background_command) that waits until the
+// screen's pixels in the area have stayed the same for a moment and, unless
+// `unlike` is empty, differ from that picture file; it keeps them as the PNG
+// file `path`, or fails saying what it waited for when that does not happen
+// within the limit.
+std::string settled_screen_command(const ivec4& area, const std::string& unlike, const std::string& path,
+                                   int limit_seconds);
 // A PNG file's pixels; empty when it cannot be read.
 picture picture_file(const std::string& path);
 std::string screenshot_path(const std::string& name);

@@ -144,6 +144,25 @@ std::string pool_complaints_of(const std::function<void()>& call)
     return said.find("autorelease called without pool") == std::string::npos ? std::string() : said;
 }
 
+std::string settled_screen_command(const ivec4& area, const std::string& unlike, const std::string& path,
+                                   int limit_seconds)
+{
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.x) + "+" + std::to_string(area.y);
+    const std::string grab = "import -window root -crop " + crop + " +repage ";
+    const std::string last = "'" + path + ".last.ppm'";
+    const std::string next = "'" + path + ".next.ppm'";
+    // compare answers 0 for the same pixels, 1 for others, 2 when it cannot tell.
+    const std::string changed = unlike.empty() ? "true" : "[ \"$(compare -metric AE '" + unlike + "' " + next +
+                                                              " null: >/dev/null 2>&1; echo $?)\" = 1 ]";
+    return "(end=$(($(date +%s) + " + std::to_string(limit_seconds) + ")); " + grab + last + "; " +
+           "until sleep 0.3; " + grab + next + "; cmp -s " + last + " " + next + " && " + changed + "; do " +
+           "if [ $(date +%s) -ge $end ]; then echo 'no settled picture at " + crop +
+           (unlike.empty() ? std::string() : " unlike " + unlike) + "' >&2; rm -f " + last + " " + next +
+           "; exit 1; fi; mv " + next + " " + last + "; done; convert " + next + " '" + path +
+           "'; status=$?; rm -f " + last + " " + next + "; exit $status)";
+}
+
 std::string screenshot_path(const std::string& name)
 {
     return std::string(QV_SCREENSHOT_DIR) + "/" + name + ".png";

@@ -35,10 +35,18 @@ TEST_F(CocoaServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed
     window w;
     w.create("Menu", {300, 200, 320, 200}, 0);
     w.show(true);
-    cocoa_test::pump(300);
     popup_menu menu;
     menu.add_item(1, "Copy");
     menu.add_item(0, "Select All");
+
+    // The part of the screen the menu opens over, as it is before it opens.
+    const ivec4 area{380, 270, 200, 100};
+    const std::string unopened = cocoa_test::screenshot_path("cocoa_popup_menu_unopened");
+    ASSERT_EQ(background_command("until xwininfo -name 'Menu' 2>/dev/null | grep -q IsViewable; do sleep 0.05; "
+                                 "done; " + cocoa_test::settled_screen_command(area, "", unopened, 20), 30)
+                  .wait(),
+              0)
+        << "the window did not show, or its picture did not settle";
 
     struct gesture {
         const char* name;
@@ -46,18 +54,22 @@ TEST_F(CocoaServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed
         int answer;
     };
     const gesture cases[] = {
-        {"the first item", "xdotool mousemove 430 303 sleep 0.2 click 1", 1},
-        {"id 0 on the second row", "xdotool mousemove 430 323 sleep 0.2 click 1", 0},
+        {"the first item", "xdotool mousemove --sync 430 303 click 1", 1},
+        {"id 0 on the second row", "xdotool mousemove --sync 430 323 click 1", 0},
         {"escape", "xdotool key Escape", -1},
     };
     for (const gesture& c : cases) {
         SCOPED_TRACE(c.name);
         // GNUstep shows the menu some time after the click (seconds on a
-        // sanitizer build): the user waits for it.
+        // sanitizer build): the user waits until it has drawn.
         const std::string shot = cocoa_test::screenshot_path("cocoa_popup_menu");
-        background_command user("sleep 2.5; import -window root -crop 200x100+380+270 '" + shot + "'; " + c.input, 30);
+        std::remove(shot.c_str());
+        // When it does not, the menu is dismissed and the test fails.
+        background_command user(cocoa_test::settled_screen_command(area, unopened, shot, 30) + " && " + c.input +
+                                    " || { xdotool key Escape; exit 1; }",
+                                40);
         const int picked = menu.show(w, {400, 280}, true);
-        user.wait();
+        EXPECT_EQ(user.wait(), 0);
         EXPECT_EQ(picked, c.answer);
 
         // The open menu as the user saw it: both rows' captions on the menu's
