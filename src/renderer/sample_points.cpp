@@ -74,9 +74,16 @@ constexpr double CoreShareLimit = 0.25;
 constexpr double RingRatio = 1.5;
 constexpr double RingDensity = 0.7;
 constexpr int MinRingSamples = 3;
-// Where less than this share of the lobe lies farther out, rings widen and
-// thin out; below a tenth of it the last ring takes the rest.
+// Where less than this share of the lobe lies farther out, rings have more
+// samples around: they read small levels, which cost least, and a bright edge
+// far out in a narrow lobe's tail shows in every texel near it. Rings with
+// less than this share thin out; below a tenth of it the last ring takes the
+// rest.
 constexpr double TailShare = 0.1;
+constexpr double TailDensity = 1.0;
+// Each ring is turned against the one inside it by this share of a cell, so
+// that the samples of no two rings line up along a spoke.
+constexpr double RingTurn = 0.618034;
 // Box-filtered levels blur more than the cell a sample stands for: the level
 // read is half a level sharper.
 constexpr double LodBias = -0.5;
@@ -128,7 +135,7 @@ std::vector<prefilter_sample> PrefilterSamples(double roughness, int levelSize, 
     double inner = core;
     for (int ring = 0; inner < halfPi * 0.999; ++ring) {
         const double rest = 1.0 - LobeShare(a2, inner);
-        double outer = std::min(halfPi, inner * (rest < TailShare ? RingRatio * RingRatio : RingRatio));
+        double outer = std::min(halfPi, inner * RingRatio);
         // No sliver of a ring is left at the horizon.
         if (rest < TailShare * 0.1 || outer * RingRatio > halfPi)
             outer = halfPi;
@@ -137,15 +144,17 @@ std::vector<prefilter_sample> PrefilterSamples(double roughness, int levelSize, 
         // The ring's samples lie where half its share is inside them.
         const double angle = LobeAngle(a2, innerShare + 0.5 * share);
         const double around = 2.0 * pi * 0.5 * (inner + outer) / (outer - inner);
+        const double density = rest < TailShare ? TailDensity : RingDensity;
         const int count = std::max(
             MinRingSamples,
-            static_cast<int>(std::lround(RingDensity * around * std::min(1.0, std::sqrt(share / TailShare)))));
+            static_cast<int>(std::lround(density * around * std::min(1.0, std::sqrt(share / TailShare)))));
         // The solid angle a sample stands for: its share over the density there.
         const float lod = lodOf(share / count / LightDensity(a2, angle));
         const double z = std::cos(angle);
         const double r = std::sin(angle);
+        const double turn = std::fmod(ring * RingTurn, 1.0);
         for (int j = 0; j < count; ++j) {
-            const double phi = 2.0 * pi * (j + 0.5 * (ring % 2)) / count;
+            const double phi = 2.0 * pi * (j + turn) / count;
             samples.push_back({static_cast<float>(r * std::cos(phi)), static_cast<float>(r * std::sin(phi)),
                                static_cast<float>(z * share / count), lod});
         }

@@ -103,22 +103,7 @@ HostCube ReadLevel(GLuint texture, int level)
 // The RMS difference from the definition of the levels that 512 samples a
 // texel made, each level from the one before (measured once on this sky and
 // cube): the cascade blurs every level beyond its own lobe.
-struct level_bound {
-    double chain;
-    double allowance;  // of the chain's figure
-};
-const level_bound bounds[7] = {
-    {0, 0},
-    // The narrowest lobe's long tail needs more samples than its level's
-    // share of the time allows: within a tenth of the chain's figure, about a
-    // thirtieth of a step of an 8-bit channel.
-    {0.000288, 1.1},
-    {0.00165, 1.0},
-    {0.00746, 1.0},
-    {0.0182, 1.0},
-    {0.0332, 1.0},
-    {0.0513, 1.0},
-};
+const double chainBounds[7] = {0, 0.000288, 0.00165, 0.00746, 0.0182, 0.0332, 0.0513};
 
 TEST_F(EnvironmentPrefilter, LevelsAreCloseToTheirDefinition)
 {
@@ -135,10 +120,9 @@ TEST_F(EnvironmentPrefilter, LevelsAreCloseToTheirDefinition)
         const HostCube reference =
             PrefilteredReference(source, FaceSize >> level, roughness, referenceSamples[level]);
         const double rms = RmsDifference(ReadLevel(cube.get(), level), reference);
-        const level_bound& bound = bounds[level];
         std::cout << "level " << level << ": " << rms << " from the definition, the 512-sample chain "
-                  << bound.chain << "\n";
-        EXPECT_LE(rms, bound.chain * bound.allowance) << "level " << level;
+                  << chainBounds[level] << "\n";
+        EXPECT_LE(rms, chainBounds[level]) << "level " << level;
     }
 }
 
