@@ -74,8 +74,9 @@ public:
     bool IsDone() const { return done.load(std::memory_order_acquire); }
 
     // Asks the running Install to stop: it finishes the folder it works on
-    // and starts no other, nor the shared data folder. Any thread; cleared by
-    // BeginInstall.
+    // and starts no other. The shared data folder is made only when no chosen
+    // folder was left unstarted, so a stop during the last folder still makes
+    // it. Any thread; cleared by BeginInstall.
     void RequestStop() { stop_requested.store(true, std::memory_order_relaxed); }
     bool StopRequested() const { return stop_requested.load(std::memory_order_relaxed); }
 

@@ -372,7 +372,10 @@ void System::Install(const std::vector<qvsdk::file_path>& plugin_dirs, const std
                 plugin_status.set(i, result);
                 complete = result == status_installed;
             }
-            if (complete && !StopRequested())
+            // Once every chosen folder is installed, even when a stop came
+            // during the last one: nothing was left to stop, and the plug-ins
+            // in place need the folder.
+            if (complete)
                 data_folder_status.store(make_data_folder(authorization.reference, install_data_root),
                                          std::memory_order_relaxed);
         }

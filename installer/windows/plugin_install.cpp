@@ -122,10 +122,12 @@ void System::Install(const std::vector<qvsdk::file_path>& plugin_dirs, const std
             plugin_status.set(i, status_installing);
             plugin_status.set(i, install_plugin(module.get(), plugin_dirs[i]));
         }
-        // The shared data folder; never one relative to the current folder
-        // when the system names none.
+        // The shared data folder, once every chosen folder was gone through:
+        // a stop during the last one has nothing left to stop, and the
+        // plug-ins in place need the folder. Never one relative to the
+        // current folder when the system names none.
         const qvsdk::file_path& common = install_data_root;
-        if (!stopped && !StopRequested() && is_full_path(common.native())) {
+        if (!stopped && is_full_path(common.native())) {
             // A file in its place is no folder: make_dir fails then.
             const bool made = make_dir(common.append(qvsdk::file_path("Quorvel")));
             data_folder_status.store(made ? status_installed : error_data_folder_failed, std::memory_order_relaxed);

@@ -501,36 +501,55 @@ TEST(Install, TheSharedDataFolderReportsItsFailure)
 }
 
 // A stop asked for while a folder is being installed lets that folder finish
-// and starts no other, nor the shared data folder.
+// and starts no other. The shared data folder is made only when no chosen
+// folder was left unstarted: a stop during the last one still makes it.
 TEST(Install, AStopEndsTheRunAfterTheCurrentFolder)
 {
-    install_root root("install_stop");
-    root.make_installer_bundle(true, true);
-    const std::vector<qvsdk::file_path> dirs =
-        folders({root.make_plugin_folder("A"), root.make_plugin_folder("B"), root.make_plugin_folder("C")});
-    qv_stand_in::authorization::settings settings;
-    settings.root = root.path();
-    settings.slow = {{"/usr/bin/ditto", 1}};
-    qv_stand_in::authorization::configure(settings);
+    struct scenario {
+        const char* name;
+        int folders;
+        std::vector<std::int32_t> statuses;
+        std::int32_t data_folder;
+    };
+    for (const scenario& s : {scenario{"during the first of three", 3, {2, 0, 0}, 0},
+                              scenario{"during the only one", 1, {2}, 2}}) {
+        SCOPED_TRACE(s.name);
+        install_root root(std::string("install_stop_") + std::to_string(s.folders));
+        root.make_installer_bundle(true, true);
+        std::vector<std::string> names;
+        for (const char* name : {"A", "B", "C"}) {
+            if (static_cast<int>(names.size()) < s.folders)
+                names.push_back(root.make_plugin_folder(name));
+        }
+        const std::vector<qvsdk::file_path> dirs(names.begin(), names.end());
+        // The copy waits for the gate: the stop comes while it runs.
+        const std::string gate = root.path() + "/go";
+        qv_stand_in::authorization::settings settings;
+        settings.root = root.path();
+        settings.gate = {{"/usr/bin/ditto", gate}};
+        qv_stand_in::authorization::configure(settings);
 
-    System system(root.places());
-    system.BeginInstall(dirs.size(), 0);
-    std::thread worker(&System::Install, &system, dirs, std::vector<qvsdk::file_path>(), qvsdk::file_path());
-    while (system.plugin_status.get(0) != status_installing && !system.IsDone())
-        std::this_thread::yield();
-    system.RequestStop();
-    worker.join();
-    EXPECT_EQ(system.plugin_status.snapshot(), (std::vector<std::int32_t>{2, 0, 0}));
-    EXPECT_TRUE(exists(dirs[0].native() + "/Quorvel/QVPelorin.plugin/Contents/MacOS/QVPelorin"));
-    EXPECT_FALSE(exists(dirs[1].native() + "/Quorvel"));
-    EXPECT_EQ(system.data_folder_status.load(), 0);
-    EXPECT_FALSE(exists(root.data_root() + "/Quorvel"));
+        System system(root.places());
+        system.BeginInstall(dirs.size(), 0);
+        std::thread worker(&System::Install, &system, dirs, std::vector<qvsdk::file_path>(), qvsdk::file_path());
+        while (system.plugin_status.get(0) != status_installing && !system.IsDone())
+            std::this_thread::yield();
+        system.RequestStop();
+        testing::write_file(gate, "");
+        worker.join();
+        EXPECT_EQ(system.plugin_status.snapshot(), s.statuses);
+        EXPECT_TRUE(exists(dirs[0].native() + "/Quorvel/QVPelorin.plugin/Contents/MacOS/QVPelorin"));
+        for (std::size_t i = 1; i < dirs.size(); ++i)
+            EXPECT_FALSE(exists(dirs[i].native() + "/Quorvel")) << i;
+        EXPECT_EQ(system.data_folder_status.load(), s.data_folder);
+        EXPECT_EQ(exists(root.data_root() + "/Quorvel"), s.data_folder == 2);
+        if (dirs.size() < 3)
+            continue;
 
-    // The next run starts without the request.
-    settings.slow.clear();
-    qv_stand_in::authorization::configure(settings);
-    EXPECT_EQ(install(system, folders({"", dirs[1].native(), dirs[2].native()})), (std::vector<std::int32_t>{0, 2, 2}));
-    EXPECT_EQ(system.data_folder_status.load(), 2);
+        // The next run starts without the request.
+        EXPECT_EQ(install(system, folders({"", names[1], names[2]})), (std::vector<std::int32_t>{0, 2, 2}));
+        EXPECT_EQ(system.data_folder_status.load(), 2);
+    }
 }
 
 // The window reads statuses and the done flag while the worker writes them;

@@ -336,21 +336,29 @@ TEST_F(InstallerApp, ASharedDataFolderNotMadeIsShownOnTheLastPage)
     EXPECT_EQ(process->wait(timeout_ms), 0);
 }
 
-// CANCEL, or the window's close box, while the first of two versions is
-// copied: first NO, which changes nothing; then YES: the window stays and says
-// the install is stopping; the first version is finished, the second never
-// started, and the last page says so.
+// CANCEL, or the window's close box, while a version is copied: first NO,
+// which changes nothing; then YES: the window stays and says the install is
+// stopping. Stopped during the first of two versions, that one is finished,
+// the second never started, no shared data folder made, and the last page
+// says so; stopped during the only version, nothing was left to stop: the
+// version and the shared data folder are there and the page is the success
+// page, its bar full and its title the one line "Mission Success!".
 TEST_F(InstallerApp, CancelOrTheCloseBoxDuringAnInstallStopsAfterTheCurrentVersion)
 {
     struct way {
         const char* name;
         std::function<void()> ask;
+        bool only_version;
     };
-    const way ways[] = {{"cancel", [this] { click(559, 585); }}, {"close_box", [this] { click_close_box(); }}};
+    const way ways[] = {{"cancel", [this] { click(559, 585); }, false},
+                        {"close_box", [this] { click_close_box(); }, false},
+                        {"cancel_only_version", [this] { click(559, 585); }, true}};
     for (const way& w : ways) {
         SCOPED_TRACE(w.name);
         const std::string name = w.name;
         prepare("app_stop_" + name);
+        if (w.only_version)
+            root->write_preferences({});
         launch("gate=/usr/bin/ditto " + gate_path() + "\n");
         click(899, 585);  // I AGREE
         click(899, 585);  // INSTALL
@@ -369,13 +377,31 @@ TEST_F(InstallerApp, CancelOrTheCloseBoxDuringAnInstallStopsAfterTheCurrentVersi
 
         open_gate();
         const picture stopped = page_picture("installer_stopped_" + name, {520, 150, 430, 100}, next_enabled());
-        const int half = bar_pixels(stopped);
-        EXPECT_GT(half, 1600) << "half a bar";
-        EXPECT_LT(half, 2200) << "half a bar";
+        const int bar = bar_pixels(stopped);
+        // The green title's height, above the bar: one line for "Mission
+        // Success!", two for the product's title.
+        int title_top = -1;
+        int title_bottom = -1;
+        for (int y = 100; y < 280; ++y) {
+            if (pixels_like(stopped, {border + 520, offset + y, 430, 1}, 29, 185, 84, 60) > 2) {
+                title_top = title_top < 0 ? y : title_top;
+                title_bottom = y;
+            }
+        }
+        const int title_height = title_bottom - title_top;
         EXPECT_EQ(tree_of(cs6 + "/Quorvel/QVPelorin.plugin"), installed_tree());
         EXPECT_FALSE(exists(cc2017 + "/Quorvel"));
-        EXPECT_FALSE(exists(root->path() + "/Library/ApplicationSupport/Quorvel"));
         EXPECT_EQ(count_of(read_text(log_path()), "execute\t/usr/bin/ditto"), 1);
+        if (w.only_version) {
+            EXPECT_GT(bar, 3500) << "the full bar";
+            EXPECT_LT(title_height, 35) << "not the one-line success title";
+            EXPECT_EQ(mode_of(root->path() + "/Library/ApplicationSupport/Quorvel"), 01777);
+        } else {
+            EXPECT_GT(bar, 1600) << "half a bar";
+            EXPECT_LT(bar, 2200) << "half a bar";
+            EXPECT_GT(title_height, 45) << "not the product's two-line title";
+            EXPECT_FALSE(exists(root->path() + "/Library/ApplicationSupport/Quorvel"));
+        }
         click(899, 585);  // FINISH
         EXPECT_EQ(process->wait(timeout_ms), 0);
     }

@@ -715,6 +715,32 @@ TEST_F(InstallerUITest, CancelDuringAnInstallStopsAfterTheCurrentTarget)
     EXPECT_EQ(ui.show_modal(false), 1);
 }
 
+// A stop that comes while the last chosen target is installed has nothing
+// left to stop: the target and the shared data folder are made, and the page
+// tells the success it is.
+TEST_F(InstallerUITest, AStopDuringTheLastTargetEndsInSuccess)
+{
+    install_root root("ui_install_stop_last");
+    root.make_installer_bundle(true, true);
+    root.add_application("AE11", "11.0");
+    const std::string only = root.make_plugin_folder("AE11");
+    InstallerUI ui(root.places());
+    const std::string gate = start_held_install(ui, root, false);
+    std::vector<popup_seen> seen;
+    answer_later(seen, press("YES"));
+    click(ui, cancel(ui));
+    ASSERT_EQ(status_label(ui).get_text(), "Stopping the installation after the current folder, please wait...");
+    installer::testing::write_file(gate, "");
+    finish_run(ui);
+    EXPECT_EQ(seen.size(), 1u) << "no failure dialog";
+    EXPECT_TRUE(installer::testing::exists(only + "/Quorvel/QVPelorin.plugin/Contents/MacOS/QVPelorin"));
+    EXPECT_TRUE(installer::testing::exists(root.data_root() + "/Quorvel"));
+    EXPECT_EQ(status_label(ui).get_text(), "QV Pelorin successfully installed.");
+    EXPECT_EQ(title_label(ui).get_text(), "Mission Success!");
+    EXPECT_EQ(progress_text(ui).get_text(), progress(100, 1, 1));
+    EXPECT_FALSE(data_mark(ui).is_visible(false));
+}
+
 // A copy that fails while the install is stopping: the failure is told (no
 // retry offered, since the user asked to stop) and the page says stopped.
 TEST_F(InstallerUITest, AFailureWhileStoppingIsTold)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "installer/installed_checkbox.h"
 #include "installer/installer_theme.h"
 #include "qvsdk/ui/widgets/generic_panel.h"
 #include "qvsdk/ui/widgets/text_label.h"
@@ -48,13 +49,23 @@ words drawn_words(const std::string& text, label_look look, int width_units)
     back.create(w.get_root_widget(), {0, 0, width_units + 20, 120});
     back.set_background({0.0f, 0.0f, 0.0f, 1.0f});
     text_label label;
-    style(label, look);
-    label.create(back, {10, 10, width_units, 60});
-    label.set_background({0.0f, 0.0f, 0.0f, 1.0f});
-    label.set_text(text, false, true);
+    InstalledCheckbox line;
+    if (look == label_look::result_line) {
+        // As the installing page makes its lines.
+        line.create(back, {10, 10, width_units, 20});
+        line.set_background({0.0f, 0.0f, 0.0f, 0.0f});
+        line.set_type(check_box_type::box_caption_left, 10);
+        line.set_text(text);
+        line.set_selected(false);
+    } else {
+        style(label, look);
+        label.create(back, {10, 10, width_units, 60});
+        label.set_background({0.0f, 0.0f, 0.0f, 1.0f});
+        label.set_text(text, false, true);
+    }
     w.show(true);
 
-    const qvsdk::ivec4 area = label.get_rect();
+    const qvsdk::ivec4 area = look == label_look::result_line ? line.get_rect() : label.get_rect();
     const HWND handle = w.get_native_window().get_platform().handle();
     RECT client{};
     GetClientRect(handle, &client);

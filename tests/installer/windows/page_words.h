@@ -12,8 +12,9 @@
 
 namespace installer::testing {
 
-// The label looks of the installer's pages.
-enum class label_look { title, intro };
+// The label looks of the installer's pages; result_line: a line of the
+// installing page's results, its mark (a red cross) and its caption.
+enum class label_look { title, intro, result_line };
 
 // Where the text's pixels are, as the installer's label of that look and
 // width (in units) draws it at this program's resolution.

@@ -459,28 +459,31 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
     finish();
 }
 
-// The shared data folder of the prefix, C:\ProgramData\Quorvel, made
-// unmakeable by a file in its place while this lives; what was there is put
-// back at the end.
-class blocked_data_folder {
+// The shared data folder of the prefix, C:\ProgramData\Quorvel, put aside
+// while this lives, so that a test sees whether the installer makes it; made
+// unmakeable by a file in its place when blocked. What was there is put back
+// at the end.
+class data_folder_aside {
 public:
-    blocked_data_folder()
+    explicit data_folder_aside(bool blocked)
     {
         wchar_t common[MAX_PATH] = {};
         GetEnvironmentVariableW(L"ProgramData", common, MAX_PATH);
         folder = std::wstring(common) + L"\\Quorvel";
         aside = folder + L".aside";
         moved = MoveFileW(folder.c_str(), aside.c_str()) != FALSE;
-        testing::write_bytes(folder, {1});
+        if (blocked)
+            testing::write_bytes(folder, {1});
     }
-    ~blocked_data_folder()
+    ~data_folder_aside()
     {
         DeleteFileW(folder.c_str());
+        RemoveDirectoryW(folder.c_str());
         if (moved)
             MoveFileW(aside.c_str(), folder.c_str());
     }
-    blocked_data_folder(const blocked_data_folder&) = delete;
-    blocked_data_folder& operator=(const blocked_data_folder&) = delete;
+    data_folder_aside(const data_folder_aside&) = delete;
+    data_folder_aside& operator=(const data_folder_aside&) = delete;
 
     std::wstring folder;
 
@@ -511,13 +514,13 @@ TEST_F(InstallerApp, AFailureIsReportedAndTheLastPageSaysNotEverythingWasInstall
         SCOPED_TRACE(sc.name);
         const std::wstring root = testing::fresh_folder(L"installer_app_failed");
         registered_versions versions(root);
-        std::unique_ptr<blocked_data_folder> blocked;
+        std::unique_ptr<data_folder_aside> blocked;
         if (sc.kind == failure::relative_folder)
             versions.add(L"13.5", L".");
         else if (sc.kind == failure::empty_folder)
             versions.add(L"13.5", L"");
         else
-            blocked = std::make_unique<blocked_data_folder>();
+            blocked = std::make_unique<data_folder_aside>(true);
         const DWORD elevated = start_on_welcome(root);
         ASSERT_NE(elevated, 0u);
         click(899, 585);
@@ -546,14 +549,26 @@ TEST_F(InstallerApp, AFailureIsReportedAndTheLastPageSaysNotEverythingWasInstall
         expect_words(last, partial_install, testing::label_look::intro);
         expect_words(last, product_title, testing::label_look::title);
         expect_no_words(last, "Mission Success!", testing::label_look::title);
-        // The bar holds what was installed: full at its left end; with one of
-        // two versions installed, empty at its right end.
+        // The bar holds what was installed: full at its left end, green to
+        // the installed share of the steps, each version and the shared data
+        // folder a step when it could not be made.
         EXPECT_GT(win32_test::PixelsUnlike(last.image, last.px(525), last.px(300), last.px(560), last.px(312),
                                            header_colour, 60),
                   100);
-        if (sc.installed == 1) {
-            EXPECT_GT(last.unlike(905, 300, 940, 312, green, 60), 400) << "the bar is green to its right end";
+        EXPECT_GT(last.unlike(905, 300, 940, 312, green, 60), 400) << "the bar is green to its right end";
+        const int steps = sc.kind == failure::data_folder ? 3 : 2;
+        int green_end = 520;
+        for (int x = 520; x < 950; ++x) {
+            if (((last.at(x, 306) >> 8) & 0xff) > 80)
+                green_end = x;
         }
+        EXPECT_NEAR(green_end, 520 + 424 * sc.installed / steps, 8) << "the bar's green ends elsewhere";
+        // The shared data folder's line, crossed out, below the versions'.
+        const std::string data_line = "QV Pelorin shared data folder not made.";
+        if (sc.kind == failure::data_folder)
+            expect_words(last, data_line, testing::label_look::result_line);
+        else
+            expect_no_words(last, data_line, testing::label_look::result_line);
 
         EXPECT_FALSE(testing::exists(root + L"\\Quorvel"));
         EXPECT_EQ(testing::exists(versions.folders[0] + L"\\Quorvel"), sc.installed == 2);
@@ -565,56 +580,72 @@ TEST_F(InstallerApp, AFailureIsReportedAndTheLastPageSaysNotEverythingWasInstall
     }
 }
 
-// CANCEL while the first of four versions is written (the write held as on
-// a slow disk): after YES the page says the install is stopping; the first
-// version is finished, no other is begun, and the last page says so.
+// CANCEL while a version is written (the write held as on a slow disk):
+// after YES the page says the install is stopping. Stopped during the first
+// of four versions, that one is finished, no other is begun, nor the shared
+// data folder, and the last page says so; stopped during the only version,
+// nothing was left to stop: the version and the shared data folder are made
+// and the last page is the success page.
 TEST_F(InstallerApp, CancelDuringAnInstallStopsAfterTheCurrentFolder)
 {
     if (win32_test::ExpectedDpi() != 96)
         GTEST_SKIP() << "runs at 96 dots per inch";
-    held_writes held;
-    if (!held.available())
-        GTEST_SKIP() << "no held-writes library in this run (QV_HELD_WRITES)";
-    const std::wstring root = testing::fresh_folder(L"installer_app_cancel");
-    registered_versions versions(root);
-    for (const wchar_t* version : {L"13.8", L"15.0"}) {
-        const std::wstring folder = root + L"\\AE " + version;
-        CreateDirectoryW(folder.c_str(), nullptr);
-        versions.folders.push_back(folder + L"\\Plug-ins");
-        CreateDirectoryW(versions.folders.back().c_str(), nullptr);
-        versions.add(version, versions.folders.back());
+    struct scenario {
+        const char* name;
+        std::vector<const wchar_t*> versions;
+        const char* status;
+        const char* title;
+    };
+    for (const scenario& sc :
+         {scenario{"first_of_four", {L"13.5", L"13.8", L"14.0", L"15.0"},
+                   "The installation was stopped. 1 of 4 installed.", "QV Pelorin for After Effects Installer"},
+          scenario{"only_version", {L"14.0"}, "QV Pelorin successfully installed.", "Mission Success!"}}) {
+        SCOPED_TRACE(sc.name);
+        held_writes held;
+        if (!held.available())
+            GTEST_SKIP() << "no held-writes library in this run (QV_HELD_WRITES)";
+        const data_folder_aside data_folder(false);
+        const std::wstring root = testing::fresh_folder(L"installer_app_cancel");
+        // Written in slot order, the order of the list.
+        registered_versions versions;
+        for (const wchar_t* version : sc.versions) {
+            const std::wstring folder = root + L"\\AE " + version;
+            CreateDirectoryW(folder.c_str(), nullptr);
+            versions.folders.push_back(folder + L"\\Plug-ins");
+            CreateDirectoryW(versions.folders.back().c_str(), nullptr);
+            versions.add(version, versions.folders.back());
+        }
+        ASSERT_NE(start_on_welcome(root), 0u);
+        const DWORD elevated = GetProcessId(process());
+        click(899, 585);
+        capture_when(
+            [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p); });
+        click(899, 585);
+        ASSERT_TRUE(win32_test::PumpUntil([&] { return held.waiting(); }, 30000)) << "no write of the plug-in began";
+
+        click(504 + 55, 585);
+        std::vector<HWND> dialogs;
+        ASSERT_TRUE(win32_test::PumpUntil(
+            [&] { return !(dialogs = windows_titled(L"Exit Installer", elevated)).empty(); }, 10000));
+        win32_test::PressKeys("Return");
+        ASSERT_TRUE(win32_test::PumpUntil([&] { return windows_titled(L"Exit Installer", elevated).empty(); }, 10000));
+        const std::string stopping = "Stopping the installation after the current folder, please wait...";
+        const page_picture asked = capture_settled([&](const page_picture& p) { return has_content(p); });
+        check_page(asked, std::string("installer_windows_stopping_") + sc.name);
+        expect_words(asked, stopping, testing::label_look::intro);
+        EXPECT_TRUE(IsWindowVisible(window));
+
+        held.release();
+        const page_picture last = capture_finished_install();
+        check_page(last, std::string("installer_windows_stopped_") + sc.name);
+        expect_words(last, sc.status, testing::label_look::intro);
+        expect_words(last, sc.title, testing::label_look::title);
+        EXPECT_TRUE(testing::read_bytes(versions.folders[0] + L"\\Quorvel\\QVPelorin.aex") == testing::built_plugin());
+        for (std::size_t i = 1; i < versions.folders.size(); ++i)
+            EXPECT_FALSE(testing::exists(versions.folders[i] + L"\\Quorvel")) << i;
+        EXPECT_EQ(testing::is_folder(data_folder.folder), versions.folders.size() == 1);
+        finish();
     }
-    // Written in slot order: 13.5, 13.8, 14.0, 15.0.
-    const std::wstring first = versions.folders[0];
-    ASSERT_NE(start_on_welcome(root), 0u);
-    const DWORD elevated = GetProcessId(process());
-    click(899, 585);
-    capture_when([](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p); });
-    click(899, 585);
-    ASSERT_TRUE(win32_test::PumpUntil([&] { return held.waiting(); }, 30000)) << "no write of the plug-in began";
-
-    click(504 + 55, 585);
-    std::vector<HWND> dialogs;
-    ASSERT_TRUE(
-        win32_test::PumpUntil([&] { return !(dialogs = windows_titled(L"Exit Installer", elevated)).empty(); }, 10000));
-    win32_test::PressKeys("Return");
-    ASSERT_TRUE(win32_test::PumpUntil([&] { return windows_titled(L"Exit Installer", elevated).empty(); }, 10000));
-    const std::string stopping = "Stopping the installation after the current folder, please wait...";
-    const page_picture asked = capture_settled([&](const page_picture& p) { return has_content(p); });
-    check_page(asked, "installer_windows_stopping");
-    expect_words(asked, stopping, testing::label_look::intro);
-    EXPECT_TRUE(IsWindowVisible(window));
-
-    held.release();
-    const page_picture last = capture_finished_install();
-    check_page(last, "installer_windows_stopped");
-    expect_words(last, "The installation was stopped. 1 of 4 installed.", testing::label_look::intro);
-    expect_words(last, product_title, testing::label_look::title);
-    expect_no_words(last, "Mission Success!", testing::label_look::title);
-    EXPECT_TRUE(testing::read_bytes(first + L"\\Quorvel\\QVPelorin.aex") == testing::built_plugin());
-    for (std::size_t i = 1; i < versions.folders.size(); ++i)
-        EXPECT_FALSE(testing::exists(versions.folders[i] + L"\\Quorvel")) << i;
-    finish();
 }
 
 // The keyboard alone: Tab moves the focus in the order of the screen and
