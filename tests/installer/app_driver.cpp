@@ -171,11 +171,17 @@ qvsdk::ivec4 window_geometry(std::uint64_t window)
     return area;
 }
 
+// What these send is read in the order sent; the callers wait for what a
+// step produces (a window, a page's picture, a file) before they look. The
+// short pauses left are within one gesture, where GNUstep needs them.
 void click_at(std::uint64_t window, int x, int y)
 {
     const qvsdk::ivec4 area = window_geometry(window);
     const std::string sx = std::to_string(area.x + x);
     const std::string sy = std::to_string(area.y + y);
+    // Two moves a moment apart: the second is a motion inside the window even
+    // when the pointer was already there, which GNUstep's button tracking
+    // needs to see before the press.
     run_program({"xdotool", "mousemove", sx, sy});
     pause(150);
     run_program({"xdotool", "mousemove", std::to_string(area.x + x + 1), sy});
@@ -183,16 +189,17 @@ void click_at(std::uint64_t window, int x, int y)
     // A press and a release apart, as a hand makes them: GNUstep may deliver
     // a release that shares its press's time stamp first.
     run_program({"xdotool", "mousedown", "1", "sleep", "0.1", "mouseup", "1"});
-    pause(300);
 }
 
 void press_key(std::uint64_t window, const std::string& key)
 {
     const qvsdk::ivec4 area = window_geometry(window);
-    run_program({"xdotool", "mousemove", std::to_string(area.x + area.width / 2), std::to_string(area.y + area.height / 2)});
+    // The keyboard follows the pointer: GNUstep makes the window key when it
+    // sees the pointer enter, a moment after the move.
+    run_program({"xdotool", "mousemove", std::to_string(area.x + area.width / 2),
+                 std::to_string(area.y + area.height / 2)});
     pause(200);
     run_program({"xdotool", "key", key});
-    pause(300);
 }
 
 picture screenshot(std::uint64_t window, const std::string& name)
