@@ -98,6 +98,20 @@ TEST_F(Win32DrawingTest, EveryWidgetKindDrawsInAWindow)
     EXPECT_GT(win32_test::PixelsUnlike(shot, 20, 60, 120, 86, back), 100);
     EXPECT_GT(win32_test::PixelsUnlike(shot, 20, 110, 180, 130, back), 20);
     EXPECT_GT(win32_test::PixelsUnlike(shot, 20, 160, 460, 220, back), 100);
+    // The label's and the button's words whole where they belong: the
+    // label's at its left on the theme's magenta marker of a label without a
+    // background of its own, the button's bold caption centred on its face.
+    const auto width_of = [&](const std::string& text, font_weight weight) {
+        drawer& d = *w.get_drawer();
+        d.set_text_font("Tahoma", 11.0f, weight, font_style::normal, false, draw_aliasing::antialiased);
+        return d.calc_text_size(text, {0, 0}).x - 1;
+    };
+    EXPECT_EQ(win32_test::TextMismatch(shot, 20, 20, 220, 40, Rgb(1.0f, 0.0f, 1.0f),
+                                       {{"QV Pelorin widgets", width_of("QV Pelorin widgets", font_weight::normal)}}, 0),
+              "");
+    EXPECT_EQ(win32_test::TextMismatch(shot, 22, 62, 118, 84, shot.At(22, 62),
+                                       {{"Button", width_of("Button", font_weight::bold)}}, 1),
+              "");
 }
 
 // DirectWrite sees the Tahoma registered in the prefix; its measures hold

@@ -213,6 +213,59 @@ int PixelsUnlike(const Image& image, int left, int top, int right, int bottom, s
     return count;
 }
 
+std::vector<InkLine> InkLines(const Image& image, int left, int top, int right, int bottom,
+                              std::uint32_t background, int tolerance)
+{
+    std::vector<InkLine> lines;
+    bool inLine = false;
+    for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y) {
+        int first = -1, last = -1;
+        for (int x = std::max(left, 0); x < std::min(right, image.width); ++x) {
+            if (Near(image.At(x, y), background, tolerance))
+                continue;
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+        if (first < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) {
+            lines.push_back({y, y, first, last});
+            inLine = true;
+            continue;
+        }
+        InkLine& line = lines.back();
+        line.bottom = y;
+        line.left = std::min(line.left, first);
+        line.right = std::max(line.right, last);
+    }
+    return lines;
+}
+
+std::string TextMismatch(const Image& image, int left, int top, int right, int bottom, std::uint32_t background,
+                         const std::vector<ExpectedLine>& lines, int align)
+{
+    const std::vector<InkLine> seen = InkLines(image, left, top, right, bottom, background);
+    if (seen.size() != lines.size())
+        return std::to_string(seen.size()) + " lines of ink where " + std::to_string(lines.size()) +
+               " lines of text should be";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ExpectedLine& line = lines[i];
+        if (std::abs(seen[i].Width() - line.width) > 3)
+            return "\"" + line.text + "\" is " + std::to_string(seen[i].Width()) + " pixels wide, measured " +
+                   std::to_string(line.width);
+        const int start = align == 1   ? left + (right - left - line.width) / 2
+                          : align == 2 ? right - line.width
+                                       : left;
+        if (std::abs(seen[i].left - start) > 3)
+            return "\"" + line.text + "\" starts at " + std::to_string(seen[i].left) + ", not " +
+                   std::to_string(start);
+    }
+    return "";
+}
+
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance)
 {
     for (int shift = 0; shift <= 16; shift += 8) {

@@ -66,6 +66,36 @@ int PixelsUnlike(const Image& image, int left, int top, int right, int bottom, s
                  int tolerance = 24);
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 6);
 
+// A line of text as the picture shows it: rows with ink (pixels unlike the
+// background) one after another, and the columns the ink spans.
+struct InkLine {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+    int Width() const { return right - left + 1; }
+};
+
+// The lines of ink within a rectangle, top to bottom; a row without ink ends
+// one.
+std::vector<InkLine> InkLines(const Image& image, int left, int top, int right, int bottom,
+                              std::uint32_t background, int tolerance = 60);
+
+// One line of text expected in a picture, with the width the layer measures
+// for it (in pixels, without the unit the drawer adds).
+struct ExpectedLine {
+    std::string text;
+    int width;
+};
+
+// What is wrong with the text a rectangle shows, or nothing: one line of ink
+// per expected line, each as wide as measured (within a few pixels: the
+// first and last glyphs' ink is narrower than their advances) and placed
+// left, centred (align 1) or right (align 2) in the rectangle. A caption left
+// blank or cut short does not pass.
+std::string TextMismatch(const Image& image, int left, int top, int right, int bottom, std::uint32_t background,
+                         const std::vector<ExpectedLine>& lines, int align);
+
 // The toolkit's colours as the screen shows them.
 std::uint32_t Rgb(float r, float g, float b);
 
