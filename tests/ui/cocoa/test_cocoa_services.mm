@@ -42,8 +42,8 @@ TEST_F(CocoaServicesTest, APopupMenuAnswersTheItemClickedOrMinusOneWhenDismissed
     // The part of the screen the menu opens over, as it is before it opens.
     const ivec4 area{380, 270, 200, 100};
     const std::string unopened = cocoa_test::screenshot_path("cocoa_popup_menu_unopened");
-    ASSERT_EQ(background_command("until xwininfo -name 'Menu' 2>/dev/null | grep -q IsViewable; do sleep 0.05; "
-                                 "done; " + cocoa_test::settled_screen_command(area, "", unopened, 20), 30)
+    ASSERT_EQ(background_command("xdotool search --sync --onlyvisible --name '^Menu$' >/dev/null; " +
+                                 cocoa_test::settled_screen_command(area, "", unopened, 20), 30)
                   .wait(),
               0)
         << "the window did not show, or its picture did not settle";

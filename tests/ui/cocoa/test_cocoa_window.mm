@@ -274,7 +274,7 @@ TEST_F(CocoaWindow, AMaximizedModalLoopFillsTheVisibleScreen)
     std::remove(shot_path.c_str());
     const std::string shot = "'" + shot_path + "'";
     background_command grab(
-        "until xwininfo -name 'Modal maximized' 2>/dev/null | grep -q IsViewable; do sleep 0.05; done; "
+        "xdotool search --sync --onlyvisible --name '^Modal maximized$' >/dev/null; "
         "import -window root " + shot + ".ppm; "
         "until sleep 0.3; import -window root " + shot + ".next.ppm; cmp -s " + shot + ".ppm " + shot + ".next.ppm; "
         "do mv " + shot + ".next.ppm " + shot + ".ppm; done; "
