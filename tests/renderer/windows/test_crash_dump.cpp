@@ -260,10 +260,13 @@ LONG CALLBACK HostHandler(EXCEPTION_POINTERS* fault)
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// Dumps of this process only: other test programs in the same prefix write
+// theirs into the same folder meanwhile.
 int DumpsInErrorLogs()
 {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((ErrorLogs() + L"\\*.dmp").c_str(), &found);
+    const std::wstring ours = L"\\*-" + std::to_wstring(GetCurrentProcessId()) + L"-*.dmp";
+    const HANDLE search = FindFirstFileW((ErrorLogs() + ours).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     int count = 0;
