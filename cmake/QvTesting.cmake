@@ -12,8 +12,10 @@ else()
   target_link_libraries(qv_gtest_main INTERFACE GTest::gtest_main GTest::gmock)
 endif()
 
-# AddressSanitizer's options for every test. use_sigaltstack=0: the OpenCL
-# compiler installs its own signal stack on the render thread.
+# AddressSanitizer's options for every test. use_sigaltstack=0: LLVM, called
+# by the OpenCL runtime to compile, gives the thread a larger signal stack of
+# its own from the heap, which the sanitizer's runtime otherwise tries to unmap
+# as its own when the thread ends ("unable to unmap", and the process stops).
 # intercept_tls_get_addr=0: the runtime of this compiler takes some dynamic TLS
 # blocks of libraries loaded at run time (the drivers) for blocks of an old
 # glibc layout and reads words before them, which now and then crashes the
