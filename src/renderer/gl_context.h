@@ -8,7 +8,8 @@
 
 // The render thread's OpenGL 4.1 core context with its entry points loaded.
 // Created, used and destroyed on the render thread; the constructor leaves it
-// current there. Failures are std::runtime_error with fixed messages.
+// current there. Failures are std::runtime_error with fixed messages; one the
+// system can explain (the hidden window on Windows) adds the system's reason.
 class GlContext {
 public:
     GlContext();

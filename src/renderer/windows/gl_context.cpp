@@ -2,8 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <iterator>
 #include <stdexcept>
+#include <string>
 
+#include "qvsdk/utils/strings.h"
 #include "src/renderer/gl_context.h"
 
 namespace {
@@ -18,16 +21,36 @@ constexpr int CoreProfileBit = 1;
 
 using create_context_function = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 
+// The system's reason for the calling thread's last failure, as a user reading
+// the message needs it: "system error 5: Access denied."
+std::string LastSystemError()
+{
+    const DWORD code = GetLastError();
+    if (code == ERROR_SUCCESS)
+        return "the system gave no reason";
+    std::string reason = "system error " + std::to_string(code);
+    wchar_t text[512];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                  text, static_cast<DWORD>(std::size(text)), nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
+        --length;
+    if (length > 0)
+        reason += ": " + qvsdk::wstring_to_utf8({text, length});
+    return reason;
+}
+
 }  // namespace
 
 GlContext::GlContext()
 {
     // A hidden window of its own: the context needs a device context with a
-    // pixel format, and rendering goes to framebuffer objects.
+    // pixel format, and rendering goes to framebuffer objects. A failure that
+    // sets no error must not report an earlier call's.
+    SetLastError(ERROR_SUCCESS);
     window.reset(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr));
     if (!window)
-        throw std::runtime_error("failed to create context window");
+        throw std::runtime_error("failed to create context window (" + LastSystemError() + ")");
     deviceContext.reset({window.get(), GetDC(window.get())});
     const HDC dc = deviceContext.get().dc;
 
