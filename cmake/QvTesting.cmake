@@ -22,6 +22,16 @@ endif()
 # leak checker's thread at exit; without it those blocks are not tracked.
 set(QV_ASAN_OPTIONS "use_sigaltstack=0:intercept_tls_get_addr=0")
 
+# More for the programs that run GNUstep's windows and the processes they
+# start. Leak stacks end five frames from the allocation: the libraries'
+# suppressions (tests/sanitizers/lsan.supp) then match what a library made,
+# not our code run beneath GNUstep's run loop, whose frames deeper stacks
+# reach. They unwind by frame pointers, the default: the slow unwinder, called
+# on every allocation, deadlocks once Mesa's LLVM JIT has registered unwind
+# tables with libgcc, whose unwinder allocates under the lock it takes to sort
+# them (the plug-in's global setup hung so).
+set(QV_GNUSTEP_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=${QV_ASAN_OPTIONS}:malloc_context_size=5")
+
 set(QV_TEST_ENVIRONMENT
   "POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"

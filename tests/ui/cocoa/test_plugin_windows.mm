@@ -47,18 +47,6 @@ std::string WaitForLine(const std::string& path, const std::string& prefix, int 
     return {};
 }
 
-// A sanitizer build's leak checking in the host's process, for a shell
-// command line. Stacks unwind by frame pointers: the real plug-in's global
-// setup has Mesa compile its shaders through LLVM's JIT, which registers the
-// code's unwind tables with libgcc, and the slow unwinder called from malloc
-// would then deadlock, libgcc allocating under the lock it takes to sort those
-// tables. Stacks end five frames from the allocation, as the installer
-// application's do: a leak is a library's (tests/sanitizers/lsan.supp) only
-// when the library made it, not when our code ran beneath the library's event
-// loop.
-constexpr const char* HostSanitizerOptions =
-    "LSAN_OPTIONS=\"$LSAN_OPTIONS:fast_unwind_on_malloc=1\" ASAN_OPTIONS=\"$ASAN_OPTIONS:malloc_context_size=5\"";
-
 ivec4 ParseRect(const std::string& text)
 {
     ivec4 r{0, 0, 0, 0};
@@ -87,8 +75,8 @@ protected:
     {
         const std::string script = report + ".script";
         std::ofstream(script) << command << "\n";
-        return std::string(HostSanitizerOptions) + " " + environment + " QV_TEST_DIALOG_REPORT='" + report + "' '" +
-               QV_HEADLESS_HOST + "' '" + plugin + "' '" + script + "' >'" + output + "' 2>&1";
+        return environment + " QV_TEST_DIALOG_REPORT='" + report + "' '" + QV_HEADLESS_HOST + "' '" + plugin + "' '" +
+               script + "' >'" + output + "' 2>&1";
     }
 
     std::string report;
@@ -267,8 +255,7 @@ TEST(PluginWithoutDisplay, AFailingGlobalSetupWritesTheErrorToTheLog)
     const std::string output = TestFile("PluginWithoutDisplay.out");
     const std::string script = TestFile("PluginWithoutDisplay.script");
     std::ofstream(script) << "global-setup\n";
-    background_command host("env -u DISPLAY " + std::string(HostSanitizerOptions) +
-                            " QV_TEST_SPHERE='fail:no OpenCL device shares the context' '" +
+    background_command host("env -u DISPLAY QV_TEST_SPHERE='fail:no OpenCL device shares the context' '" +
                             std::string(QV_HEADLESS_HOST) + "' '" + QV_COCOA_TEST_PLUGIN + "' '" + script + "' >'" +
                             output + "' 2>&1");
     EXPECT_EQ(host.wait(), 0) << ReadText(output);
