@@ -106,11 +106,13 @@ TEST_F(Win32DrawingTest, EveryWidgetKindDrawsInAWindow)
         d.set_text_font("Tahoma", 11.0f, weight, font_style::normal, false, draw_aliasing::antialiased);
         return d.calc_text_size(text, {0, 0}).x - 1;
     };
-    EXPECT_EQ(win32_test::TextMismatch(shot, 20, 20, 220, 40, Rgb(1.0f, 0.0f, 1.0f),
-                                       {{"QV Pelorin widgets", width_of("QV Pelorin widgets", font_weight::normal)}}, 0),
+    EXPECT_EQ(win32_test::TextMismatch(shot, {20, 20, 220, 40}, Rgb(1.0f, 0.0f, 1.0f),
+                                       {"QV Pelorin widgets", width_of("QV Pelorin widgets", font_weight::normal)},
+                                       {0, 1}),
               "");
-    EXPECT_EQ(win32_test::TextMismatch(shot, 22, 62, 118, 84, shot.At(22, 62),
-                                       {{"Button", width_of("Button", font_weight::bold)}}, 1),
+    EXPECT_EQ(win32_test::TextMismatch(shot, {20, 60, 120, 86}, shot.At(22, 62),
+                                       {"Button", width_of("Button", font_weight::bold)},
+                                       {1, 1, 700, 2}),
               "");
 }
 

@@ -112,16 +112,23 @@ private:
     std::string codePath;
 };
 
-// The width of one line of Tahoma 11 as this layer measures it, from a
-// window of the test's own.
-int MeasuredWidth(const std::string& text, qvsdk::ui::font_weight weight)
+// The width and height of one line of Tahoma 11 as this layer measures
+// them, from a window of the test's own (the width without the pixel the
+// drawer adds).
+qvsdk::_vec2<int> Measured(const std::string& text, qvsdk::ui::font_weight weight)
 {
     using namespace qvsdk::ui;
     window measuring;
     measuring.create("Measuring", {0, 0, 100, 100}, 0);
     drawer& d = *measuring.get_drawer();
     d.set_text_font("Tahoma", 11.0f, weight, font_style::normal, false, draw_aliasing::antialiased);
-    return d.calc_text_size(text, {0, 0}).x - 1;
+    const qvsdk::_vec2<int> size = d.calc_text_size(text, {0, 0});
+    return {size.x - 1, size.y - 1};
+}
+
+int MeasuredWidth(const std::string& text, qvsdk::ui::font_weight weight)
+{
+    return Measured(text, weight).x;
 }
 
 std::wstring Title(HWND window)
@@ -172,11 +179,12 @@ TEST_F(PluginWindowsTest, TheAboutBoxIsOwnedByTheHostsMainWindowAndClosesWithOk)
         int top;
     } labels[] = {{"QV Pelorin v1.0.0 (63)", 15}, {"www.quorvel.com", 50}, {"\xC2\xA9 Quorvel Ltd.", 85}};
     for (const auto& label : labels)
-        EXPECT_EQ(win32_test::TextMismatch(shot, 0, label.top, 160, label.top + 20, back,
-                                           {{label.text, MeasuredWidth(label.text, font_weight::normal)}}, 1),
+        EXPECT_EQ(win32_test::TextMismatch(shot, {0, label.top, 160, label.top + 20}, back,
+                                           {label.text, MeasuredWidth(label.text, font_weight::normal)},
+                                           {1, 1}),
                   "");
-    EXPECT_EQ(win32_test::TextMismatch(shot, 65, 115, 145, 135, Rgb(0.176f, 0.549f, 0.922f),
-                                       {{"OK", MeasuredWidth("OK", font_weight::bold)}}, 1),
+    EXPECT_EQ(win32_test::TextMismatch(shot, {65, 115, 145, 135}, Rgb(0.176f, 0.549f, 0.922f),
+                                       {"OK", MeasuredWidth("OK", font_weight::bold)}, {1, 1, 700}),
               "");
 
     POINT ok{105, 125};
@@ -207,23 +215,25 @@ TEST_F(PluginWindowsTest, AFailedSetupShowsTheErrorPopupOverTheHostsMainWindow)
     EXPECT_EQ(win32_test::PixelsUnlike(first, 0, 0, first.width, 8, back), 0);
     EXPECT_GT(win32_test::PixelsUnlike(first, 60, 0, first.width, first.height / 2, back), 100);
     EXPECT_GT(win32_test::PixelsUnlike(first, 0, first.height / 2, first.width, first.height, back), 100);
-    // The message's first line whole and centred right of the image, then
-    // the reason below it (its words depend on the runtime); OK in its button.
+    // The message's first line whole and centred right of the image, at the
+    // top of the message's box (the margin's width below the window's top),
+    // then the reason below it (its words depend on the runtime); OK in its
+    // button.
     const std::vector<win32_test::InkLine> lines =
         win32_test::InkLines(first, 68, 0, first.width - 20, first.height - 60, back);
     // (Checked without stopping: Return below must still close the popup.)
     EXPECT_GE(lines.size(), 2u);
     const std::string heading = "QV Pelorin failed to initialize with error:";
-    if (!lines.empty()) {
-        EXPECT_EQ(win32_test::TextMismatch(first, 68, lines[0].top, first.width - 20, lines[0].bottom + 1, back,
-                                           {{heading, MeasuredWidth(heading, qvsdk::ui::font_weight::normal)}}, 1),
-                  "");
-    }
+    const qvsdk::_vec2<int> headingSize = Measured(heading, qvsdk::ui::font_weight::normal);
+    EXPECT_EQ(win32_test::TextMismatch(first, {68, 20, first.width - 20, 20 + headingSize.y}, back,
+                                       {heading, headingSize.x}, {1, 0}),
+              "");
     const int buttonTop = first.height - 20 - 30;
     const int buttonLeft = (first.width - 100) / 2;
-    EXPECT_EQ(win32_test::TextMismatch(first, buttonLeft + 2, buttonTop + 2, buttonLeft + 98, buttonTop + 28,
+    EXPECT_EQ(win32_test::TextMismatch(first, {buttonLeft, buttonTop, buttonLeft + 100, buttonTop + 30},
                                        first.At(buttonLeft + 2, buttonTop + 2),
-                                       {{"OK", MeasuredWidth("OK", qvsdk::ui::font_weight::bold)}}, 1),
+                                       {"OK", MeasuredWidth("OK", qvsdk::ui::font_weight::bold)},
+                                       {1, 1, 700, 2}),
               "");
 
     win32_test::PressKeys("Return");

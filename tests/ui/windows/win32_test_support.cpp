@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+
+#include <dwrite.h>
 
 #include "png_writer.h"
 
@@ -244,26 +247,95 @@ std::vector<InkLine> InkLines(const Image& image, int left, int top, int right, 
     return lines;
 }
 
-std::string TextMismatch(const Image& image, int left, int top, int right, int bottom, std::uint32_t background,
-                         const std::vector<ExpectedLine>& lines, int align)
-{
-    const std::vector<InkLine> seen = InkLines(image, left, top, right, bottom, background);
-    if (seen.size() != lines.size())
-        return std::to_string(seen.size()) + " lines of ink where " + std::to_string(lines.size()) +
-               " lines of text should be";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ExpectedLine& line = lines[i];
-        if (std::abs(seen[i].Width() - line.width) > 3)
-            return "\"" + line.text + "\" is " + std::to_string(seen[i].Width()) + " pixels wide, measured " +
-                   std::to_string(line.width);
-        const int start = align == 1   ? left + (right - left - line.width) / 2
-                          : align == 2 ? right - line.width
-                                       : left;
-        if (std::abs(seen[i].left - start) > 3)
-            return "\"" + line.text + "\" starts at " + std::to_string(seen[i].left) + ", not " +
-                   std::to_string(start);
+namespace {
+
+struct ReleaseCom {
+    void operator()(IUnknown* object) const
+    {
+        if (object != nullptr)
+            object->Release();
     }
-    return "";
+};
+template <typename T>
+using ComHolder = std::unique_ptr<T, ReleaseCom>;
+
+std::wstring Wide(const std::string& utf8)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+// Where DirectWrite puts the ink of a line set alone in a box of that size,
+// from the box's top left corner; false when it cannot tell.
+bool InkOfLine(const std::string& text, const TextSetting& setting, float width, float height, float& left,
+               float& top, float& right, float& bottom)
+{
+    IDWriteFactory* raw = nullptr;
+    if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                   reinterpret_cast<IUnknown**>(&raw))))
+        return false;
+    const ComHolder<IDWriteFactory> factory(raw);
+    IDWriteTextFormat* rawFormat = nullptr;
+    if (FAILED(factory->CreateTextFormat(setting.family, nullptr, static_cast<DWRITE_FONT_WEIGHT>(setting.weight),
+                                         DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, setting.size, L"",
+                                         &rawFormat)))
+        return false;
+    const ComHolder<IDWriteTextFormat> format(rawFormat);
+    format->SetTextAlignment(setting.align == 1   ? DWRITE_TEXT_ALIGNMENT_CENTER
+                             : setting.align == 2 ? DWRITE_TEXT_ALIGNMENT_TRAILING
+                                                  : DWRITE_TEXT_ALIGNMENT_LEADING);
+    format->SetParagraphAlignment(setting.valign == 1   ? DWRITE_PARAGRAPH_ALIGNMENT_CENTER
+                                  : setting.valign == 2 ? DWRITE_PARAGRAPH_ALIGNMENT_FAR
+                                                        : DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
+    const std::wstring wide = Wide(text);
+    IDWriteTextLayout* rawLayout = nullptr;
+    if (FAILED(factory->CreateTextLayout(wide.c_str(), static_cast<UINT32>(wide.size()), format.get(), width, height,
+                                         &rawLayout)))
+        return false;
+    const ComHolder<IDWriteTextLayout> layout(rawLayout);
+    DWRITE_OVERHANG_METRICS overhang{};
+    if (FAILED(layout->GetOverhangMetrics(&overhang)))
+        return false;
+    left = -overhang.left;
+    top = -overhang.top;
+    right = width + overhang.right;
+    bottom = height + overhang.bottom;
+    return true;
+}
+
+}  // namespace
+
+std::string TextMismatch(const Image& image, const RECT& box, std::uint32_t background, const ExpectedLine& line,
+                         const TextSetting& setting)
+{
+    const int inset = setting.inset;
+    const std::vector<InkLine> seen =
+        InkLines(image, box.left + inset, box.top + inset, box.right - inset, box.bottom - inset, background);
+    if (seen.size() != 1)
+        return std::to_string(seen.size()) + " lines of ink where \"" + line.text + "\" should be";
+    const InkLine& ink = seen.front();
+    if (std::abs(ink.Width() - line.width) > 3)
+        return "\"" + line.text + "\" is " + std::to_string(ink.Width()) + " pixels wide, measured " +
+               std::to_string(line.width);
+    float left = 0, top = 0, right = 0, bottom = 0;
+    if (!InkOfLine(line.text, setting, static_cast<float>(box.right - box.left),
+                   static_cast<float>(box.bottom - box.top), left, top, right, bottom))
+        return "DirectWrite cannot set \"" + line.text + "\"";
+    // Ink covering part of a pixel shows in it.
+    const int expected[4] = {box.left + static_cast<int>(std::floor(left)), box.top + static_cast<int>(std::floor(top)),
+                             box.left + static_cast<int>(std::ceil(right)) - 1,
+                             box.top + static_cast<int>(std::ceil(bottom)) - 1};
+    const int found[4] = {ink.left, ink.top, ink.right, ink.bottom};
+    static const char* const sides[4] = {"left", "top", "right", "bottom"};
+    std::string wrong;
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(found[i] - expected[i]) > 1)
+            wrong += std::string(wrong.empty() ? "" : ", ") + sides[i] + " " + std::to_string(found[i]) + " not " +
+                     std::to_string(expected[i]);
+    }
+    return wrong.empty() ? "" : "\"" + line.text + "\": ink " + wrong;
 }
 
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance)

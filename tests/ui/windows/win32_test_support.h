@@ -88,13 +88,24 @@ struct ExpectedLine {
     int width;
 };
 
-// What is wrong with the text a rectangle shows, or nothing: one line of ink
-// per expected line, each as wide as measured (within a few pixels: the
-// first and last glyphs' ink is narrower than their advances) and placed
-// left, centred (align 1) or right (align 2) in the rectangle. A caption left
-// blank or cut short does not pass.
-std::string TextMismatch(const Image& image, int left, int top, int right, int bottom, std::uint32_t background,
-                         const std::vector<ExpectedLine>& lines, int align);
+// How the layer was asked to set a line: its place in the box and its font.
+struct TextSetting {
+    int align = 0;     // 0 left, 1 centred, 2 right
+    int valign = 1;    // 0 top, 1 centred, 2 bottom
+    int weight = 400;  // 700 bold
+    int inset = 0;     // ink is looked for this far inside the box (a border)
+    const wchar_t* family = L"Tahoma";
+    float size = 11.0f;
+};
+
+// What is wrong with the text a box shows, or nothing: one line of ink, as
+// wide as the layer measures it (within a few pixels: the first and last
+// glyphs' ink is narrower than their advances), and its ink where
+// DirectWrite puts the ink of that line set alone in a box of that size,
+// within a pixel on each side. A caption left blank, cut short or moved
+// does not pass.
+std::string TextMismatch(const Image& image, const RECT& box, std::uint32_t background, const ExpectedLine& line,
+                         const TextSetting& setting);
 
 // The toolkit's colours as the screen shows them.
 std::uint32_t Rgb(float r, float g, float b);
