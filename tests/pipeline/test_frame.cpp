@@ -426,8 +426,12 @@ void RenderWithSpoiltCaches()
 
 TEST_F(FramePipeline, ACacheOnAFullDiskCostsOnlyTheBuild)
 {
-    const std::string folder = testing::TempDir() + "full_cache_disk_" + std::to_string(::getpid());
-    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    // One name for this process and the one the death test starts, which runs
+    // these lines again: the folder is made once and removed here.
+    const std::string folder = test_folder::Root() + "/full_cache_disk";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ASSERT_FALSE(error) << folder << ": " << error.message();
     const bool skipped = small_disk::RunOnSmallDisk(folder, 4096, [] { return 0; }).skipped;
     if (!skipped) {
         // A process of its own: the drivers of this one do not survive a fork.
