@@ -134,15 +134,6 @@ TEST(LogCapture, MoreThanAPipeHolds)
     EXPECT_EQ(capture.Finish().size(), 300u * 1001u);
 }
 
-#ifndef _WIN32
-
-struct sigaction found;
-
-void PutBackFoundAbortHandler(int)
-{
-    sigaction(SIGABRT, &found, nullptr);
-}
-
 // The process ends inside the command: by exit, as a compiler does on a full
 // disk, from the command's thread or another; by abort, as a failed assertion
 // does; or by a sanitizer's report.
@@ -197,6 +188,15 @@ TEST_F(LogCaptureDeathTest, WhatWasCaughtReachesTheConsoleWhenTheProcessEnds)
             std::exit(5);
         },
         testing::ExitedWithCode(5), "inner, after the outer one");
+}
+
+#ifndef _WIN32
+
+struct sigaction found;
+
+void PutBackFoundAbortHandler(int)
+{
+    sigaction(SIGABRT, &found, nullptr);
 }
 
 // A runtime loaded during the command (a driver's compiler) has put a SIGABRT

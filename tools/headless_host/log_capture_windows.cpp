@@ -1,10 +1,16 @@
-// The Windows build catches into a temporary file of each capture.
+// The Windows build catches into a temporary file of each capture. Should the
+// process end inside a capture (an exit, an abort), what every capture under
+// way caught is copied to the standard error stream the first of them took
+// over before the files vanish with the process.
 
 #include "log_capture.h"
 
 #include <io.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #define dup _dup
@@ -32,6 +38,57 @@ std::mutex& CapturesMutex()
 
 LogCapture::Catching* innermost = nullptr;
 
+// Copies a capture's file from its start to `console`; low-level calls only,
+// as an abort's handler runs them.
+void CopyCaught(std::FILE* file, int console)
+{
+    const int from = fileno(file);
+    if (_lseeki64(from, 0, SEEK_SET) < 0)
+        return;
+    char buffer[4096];
+    int read;
+    while ((read = _read(from, buffer, sizeof buffer)) > 0) {
+        for (int done = 0; done < read;) {
+            const int written = _write(console, buffer + done, static_cast<unsigned>(read - done));
+            if (written <= 0)
+                return;
+            done += written;
+        }
+    }
+}
+
+// The process ends: the captures under way, outermost first, go to the
+// console, which standard error is again from then on. Once, whether an
+// abort, an exit or both come. No lock: the process may end while another
+// thread holds it, and nothing else runs once it ends.
+void OnProcessEnd()
+{
+    static std::atomic<bool> ended{false};
+    if (ended.exchange(true))
+        return;
+    LogCapture::Catching* outermost = innermost;
+    while (outermost && outermost->outer)
+        outermost = outermost->outer;
+    if (!outermost || outermost->saved < 0)
+        return;
+    std::fflush(stderr);
+    const int console = outermost->saved;
+    for (LogCapture::Catching* capture = outermost; capture; capture = capture->inner)
+        if (capture->file)
+            CopyCaught(capture->file, console);
+    dup2(console, 2);
+}
+
+void (*previousAbort)(int) = SIG_DFL;
+
+void OnAbort(int signal)
+{
+    OnProcessEnd();
+    if (previousAbort != SIG_DFL && previousAbort != SIG_IGN && previousAbort != SIG_ERR)
+        previousAbort(signal);
+    // Returning, abort() ends the process.
+}
+
 }  // namespace
 
 LogCapture::LogCapture() : catching(std::make_unique<Catching>())
@@ -39,6 +96,12 @@ LogCapture::LogCapture() : catching(std::make_unique<Catching>())
     std::FILE*& file = catching->file;
     int& saved = catching->saved;
     std::lock_guard<std::mutex> lock(CapturesMutex());
+    static const bool handlersInstalled = [] {
+        std::atexit(OnProcessEnd);
+        previousAbort = std::signal(SIGABRT, OnAbort);
+        return true;
+    }();
+    static_cast<void>(handlersInstalled);
     std::fflush(stderr);
     file = std::tmpfile();
     if (!file)
