@@ -426,8 +426,9 @@ void RenderWithSpoiltCaches()
 
 TEST_F(FramePipeline, ACacheOnAFullDiskCostsOnlyTheBuild)
 {
-    // One name for this process and the one the death test starts, which runs
-    // these lines again: the folder is made once and removed here.
+    // Made and removed here; the process the death test starts runs these
+    // lines again in a test folder of its own, which goes at the program's
+    // next run.
     const std::string folder = test_folder::Root() + "/full_cache_disk";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
