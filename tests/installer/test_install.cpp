@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <algorithm>
 #include <climits>
 #include <fstream>
@@ -673,11 +674,32 @@ TEST(InstallerLock, ProgramsStartedByTheHolderDoNotKeepIt)
         {
             System holder(places);
             ASSERT_TRUE(holder.TakeInstallerLock());
-            // posix_spawn returns once the program has replaced the child.
-            char sleep[] = "sleep";
-            char seconds[] = "30";
-            char* argv[] = {sleep, seconds, nullptr};
-            ASSERT_EQ(posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, nullptr), 0);
+            // posix_spawn may return before the new program has closed what
+            // it does not inherit: once the program writes, it has.
+            int said[2];
+            ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, said[1], 1);
+            char shell[] = "sh";
+            char command[] = "-c";
+            char script[] = "echo started; exec sleep 30";
+            char* argv[] = {shell, command, script, nullptr};
+            const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, argv, nullptr);
+            posix_spawn_file_actions_destroy(&actions);
+            close(said[1]);
+            std::string words;
+            char buffer[16];
+            for (ssize_t got = 0; spawned == 0 && words.find('\n') == std::string::npos;) {
+                got = read(said[0], buffer, sizeof buffer);
+                if (got == 0 || (got < 0 && errno != EINTR))
+                    break;
+                if (got > 0)
+                    words.append(buffer, static_cast<std::size_t>(got));
+            }
+            close(said[0]);
+            ASSERT_EQ(spawned, 0);
+            ASSERT_EQ(words, "started\n");
         }
         {
             System next(places);
