@@ -41,7 +41,27 @@ if run_preset windows; then
   # A running wineserver and a booted prefix keep ctest off the server's pipe.
   WINEPREFIX="$QV_WINE_PREFIX" wineserver -p </dev/null >/dev/null 2>&1 || true
   WINEPREFIX="$QV_WINE_PREFIX" WINEDEBUG=-all wine wineboot </dev/null >/dev/null 2>&1 || true
-  run_tests windows -j 2 || status=1
+  # One program stays on Wine's desktop through the run: without one the
+  # desktop closes a second after the last program ends (wineboot too), the
+  # next program starts a new one, and a program starting as it closes races
+  # its shutdown. The tests start once it says the desktop takes windows;
+  # closing its input ends it.
+  holder_fifo="$TMP/wine-desktop-holder"
+  rm -f "$holder_fifo" && mkfifo "$holder_fifo"
+  exec {holder_out}< <(exec cmake/wine-run.sh build/windows/tests/support/wine_desktop_holder.exe <"$holder_fifo")
+  exec {holder_in}>"$holder_fifo"
+  rm -f "$holder_fifo"
+  desktop_ready=0
+  while read -r -t 300 line <&"$holder_out"; do
+    [ "$line" = "desktop ready" ] && { desktop_ready=1; break; }
+  done
+  if [ "$desktop_ready" = 1 ]; then
+    run_tests windows -j 2 || status=1
+  else
+    echo "windows: Wine's desktop takes no window"
+    status=1
+  fi
+  exec {holder_in}>&- {holder_out}<&-
 else
   status=1
 fi
