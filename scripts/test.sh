@@ -56,7 +56,8 @@ if run_preset windows; then
     [ "$line" = "desktop ready" ] && { desktop_ready=1; break; }
   done
   if [ "$desktop_ready" = 1 ]; then
-    run_tests windows -j 2 || status=1
+    # The tests' programs keep neither end: the holder's input ends with ours.
+    run_tests windows -j 2 {holder_in}>&- {holder_out}<&- || status=1
   else
     echo "windows: Wine's desktop takes no window"
     status=1
