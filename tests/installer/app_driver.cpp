@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -204,12 +207,26 @@ void press_key(std::uint64_t window, const std::string& key)
 
 picture screenshot(std::uint64_t window, const std::string& name)
 {
-    const std::string path = std::string(QV_SCREENSHOT_DIR) + "/" + name + ".png";
+    // Taken under a name of this process's own and read from there: another
+    // run over the same build tree keeps its pictures under the same names.
+    // Then kept under the plain name for a look.
+    const std::string kept = std::string(QV_SCREENSHOT_DIR) + "/" + name + ".png";
+    const std::string taken =
+        std::string(QV_SCREENSHOT_DIR) + "/." + name + "." + std::to_string(getpid()) + ".png";
     picture shot;
-    if (run_program({"import", "-window", std::to_string(window), path}) != 0)
+    if (run_program({"import", "-window", std::to_string(window), taken}) != 0) {
+        std::remove(taken.c_str());
         return shot;
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream file(taken, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    if (std::rename(taken.c_str(), kept.c_str()) != 0) {
+        std::fprintf(stderr, "cannot keep the picture %s: %s\n", kept.c_str(), std::strerror(errno));
+        std::remove(taken.c_str());
+    }
     qvsdk::ui::headless::decoded_png image;
     if (qvsdk::ui::headless::decode_png(bytes.data(), bytes.size(), image)) {
         shot.width = image.width;
