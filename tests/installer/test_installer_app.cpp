@@ -188,6 +188,21 @@ protected:
         return pixels_like(shot, {border + 515, offset + 290, 440, 30}, 28, 179, 81, 50);
     }
 
+    // The height of the installing page's green title, above the bar: one
+    // line for "Mission Success!", two for the product's title.
+    int title_height(const picture& shot) const
+    {
+        int top = -1;
+        int bottom = -1;
+        for (int y = 100; y < 280; ++y) {
+            if (pixels_like(shot, {border + 520, offset + y, 430, 1}, 29, 185, 84, 60) > 2) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        return bottom - top;
+    }
+
     // NEXT enabled (FINISH at the end): a green button.
     std::function<bool(const picture&)> next_enabled() const
     {
@@ -294,6 +309,7 @@ TEST_F(InstallerApp, FailuresAskToRetry)
         ASSERT_TRUE(window_gone("Failed to install", timeout_ms));
         const picture last = page_picture(std::string("installer_") + s.name, {520, 150, 430, 100}, next_enabled());
         EXPECT_LT(bar_pixels(last), 50) << "an empty bar";
+        EXPECT_GT(title_height(last), 45) << "not the product's two-line title";
         if (s.installed_before)
             EXPECT_EQ(tree_of(cs6 + "/Quorvel/QVPelorin.plugin"), older->tree);
         else
@@ -324,6 +340,7 @@ TEST_F(InstallerApp, ASharedDataFolderNotMadeIsShownOnTheLastPage)
     const int bar = bar_pixels(last);
     EXPECT_GT(bar, 2300) << "two thirds of a bar";
     EXPECT_LT(bar, 2900) << "two thirds of a bar";
+    EXPECT_GT(title_height(last), 45) << "not the product's two-line title";
     // The marks of the lines: two green ticks, then the folder's red cross.
     for (const int line : {0, 1, 2}) {
         const qvsdk::ivec4 mark{border + 520, offset + 361 + 25 * line, 20, 20};
@@ -378,28 +395,18 @@ TEST_F(InstallerApp, CancelOrTheCloseBoxDuringAnInstallStopsAfterTheCurrentVersi
         open_gate();
         const picture stopped = page_picture("installer_stopped_" + name, {520, 150, 430, 100}, next_enabled());
         const int bar = bar_pixels(stopped);
-        // The green title's height, above the bar: one line for "Mission
-        // Success!", two for the product's title.
-        int title_top = -1;
-        int title_bottom = -1;
-        for (int y = 100; y < 280; ++y) {
-            if (pixels_like(stopped, {border + 520, offset + y, 430, 1}, 29, 185, 84, 60) > 2) {
-                title_top = title_top < 0 ? y : title_top;
-                title_bottom = y;
-            }
-        }
-        const int title_height = title_bottom - title_top;
+        const int title = title_height(stopped);
         EXPECT_EQ(tree_of(cs6 + "/Quorvel/QVPelorin.plugin"), installed_tree());
         EXPECT_FALSE(exists(cc2017 + "/Quorvel"));
         EXPECT_EQ(count_of(read_text(log_path()), "execute\t/usr/bin/ditto"), 1);
         if (w.only_version) {
             EXPECT_GT(bar, 3500) << "the full bar";
-            EXPECT_LT(title_height, 35) << "not the one-line success title";
+            EXPECT_LT(title, 35) << "not the one-line success title";
             EXPECT_EQ(mode_of(root->path() + "/Library/ApplicationSupport/Quorvel"), 01777);
         } else {
             EXPECT_GT(bar, 1600) << "half a bar";
             EXPECT_LT(bar, 2200) << "half a bar";
-            EXPECT_GT(title_height, 45) << "not the product's two-line title";
+            EXPECT_GT(title, 45) << "not the product's two-line title";
             EXPECT_FALSE(exists(root->path() + "/Library/ApplicationSupport/Quorvel"));
         }
         click(899, 585);  // FINISH

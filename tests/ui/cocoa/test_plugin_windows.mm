@@ -114,6 +114,12 @@ TEST_F(PluginWindows, AFailingGlobalSetupShowsTheErrorPopupAndAnswers512)
                                        {"QV Pelorin failed to initialize with error:", "",
                                         "no OpenCL device shares the context"},
                                        message_style));
+    // The message's box starts the margin (20) below the popup's top, and
+    // the capitals of its first line start at that line box's top.
+    const std::vector<cocoa_test::ink_line> message =
+        cocoa_test::ink_lines(shot, {68, 10, 272, ok_in_shot.y - 15}, background);
+    ASSERT_FALSE(message.empty());
+    EXPECT_NEAR(message.front().top, 20, 1);
     // OK in bold, centred in the button (inside its border).
     const ivec4 face{ok_in_shot.x + 2, ok_in_shot.y + 2, ok_in_shot.width - 4, ok_in_shot.height - 4};
     EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, face, cocoa_test::colour_at(shot, face.x, face.y), "OK",
