@@ -258,6 +258,11 @@ TEST_F(CocoaWindow, TheCloseButtonAsksAWindowWithACloseHandler)
     EXPECT_FALSE([system_window isVisible]);
 }
 
+std::vector<int> as_list(const ivec4& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+
 TEST_F(CocoaWindow, AMaximizedModalLoopFillsTheVisibleScreen)
 {
     window w;
@@ -289,10 +294,15 @@ TEST_F(CocoaWindow, AMaximizedModalLoopFillsTheVisibleScreen)
     });
     root.add_timer(6, 100, false);
     guard_modal(w, root);
+    // Placed before the loop: restoring afterwards gives this place back.
+    w.set_rect({240, 220, 260, 140});
+    const ivec4 placed = w.get_rect();
     EXPECT_EQ(w.show_modal(true), 1);
     EXPECT_EQ(grab.wait(), 0);
     const NSRect visible = [[NSScreen mainScreen] visibleFrame];
     EXPECT_TRUE(NSEqualRects(frame, visible)) << NSStringFromRect(frame).UTF8String;
+    w.restore();
+    EXPECT_EQ(as_list(w.get_rect()), as_list(placed));
     const cocoa_test::picture screen = cocoa_test::picture_file(shot_path);
     ASSERT_EQ(screen.width, static_cast<int>(visible.size.width));
     ASSERT_EQ(screen.height, static_cast<int>(visible.size.height));
@@ -420,11 +430,6 @@ ivec4 area_of(const cocoa_test::picture& p, const vec4& colour)
         }
     }
     return right < 0 ? ivec4{0, 0, 0, 0} : ivec4{left, top, right - left + 1, bottom - top + 1};
-}
-
-std::vector<int> as_list(const ivec4& r)
-{
-    return {r.x, r.y, r.width, r.height};
 }
 
 TEST_F(CocoaWindow, SetRectPutsTheWindowsPixelsWhereAskedWhenGrowingShrinkingAndAfterMaximizing)
