@@ -1,7 +1,7 @@
 // Toolkit windows through the Win32 layer under Wine: they open, paint,
-// resize and close; modal loops end with the toolkit's code and give the
-// owner back; timers reach widgets, tooltips and animations; input from the
-// X side reaches the handlers.
+// resize, come back to their place after maximizing and close; modal loops
+// end with the toolkit's code and give the owner back; timers reach widgets,
+// tooltips and animations; input from the X side reaches the handlers.
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ protected:
     event_object handlers;
 };
 
-TEST_F(Win32WindowTest, AWindowOpensPaintsItsWidgetsResizesAndCloses)
+TEST_F(Win32WindowTest, AWindowOpensPaintsItsWidgetsResizesRestoresToItsPlaceAndCloses)
 {
     window w;
     generic_panel panel;
@@ -102,6 +102,40 @@ TEST_F(Win32WindowTest, AWindowOpensPaintsItsWidgetsResizesAndCloses)
     EXPECT_EQ(sizes.back(), qvsdk::ui::pack_event_pair(420, 260));
     GetClientRect(HandleOf(w), &client);
     EXPECT_EQ(client.right, 420);
+
+    // Placed by set_rect, maximized and restored: the window's pixels come
+    // back to the place set_rect gave, not to where it was created.
+    w.set_rect({200, 150, 360, 220});
+    ASSERT_TRUE(PumpUntil([&] {
+        GetClientRect(HandleOf(w), &client);
+        return client.right == 360 && client.bottom == 220;
+    }));
+    POINT placed{0, 0};
+    ClientToScreen(HandleOf(w), &placed);
+    w.maximize();
+    ASSERT_TRUE(PumpUntil([&] { return w.is_maximized(); }));
+    w.restore();
+    ASSERT_TRUE(PumpUntil([&] { return !w.is_maximized(); }));
+    // The client area and a margin around it, where set_rect put them.
+    const int margin = 6;
+    const auto at = [&](const win32_test::Image& i, int x, int y) { return i.At(margin + x, margin + y); };
+    win32_test::Image restored;
+    PumpUntil([&] {
+        restored = win32_test::CaptureScreen(placed.x - margin, placed.y - margin, 360 + 2 * margin,
+                                             220 + 2 * margin);
+        return win32_test::Near(at(restored, 20, 30), blue) && win32_test::Near(at(restored, 119, 89), blue);
+    });
+    win32_test::Keep(restored, "window_restored");
+    EXPECT_TRUE(win32_test::Near(at(restored, 20, 30), blue)) << std::hex << at(restored, 20, 30);
+    EXPECT_TRUE(win32_test::Near(at(restored, 119, 89), blue)) << std::hex << at(restored, 119, 89);
+    EXPECT_FALSE(win32_test::Near(at(restored, 19, 30), blue));
+    EXPECT_FALSE(win32_test::Near(at(restored, 20, 29), blue));
+    EXPECT_FALSE(win32_test::Near(at(restored, 120, 89), blue));
+    EXPECT_FALSE(win32_test::Near(at(restored, 119, 90), blue));
+    EXPECT_EQ(win32_test::PixelsUnlike(restored, margin + 150, margin, margin + 360, margin + 220, 0x000000), 0);
+    GetClientRect(HandleOf(w), &client);
+    EXPECT_EQ(client.right, 360);
+    EXPECT_EQ(client.bottom, 220);
 
     // The close box ends the modal loop and hides the window when nothing
     // handles close.
