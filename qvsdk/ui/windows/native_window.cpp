@@ -128,8 +128,36 @@ void native_window::set_rect(const ivec4& rect)
     RECT outer{0, 0, self->to_pixels_x(rect.width), self->to_pixels_y(rect.height)};
     AdjustWindowRectEx(&outer, self->style, FALSE, self->ex_style);
     self->maximized = false;
-    SetWindowPos(self->handle(), nullptr, self->to_pixels_x(rect.x), self->to_pixels_y(rect.y),
-                 outer.right - outer.left, outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int left = self->to_pixels_x(rect.x);
+    const int top = self->to_pixels_y(rect.y);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    const HWND handle = self->handle();
+    if (IsZoomed(handle) != FALSE && IsWindowVisible(handle) != FALSE) {
+        // A placed window is a normal one: moving a maximized window would
+        // leave it maximized, and restore would take it back to the old place.
+        // The normal position is in workspace coordinates, which are offset
+        // from the screen's by the room the taskbar takes on the monitor.
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (GetWindowPlacement(handle, &placement) != FALSE) {
+            POINT shift{0, 0};
+            if ((self->ex_style & WS_EX_TOOLWINDOW) == 0) {
+                const RECT target{left, top, left + width, top + height};
+                MONITORINFO monitor{};
+                monitor.cbSize = sizeof monitor;
+                GetMonitorInfoW(MonitorFromRect(&target, MONITOR_DEFAULTTONEAREST), &monitor);
+                shift = {monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top};
+            }
+            placement.flags = 0;
+            placement.showCmd = SW_SHOWNORMAL;
+            placement.rcNormalPosition = {left - shift.x, top - shift.y, left - shift.x + width,
+                                          top - shift.y + height};
+            if (SetWindowPlacement(handle, &placement) != FALSE)
+                return;
+        }
+    }
+    SetWindowPos(handle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 ivec4 native_window::get_rect() const

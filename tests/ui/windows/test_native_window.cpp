@@ -112,30 +112,53 @@ TEST_F(Win32WindowTest, AWindowOpensPaintsItsWidgetsResizesRestoresToItsPlaceAnd
     }));
     POINT placed{0, 0};
     ClientToScreen(HandleOf(w), &placed);
+    // Where the client area lies from the point set_rect is given.
+    const POINT inset{placed.x - 200, placed.y - 150};
+    // The client area at the screen point origin and a margin around it: the
+    // panel's pixels and none beyond its edges, black on the right.
+    const auto expect_client_at = [&](POINT origin, int width, int height, const char* name) {
+        const int margin = 6;
+        const auto at = [&](const win32_test::Image& i, int x, int y) { return i.At(margin + x, margin + y); };
+        win32_test::Image shot;
+        PumpUntil([&] {
+            shot = win32_test::CaptureScreen(origin.x - margin, origin.y - margin, width + 2 * margin,
+                                             height + 2 * margin);
+            return win32_test::Near(at(shot, 20, 30), blue) && win32_test::Near(at(shot, 119, 89), blue);
+        });
+        win32_test::Keep(shot, name);
+        EXPECT_TRUE(win32_test::Near(at(shot, 20, 30), blue)) << name << ' ' << std::hex << at(shot, 20, 30);
+        EXPECT_TRUE(win32_test::Near(at(shot, 119, 89), blue)) << name << ' ' << std::hex << at(shot, 119, 89);
+        EXPECT_FALSE(win32_test::Near(at(shot, 19, 30), blue)) << name;
+        EXPECT_FALSE(win32_test::Near(at(shot, 20, 29), blue)) << name;
+        EXPECT_FALSE(win32_test::Near(at(shot, 120, 89), blue)) << name;
+        EXPECT_FALSE(win32_test::Near(at(shot, 119, 90), blue)) << name;
+        EXPECT_EQ(win32_test::PixelsUnlike(shot, margin + 150, margin, margin + width, margin + height, 0x000000), 0)
+            << name;
+        GetClientRect(HandleOf(w), &client);
+        EXPECT_EQ(client.right, width) << name;
+        EXPECT_EQ(client.bottom, height) << name;
+    };
     w.maximize();
     ASSERT_TRUE(PumpUntil([&] { return w.is_maximized(); }));
     w.restore();
     ASSERT_TRUE(PumpUntil([&] { return !w.is_maximized(); }));
-    // The client area and a margin around it, where set_rect put them.
-    const int margin = 6;
-    const auto at = [&](const win32_test::Image& i, int x, int y) { return i.At(margin + x, margin + y); };
-    win32_test::Image restored;
-    PumpUntil([&] {
-        restored = win32_test::CaptureScreen(placed.x - margin, placed.y - margin, 360 + 2 * margin,
-                                             220 + 2 * margin);
-        return win32_test::Near(at(restored, 20, 30), blue) && win32_test::Near(at(restored, 119, 89), blue);
-    });
-    win32_test::Keep(restored, "window_restored");
-    EXPECT_TRUE(win32_test::Near(at(restored, 20, 30), blue)) << std::hex << at(restored, 20, 30);
-    EXPECT_TRUE(win32_test::Near(at(restored, 119, 89), blue)) << std::hex << at(restored, 119, 89);
-    EXPECT_FALSE(win32_test::Near(at(restored, 19, 30), blue));
-    EXPECT_FALSE(win32_test::Near(at(restored, 20, 29), blue));
-    EXPECT_FALSE(win32_test::Near(at(restored, 120, 89), blue));
-    EXPECT_FALSE(win32_test::Near(at(restored, 119, 90), blue));
-    EXPECT_EQ(win32_test::PixelsUnlike(restored, margin + 150, margin, margin + 360, margin + 220, 0x000000), 0);
-    GetClientRect(HandleOf(w), &client);
-    EXPECT_EQ(client.right, 360);
-    EXPECT_EQ(client.bottom, 220);
+    expect_client_at(placed, 360, 220, "window_restored");
+
+    // set_rect on a maximized window makes it a normal window at that rect,
+    // which a later restore leaves where it is.
+    w.maximize();
+    ASSERT_TRUE(PumpUntil([&] { return w.is_maximized(); }));
+    w.set_rect({240, 170, 340, 210});
+    const POINT moved{240 + inset.x, 170 + inset.y};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetClientRect(HandleOf(w), &client);
+        return client.right == 340 && client.bottom == 210;
+    }));
+    EXPECT_FALSE(w.is_maximized());
+    expect_client_at(moved, 340, 210, "window_set_rect_maximized");
+    w.restore();
+    EXPECT_FALSE(w.is_maximized());
+    expect_client_at(moved, 340, 210, "window_set_rect_maximized_restored");
 
     // The close box ends the modal loop and hides the window when nothing
     // handles close.
