@@ -14,8 +14,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "headless/png_decoder.h"
 
@@ -150,58 +153,102 @@ bool window_gone(const std::string& title, int timeout_ms)
         timeout_ms);
 }
 
-qvsdk::ivec4 window_geometry(std::uint64_t window)
+namespace {
+
+// The values of an xdotool --shell answer ("X=12" lines) by name.
+std::map<std::string, long long> shell_values(const std::vector<std::string>& argv)
 {
+    std::map<std::string, long long> values;
     std::string text;
-    run_program({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &text);
-    qvsdk::ivec4 area{0, 0, 0, 0};
+    if (run_program(argv, &text) != 0)
+        return values;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         const std::size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const int value = std::atoi(line.c_str() + equals + 1);
-        if (key == "X")
-            area.x = value;
-        else if (key == "Y")
-            area.y = value;
-        else if (key == "WIDTH")
-            area.width = value;
-        else if (key == "HEIGHT")
-            area.height = value;
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = std::atoll(line.c_str() + equals + 1);
     }
-    return area;
+    return values;
+}
+
+// How long the server and the application may take to follow one gesture.
+constexpr int gesture_timeout_ms = 20000;
+
+// Moves the pointer and waits until the server has it there: what is sent
+// next comes after the move.
+void move_pointer(int x, int y)
+{
+    run_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+    const bool there = eventually(
+        [&] {
+            const auto at = shell_values({"xdotool", "getmouselocation", "--shell"});
+            return at.count("X") != 0 && at.count("Y") != 0 && at.at("X") == x && at.at("Y") == y;
+        },
+        gesture_timeout_ms);
+    if (!there)
+        ADD_FAILURE() << "the pointer did not reach " << x << ", " << y;
+}
+
+// Whether the keyboard's input goes to the window or a window inside it.
+bool has_keyboard(std::uint64_t window)
+{
+    std::string text;
+    if (run_program({"xdotool", "getwindowfocus", "-f"}, &text) != 0)
+        return false;
+    const unsigned long long focus = std::strtoull(text.c_str(), nullptr, 10);
+    if (focus == window)
+        return true;
+    std::string tree;
+    if (focus == 0 || run_program({"xwininfo", "-tree", "-id", std::to_string(window)}, &tree) != 0)
+        return false;
+    std::ostringstream id;
+    id << "0x" << std::hex << focus << ' ';
+    return tree.find(id.str()) != std::string::npos;
+}
+
+}  // namespace
+
+qvsdk::ivec4 window_geometry(std::uint64_t window)
+{
+    const auto values = shell_values({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
+    const auto value = [&](const char* key) {
+        const auto found = values.find(key);
+        return found != values.end() ? static_cast<int>(found->second) : 0;
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
 }
 
 // What these send is read in the order sent; the callers wait for what a
-// step produces (a window, a page's picture, a file) before they look. The
-// short pauses left are within one gesture, where GNUstep needs them.
+// step produces (a window, a page's picture, a file) before they look.
 void click_at(std::uint64_t window, int x, int y)
 {
     const qvsdk::ivec4 area = window_geometry(window);
-    const std::string sx = std::to_string(area.x + x);
-    const std::string sy = std::to_string(area.y + y);
-    // Two moves a moment apart: the second is a motion inside the window even
-    // when the pointer was already there, which GNUstep's button tracking
-    // needs to see before the press.
-    run_program({"xdotool", "mousemove", sx, sy});
-    pause(150);
-    run_program({"xdotool", "mousemove", std::to_string(area.x + x + 1), sy});
-    pause(150);
+    // Two moves: the second is a motion inside the window even when the
+    // pointer was already there, which GNUstep's button tracking needs to see
+    // before the press. The application reads the motion before the press
+    // that the server sends after it, so it needs no time of its own.
+    move_pointer(area.x + x, area.y + y);
+    move_pointer(area.x + x + 1, area.y + y);
     // A press and a release apart, as a hand makes them: GNUstep may deliver
     // a release that shares its press's time stamp first.
     run_program({"xdotool", "mousedown", "1", "sleep", "0.1", "mouseup", "1"});
+    // The server has stamped the press by now (xdotool waits for it to take
+    // its requests before it ends). A press less than GNUstep's double-click
+    // time (its default, 300 ms) after this one would be this click's second,
+    // which the window takes as a double click and not as a click; the
+    // interval is the condition itself, there is nothing else to observe.
+    pause(300);
 }
 
 void press_key(std::uint64_t window, const std::string& key)
 {
     const qvsdk::ivec4 area = window_geometry(window);
-    // The keyboard follows the pointer: GNUstep makes the window key when it
-    // sees the pointer enter, a moment after the move.
-    run_program({"xdotool", "mousemove", std::to_string(area.x + area.width / 2),
-                 std::to_string(area.y + area.height / 2)});
-    pause(200);
+    // GNUstep gives a window the X input focus as it makes it key and takes
+    // the focus change as the sign that it is key: a key the server sends
+    // after the focus is there reaches the key window.
+    move_pointer(area.x + area.width / 2, area.y + area.height / 2);
+    if (!eventually([&] { return has_keyboard(window); }, gesture_timeout_ms))
+        ADD_FAILURE() << "window " << window << " did not get the keyboard for " << key;
     run_program({"xdotool", "key", key});
 }
 

@@ -42,7 +42,7 @@ qvsdk::ivec4 window_geometry(std::uint64_t window);
 
 // A left click at a point of the window.
 void click_at(std::uint64_t window, int x, int y);
-// Points at the window (the keyboard follows the pointer) and presses a key.
+// Points at the window and presses a key once the window has the keyboard.
 void press_key(std::uint64_t window, const std::string& key);
 
 struct picture {
