@@ -658,6 +658,56 @@ TEST(InstallerLock, AProcessThatCrashesReleasesTheLock)
     EXPECT_TRUE(next.TakeInstallerLock());
 }
 
+// A shell script whose standard input is a pipe the test holds: a program
+// it ends with exec cat lives until end() (or the destructor) closes the pipe,
+// which then waits for it.
+class program_on_a_pipe {
+public:
+    program_on_a_pipe() = default;
+    ~program_on_a_pipe() { end(); }
+    program_on_a_pipe(const program_on_a_pipe&) = delete;
+    program_on_a_pipe& operator=(const program_on_a_pipe&) = delete;
+
+    // Its standard output goes to `output`; posix_spawn's error code.
+    int start(const char* script, int output)
+    {
+        int input[2];
+        if (pipe2(input, O_CLOEXEC) != 0)
+            return errno;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+        std::string words[] = {"sh", "-c", script};
+        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+        const int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, nullptr);
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        if (spawned != 0) {
+            pid = -1;
+            close(input[1]);
+            return spawned;
+        }
+        write_end = input[1];
+        return 0;
+    }
+
+    void end()
+    {
+        if (write_end >= 0)
+            close(write_end);
+        write_end = -1;
+        if (pid > 0)
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    int write_end = -1;
+};
+
 // The copy tools the installer starts do not inherit the lock: one still
 // running after the installer has ended holds nothing. The lock file is new
 // the first time, there already the second.
@@ -670,7 +720,7 @@ TEST(InstallerLock, ProgramsStartedByTheHolderDoNotKeepIt)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_EQ(exists(root.path() + "/installer.lock"), round == 1);
-        pid_t child = -1;
+        program_on_a_pipe child;
         {
             System holder(places);
             ASSERT_TRUE(holder.TakeInstallerLock());
@@ -678,15 +728,7 @@ TEST(InstallerLock, ProgramsStartedByTheHolderDoNotKeepIt)
             // it does not inherit: once the program writes, it has.
             int said[2];
             ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_adddup2(&actions, said[1], 1);
-            char shell[] = "sh";
-            char command[] = "-c";
-            char script[] = "echo started; exec sleep 30";
-            char* argv[] = {shell, command, script, nullptr};
-            const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, argv, nullptr);
-            posix_spawn_file_actions_destroy(&actions);
+            const int spawned = child.start("echo started; exec cat >/dev/null", said[1]);
             close(said[1]);
             std::string words;
             char buffer[16];
@@ -705,8 +747,7 @@ TEST(InstallerLock, ProgramsStartedByTheHolderDoNotKeepIt)
             System next(places);
             EXPECT_TRUE(next.TakeInstallerLock());
         }
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+        child.end();
     }
 }
 

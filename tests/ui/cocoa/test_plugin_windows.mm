@@ -191,8 +191,16 @@ TEST_F(PluginWindows, ReturnAndEscapeAnswerTheErrorPopup)
         const ivec4 client = ParseRect(WaitForLine(report, "dialog window ", 20000));
         ASSERT_GT(client.width, 0) << ReadText(output);
         // The keyboard follows the pointer: no window manager gives the focus.
-        background_command press("xdotool mousemove " + std::to_string(client.x + 20) + " " +
-                                 std::to_string(client.y + 20) + " sleep 0.2 key " + k.key);
+        // GNUstep gives the popup the X input focus as it makes it key; the
+        // key goes once the focus is on the popup or a window inside it.
+        background_command press(
+            "w=$(xdotool search --sync --onlyvisible --name '^QV Pelorin std::exception$' | head -n 1) && "
+            "xdotool mousemove " +
+            std::to_string(client.x + 20) + " " + std::to_string(client.y + 20) +
+            " && until f=$(xdotool getwindowfocus -f) && { [ \"$f\" = \"$w\" ] || "
+            "xwininfo -tree -id \"$w\" | grep -q \"$(printf '0x%x ' \"$f\")\"; }; do sleep 0.05; done && "
+            "xdotool key " +
+            k.key);
         EXPECT_EQ(press.wait(), 0);
         EXPECT_EQ(host.wait(), 0) << ReadText(output);
         EXPECT_EQ(WaitForLine(report, "dialog result ", 100), k.result);
