@@ -25,6 +25,15 @@ NSRect main_visible_frame()
     return screen != nil ? [screen visibleFrame] : NSZeroRect;
 }
 
+// Visible frame of the window's screen, or of the main screen when it has none.
+NSRect visible_frame_of(NSWindow* window)
+{
+    NSScreen* screen = window != nil ? [window screen] : nil;
+    if (screen == nil)
+        screen = [NSScreen mainScreen];
+    return screen != nil ? [screen visibleFrame] : NSZeroRect;
+}
+
 }  // namespace
 
 namespace cocoa {
@@ -324,10 +333,7 @@ void native_window::force_in_screen()
     autorelease_pool pool;
     if (self->nsWindow == nil)
         return;
-    NSScreen* screen = [self->nsWindow screen];
-    if (screen == nil)
-        screen = [NSScreen mainScreen];
-    const NSRect v = screen != nil ? [screen visibleFrame] : NSZeroRect;
+    const NSRect v = visible_frame_of(self->nsWindow);
     NSRect f = [self->nsWindow frame];
     if (v.origin.x > f.origin.x)
         f.origin.x = v.origin.x;
@@ -343,10 +349,7 @@ void native_window::force_in_screen()
 ivec4 native_window::get_screen_area() const
 {
     autorelease_pool pool;
-    NSScreen* screen = self->nsWindow != nil ? [self->nsWindow screen] : nil;
-    if (screen == nil)
-        screen = [NSScreen mainScreen];
-    const NSRect v = screen != nil ? [screen visibleFrame] : NSZeroRect;
+    const NSRect v = visible_frame_of(self->nsWindow);
     return {static_cast<int>(v.origin.x), self->get_screen_height() - static_cast<int>(v.origin.y + v.size.height),
             static_cast<int>(v.size.width), static_cast<int>(v.size.height)};
 }

@@ -9,6 +9,19 @@
 
 namespace qvsdk::ui {
 
+namespace {
+
+// Work area of the monitor nearest to the window, in pixels.
+RECT work_area_of(HWND window)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+}
+
+}  // namespace
+
 native_window::platform::platform(native_window& outer) : outer(outer), drop_target(outer) {}
 
 HWND native_window::platform::owner_window() const
@@ -236,10 +249,7 @@ void native_window::force_in_screen()
 {
     RECT r{};
     GetWindowRect(self->handle(), &r);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(self->handle(), MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT work = monitor.rcWork;
+    const RECT work = work_area_of(self->handle());
     int left = std::min<int>(r.left, work.right - (r.right - r.left));
     int top = std::min<int>(r.top, work.bottom - (r.bottom - r.top));
     left = std::max<int>(left, work.left);
@@ -249,10 +259,7 @@ void native_window::force_in_screen()
 
 ivec4 native_window::get_screen_area() const
 {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(self->handle(), MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT work = monitor.rcWork;
+    const RECT work = work_area_of(self->handle());
     return {self->to_units_x(work.left), self->to_units_y(work.top), self->to_units_x(work.right - work.left),
             self->to_units_y(work.bottom - work.top)};
 }
