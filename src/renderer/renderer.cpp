@@ -9,7 +9,6 @@
 #include "src/renderer/cl_errors.h"
 #include "src/renderer/gl_errors.h"
 #include "src/renderer/output_levels.h"
-#include "src/renderer/sample_points.h"
 
 namespace {
 
@@ -68,7 +67,6 @@ Renderer::Renderer(const ShaderSources::table& sources, ProgramBinaryCache progr
     CreateUniformBuffers();
     CreateFullScreenQuad();
     CreatePrograms(sources);
-    CreateIrradianceSamplePointsTexture();
 
     glDepthMask(GL_FALSE);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
@@ -194,35 +192,8 @@ ClMemHandle Renderer::MakeOutputLevelsBuffer(const cl_device& device, std::uint8
     return buffer;
 }
 
-// Made here rather than through TextureManager::LoadFloatTexture, which builds
-// mip levels: the table is read level 0 only, texel by texel, and building the
-// levels makes a software driver generate code in every process.
-void Renderer::CreateIrradianceSamplePointsTexture()
-{
-    const std::vector<float> points = ImportanceSamplePoints();
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    if (texture == 0)
-        throw std::runtime_error("failed to create sample points texture");
-    samplePointsTexture.reset(texture);
-
-    // Each texel is one sample read as it is: no filtering, no wrapping.
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, SamplePointsWidth, SamplePointsHeight, 0, GL_RGBA, GL_FLOAT,
-                 points.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    ThrowOnGlError("failed to create sample points texture");
-}
-
 void Renderer::Unload()
 {
-    samplePointsTexture.reset();
     outputImage.reset();
     outputBuffer.reset();
     for (auto& depth : outputLevels) {

@@ -91,7 +91,6 @@ public:
     static void GetEnvCubeCoords(int face, qvsdk::vec4& initialCoord, qvsdk::vec4& coordIncX,
                                  qvsdk::vec4& coordIncY);
 
-    void CreateIrradianceSamplePointsTexture();
     // Deletes the fixed objects the renderer made itself.
     void Unload();
 
@@ -160,7 +159,6 @@ private:
     GLuint cubeProgram = 0;
     GLuint prefilterProgram = 0;
     GLuint cubeLevelProgram = 0;
-    GlTextureHandle samplePointsTexture;
     // 64 bits: row bytes times height passes 4 GiB for large float outputs.
     std::uint64_t outputBufferSize = 0;
     ClMemHandle outputBuffer;

@@ -15,12 +15,10 @@
 #include "src/renderer/request_exception.h"
 #include "src/renderer/renderer.h"
 #include "src/renderer/renderer_thread.h"
-#include "src/renderer/sample_points.h"
 #include "src/renderer/shader_compile_exception.h"
 #include "tests/renderer/platform_support.h"
 
 struct renderer_test_access {
-    static GLuint SamplePoints(const Renderer& r) { return r.samplePointsTexture.get(); }
     static const std::array<cl_kernel, 6>& Kernels(const Renderer& r) { return r.kernels; }
     static GLuint MultisampleTexture(const Renderer& r) { return r.multisampleColor.id; }
     static GLuint AccumulationTexture(const Renderer& r) { return r.accumulationColor.id; }
@@ -73,39 +71,6 @@ TEST(Renderer, WarmsUpAndLeavesTheStateItWasMadeWith)
     EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CCW);
     EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
-TEST(Renderer, SamplePointsTextureIsRgbaNearestAndClamped)
-{
-    Renderer renderer;
-    const GLuint texture = renderer_test_access::SamplePoints(renderer);
-    ASSERT_NE(texture, 0u);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    auto parameter = [](GLenum name) {
-        GLint value = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-        return value;
-    };
-    auto level = [](GLenum name) {
-        GLint value = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
-        return value;
-    };
-    EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
-    EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
-    EXPECT_EQ(parameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(parameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(level(GL_TEXTURE_WIDTH), SamplePointsWidth);
-    EXPECT_EQ(level(GL_TEXTURE_HEIGHT), SamplePointsHeight);
-    EXPECT_EQ(level(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA16F);
-
-    // The texels are the table in RGBA order, to half precision.
-    std::vector<float> texels(static_cast<std::size_t>(SamplePointsWidth) * SamplePointsHeight * 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    const std::vector<float> table = ImportanceSamplePoints();
-    for (std::size_t i = 0; i < table.size(); ++i)
-        ASSERT_NEAR(texels[i], table[i], 1e-3f) << "component " << i;
 }
 
 TEST(Renderer, TearsDownWithoutLeavingAContextCurrent)
