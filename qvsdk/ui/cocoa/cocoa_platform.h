@@ -5,7 +5,9 @@
 #import <AppKit/AppKit.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -68,6 +70,18 @@ struct native_window::platform {
     ivec4 unmaximized_client_rect{0, 0, 0, 0};
 };
 
+namespace cocoa {
+
+// The face chosen for a family, traits and weight; no name when the family
+// lists no faces. Choosing one lists the family's faces and measures each.
+struct face_choice {
+    std::string name;
+    NSFontTraitMask traits = 0;
+};
+using face_choices = std::map<std::tuple<std::string, NSFontTraitMask, int>, face_choice>;
+
+}  // namespace cocoa
+
 struct native_drawer::platform {
     _vec2<int> offscreen_size{0, 0};
     NSImage* offscreen = nil;  // owned; focused from construction to destruction
@@ -83,6 +97,7 @@ struct native_drawer::platform {
     pen_style style = pen_style::solid;
     draw_aliasing pen_aliasing = draw_aliasing::aliased;
     draw_aliasing text_aliasing = draw_aliasing::aliased;
+    cocoa::face_choices faces;  // kept across draws: choosing is slow
 };
 
 struct native_bitmap::platform {
@@ -115,6 +130,8 @@ NSString* to_string(std::string_view text);
 // height less it.
 int first_screen_height();
 NSFont* make_font(std::string_view family, float size, font_weight weight, font_style style);
+// The same, each face chosen once and kept in faces.
+NSFont* make_font(face_choices& faces, std::string_view family, float size, font_weight weight, font_style style);
 
 }  // namespace cocoa
 

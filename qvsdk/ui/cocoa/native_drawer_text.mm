@@ -84,7 +84,8 @@ NSRange run_range(const text_full_format& run, NSUInteger length)
     return NSMakeRange(first, end - first);
 }
 
-void apply_runs(NSTextStorage* storage, const std::vector<text_full_format>& runs, bool with_colour)
+void apply_runs(cocoa::face_choices& faces, NSTextStorage* storage, const std::vector<text_full_format>& runs,
+                bool with_colour)
 {
     const NSUInteger length = [storage length];
     for (const text_full_format& run : runs) {
@@ -93,7 +94,7 @@ void apply_runs(NSTextStorage* storage, const std::vector<text_full_format>& run
         const NSRange range = run_range(run, length);
         if (range.length == 0)
             continue;
-        if (NSFont* font = cocoa::make_font(run.family, run.size, run.weight, run.style))
+        if (NSFont* font = cocoa::make_font(faces, run.family, run.size, run.weight, run.style))
             [storage addAttribute:NSFontAttributeName value:font range:range];
         const vec4& c = run.color;
         if (with_colour && (c.x != 0 || c.y != 0 || c.z != 0 || c.w != 0))
@@ -120,7 +121,7 @@ struct laid_out_text {
     }
 };
 
-NSRect bounding_rect(const native_drawer::platform& p, std::string_view text, const _vec2<int>& range,
+NSRect bounding_rect(native_drawer::platform& p, std::string_view text, const _vec2<int>& range,
                      const _vec2<int>& max_size, const std::vector<text_full_format>& runs)
 {
     NSString* string = cocoa::to_string(text);
@@ -129,7 +130,7 @@ NSRect bounding_rect(const native_drawer::platform& p, std::string_view text, co
                                  attributes:base_attributes(p, false)];
     // Laid out as draw_text lays it out, the drawer's font under the runs.
     laid_out_text laid(string, base_attributes(p, false), limit_of(max_size));
-    apply_runs(laid.storage, runs, false);
+    apply_runs(p.faces, laid.storage, runs, false);
     NSRange glyphs;
     if (range.x == 0 && range.y == 0) {
         glyphs = [laid.layout glyphRangeForTextContainer:laid.container];
@@ -219,6 +220,12 @@ namespace cocoa {
 
 NSFont* make_font(std::string_view family, float size, font_weight weight, font_style style)
 {
+    face_choices once;
+    return make_font(once, family, size, weight, style);
+}
+
+NSFont* make_font(face_choices& faces, std::string_view family, float size, font_weight weight, font_style style)
+{
     NSFontManager* fonts = [NSFontManager sharedFontManager];
     NSString* name = to_string(family);
     if (![[fonts availableFontFamilies] containsObject:name])
@@ -231,10 +238,16 @@ NSFont* make_font(std::string_view family, float size, font_weight weight, font_
         traits |= NSBoldFontMask;
     // Our own choice among the family's faces: the font manager's takes the
     // first face it lists with the traits, a condensed one for italics.
-    const family_member member = nearest_member(name, traits, font_manager_weight(weight));
-    if (member.name == nil)
+    const auto key = std::make_tuple(std::string([name UTF8String]), traits, font_manager_weight(weight));
+    auto chosen = faces.find(key);
+    if (chosen == faces.end()) {
+        const family_member found = nearest_member(name, traits, font_manager_weight(weight));
+        chosen = faces.emplace(key, face_choice{found.name != nil ? [found.name UTF8String] : "", found.traits}).first;
+    }
+    const face_choice& member = chosen->second;
+    if (member.name.empty())
         return [fonts fontWithFamily:name traits:traits weight:font_manager_weight(weight) size:size];
-    NSFont* font = [NSFont fontWithName:member.name size:size];
+    NSFont* font = [NSFont fontWithName:to_string(member.name) size:size];
     if (font == nil || !italic || (member.traits & NSItalicFontMask) != 0)
         return font;
     // A face without italics is slanted by about 14 degrees.
@@ -251,7 +264,7 @@ void native_drawer::set_text_font(std::string_view family, float size, font_weig
     autorelease_pool pool;
     self->underline = underline;
     self->text_aliasing = aliasing;
-    NSFont* font = cocoa::make_font(family, size, weight, style);
+    NSFont* font = cocoa::make_font(self->faces, family, size, weight, style);
     [font retain];
     [self->font release];
     self->font = font;
@@ -273,7 +286,7 @@ void native_drawer::draw_text(const ivec4& r, std::string_view text, const std::
         return;
     }
     laid_out_text laid(string, attributes, NSMakeSize(r.width, r.height));
-    apply_runs(laid.storage, runs, true);
+    apply_runs(p.faces, laid.storage, runs, true);
     const NSRange glyphs = [laid.layout glyphRangeForTextContainer:laid.container];
     const CGFloat height = [laid.layout usedRectForTextContainer:laid.container].size.height;
     // The container's line padding of 5 puts the first glyph at r.x + 1.
