@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "qvsdk/utils/scope_guard.h"
+
 namespace {
 
 struct depth_scale {
@@ -79,14 +81,10 @@ void ForEachLevel(std::size_t count, std::size_t parts, const std::function<void
     {
         std::vector<std::thread> helpers;
         helpers.reserve(parts - 1);
-        struct join_all {
-            std::vector<std::thread>& threads;
-            ~join_all()
-            {
-                for (std::thread& thread : threads)
-                    thread.join();
-            }
-        } joining{helpers};
+        qvsdk::scope_guard joining([&helpers] {
+            for (std::thread& thread : helpers)
+                thread.join();
+        });
 
         std::size_t part = 1;
         for (; part < parts; ++part) {
@@ -114,6 +112,11 @@ void ForEachLevel(std::size_t count, std::size_t parts, const std::function<void
     }
 }
 
+void ForEachLevel(std::size_t count, const std::function<void(std::size_t)>& body)
+{
+    ForEachLevel(count, LevelParts(count), body, StartThread);
+}
+
 std::size_t OutputLevelCount(std::uint8_t bytesPerChannel)
 {
     return bytesPerChannel == 2 ? 32768 : 256;
@@ -139,7 +142,7 @@ std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exp
 
     std::vector<float> thresholds(count);
     thresholds[0] = IsEvenInteger(e) ? 1.0f : 0.0f;
-    ForEachLevel(count, LevelParts(count), [&](std::size_t k) {
+    ForEachLevel(count, [&](std::size_t k) {
         const double level = static_cast<double>(k);
         // The first float that reaches the level (1 always does): gallop from
         // the root, which usually lands within an ulp, then bisect.
@@ -168,7 +171,7 @@ std::vector<float> OutputLevelThresholds(std::uint8_t bytesPerChannel, float exp
             (reaches(middle, level) ? above : below) = middle;
         }
         thresholds[k] = std::max(FromBits(above), std::numeric_limits<float>::min());
-    }, StartThread);
+    });
     return thresholds;
 }
 
@@ -178,7 +181,7 @@ std::vector<float> OutputLevelResiduals(std::uint8_t bytesPerChannel, float expo
     const depth_scale scale = ScaleOf(bytesPerChannel);
     const long double inverse = 1.0L / static_cast<long double>(exponent);
     std::vector<float> residuals(thresholds.size(), 0.0f);
-    ForEachLevel(thresholds.size(), LevelParts(thresholds.size()), [&](std::size_t k) {
+    ForEachLevel(thresholds.size(), [&](std::size_t k) {
         const long double level = static_cast<long double>(k) * scale.divisor / scale.full;
         const long double root = std::pow(level, inverse);
         if (!(root >= std::numeric_limits<float>::min()))
@@ -190,7 +193,7 @@ std::vector<float> OutputLevelResiduals(std::uint8_t bytesPerChannel, float expo
         if (static_cast<long double>(residual) > target)
             residual = std::nextafter(residual, -std::numeric_limits<float>::infinity());
         residuals[k] = residual;
-    }, StartThread);
+    });
     return residuals;
 }
 

@@ -63,3 +63,5 @@ std::size_t OutputLevelTableWords(std::uint8_t bytesPerChannel);
 using level_thread_start = std::function<std::thread(std::function<void()>)>;
 void ForEachLevel(std::size_t count, std::size_t parts, const std::function<void(std::size_t)>& body,
                   const level_thread_start& startThread);
+// The same with a part per few thousand levels, up to the processor's threads.
+void ForEachLevel(std::size_t count, const std::function<void(std::size_t)>& body);
