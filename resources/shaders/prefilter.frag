@@ -6,6 +6,7 @@
 // share of the lobe, so that few of them give a smooth average.
 in vec2 textureCoords;
 
+// MaxPrefilterSamples of the renderer, which never draws a level with more.
 const int maxSamples = 128;
 
 // The cube's level 0 with its own chain of box-filtered levels.

@@ -10,6 +10,7 @@ struct prefilter_sample {
     float x, y, weight, lod;
 };
 
+// The length of the prefilter program's array of samples, maxSamples in prefilter.frag.
 constexpr int MaxPrefilterSamples = 128;
 
 // The samples of a level of GGX roughness `roughness` whose faces are

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
+#include "resources/shaders/shader_sources.h"
 #include "src/renderer/sample_points.h"
 
 namespace {
@@ -82,6 +84,34 @@ TEST(PrefilterSamples, FartherSamplesReadSmallerLevels)
         const float r1 = narrow[i].x * narrow[i].x + narrow[i].y * narrow[i].y;
         if (r1 > r0 * 1.01f) {
             EXPECT_GE(narrow[i].lod, narrow[i - 1].lod) << "sample " << i;
+        }
+    }
+}
+
+// The prefilter program holds MaxPrefilterSamples samples: a level with more
+// would be cut short on the GPU, which only a debug build's assertion notices.
+TEST(PrefilterSamples, EveryLevelTheRendererDrawsFitsTheProgram)
+{
+    const std::string_view source = ShaderSources::Find("prefilter.frag");
+    const std::string_view declaration = "const int maxSamples = ";
+    const std::size_t at = source.find(declaration);
+    ASSERT_NE(at, std::string_view::npos);
+    EXPECT_EQ(std::stoi(std::string(source.substr(at + declaration.size(), 8))), MaxPrefilterSamples);
+
+    // The renderer's levels: six, of roughness (k / 6)^2.8, from level 1 of the
+    // 512-texel environment cube, or in the chain mode from level 4 - log2(512 / face).
+    for (int faceSize = 64; faceSize <= 512; faceSize *= 2) {
+        int log2Ratio = 0;
+        while ((faceSize << log2Ratio) < 512)
+            ++log2Ratio;
+        for (const int first : {0, 3 - log2Ratio}) {
+            for (int k = 1; k <= 6; ++k) {
+                const int level = first + k;
+                const auto samples = PrefilterSamples(std::pow(k / 6.0, 2.8), faceSize >> level, faceSize);
+                const std::string where = "face " + std::to_string(faceSize) + ", level " + std::to_string(level);
+                EXPECT_FALSE(samples.empty()) << where;
+                EXPECT_LE(samples.size(), static_cast<std::size_t>(MaxPrefilterSamples)) << where;
+            }
         }
     }
 }
