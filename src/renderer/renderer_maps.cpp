@@ -485,7 +485,8 @@ void Renderer::GenerateIrradianceCubeMipmaps(unsigned cube, const qvsdk::_vec2<i
 // texel the mean of the four below it: a sample of the prefilter reads the
 // level whose texels cover about its share of the lobe. Expects `cube` bound
 // on unit 0 reading level 0 alone, and a framebuffer and the quad bound;
-// leaves them so, with the copy bound on unit 1.
+// leaves them so, with the copy bound on unit 1. Drawn rather than made by
+// glGenerateMipmap, which a software driver (llvmpipe) does slowly on a cube.
 GlTextureHandle Renderer::MipmappedCopy(GLuint cube, const qvsdk::_vec2<int>& faceSize, GLenum format)
 {
     const int levels = FloorLog2(faceSize.x);
