@@ -222,8 +222,8 @@ void InstallerUI::CreateVersionsPage()
         box.add_tooltip("", "[Plugin] " + row.plugin_dir.append(file_path("Quorvel")).to_string());
         events.add_event(&box, this, event_type::value_changed, handler);
         ReturnPressesNext(box);
-        const bool ends_first_line = rows[i].second.y == y0 && (k + 1 == order.size() || rows[order[k + 1]].second.y != y0);
-        if (ends_first_line) {
+        // The custom row ends the first line.
+        if (row.slot == static_cast<std::int32_t>(installer::custom_slot)) {
             custom_browse_button.create(panel, {285, y0 - 5, 110, 25});
             custom_browse_button.set_text("Plugin Path");
             custom_browse_button.enable(false);
