@@ -80,8 +80,10 @@ constexpr char endRequest = 'e';      // the host ends: what is kept to the cons
 constexpr char dataFrame = 'd';
 constexpr char settledFrame = 's';
 
-// The keeper process. Runs only system calls and its own buffer: it is forked
-// from a host that may run many threads.
+// The keeper process, forked from a host that may run many threads. Runs only
+// system calls and malloc's realloc and free for its buffer: the C library's
+// malloc (glibc's, macOS's) takes its locks across fork, so the child can use
+// it; other libraries' locks may be held by a thread the child lacks.
 class Keeper {
 public:
     Keeper(int data, int frames, int requests, int ended, int console)
