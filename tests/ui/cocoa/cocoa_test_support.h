@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qvsdk/utils/vector_math.h"
+#include "tests/support/ink_lines.h"
 
 namespace qvsdk::ui::cocoa_test {
 
@@ -88,16 +89,8 @@ int pixels_unlike(const picture& p, const ivec4& area, const vec4& colour, int t
 // The colour of one pixel.
 vec4 colour_at(const picture& p, int x, int y);
 
-// A line of text as the picture shows it: rows with ink (pixels unlike the
-// background) one after another, and the columns the ink spans, in the
-// picture's coordinates.
-struct ink_line {
-    int top = 0;
-    int bottom = 0;
-    int left = 0;
-    int right = 0;
-    int width() const { return right - left + 1; }
-};
+// A line of text as the picture shows it, in the picture's pixels.
+using ink_line = ::ink_lines::Line;
 
 // The lines of ink in an area, top to bottom; a row without ink ends one.
 std::vector<ink_line> ink_lines(const picture& p, const ivec4& area, const vec4& background, int tolerance = 60);

@@ -242,32 +242,10 @@ vec4 colour_at(const picture& p, int x, int y)
 
 std::vector<ink_line> ink_lines(const picture& p, const ivec4& area, const vec4& background, int tolerance)
 {
-    std::vector<ink_line> lines;
-    bool in_line = false;
-    for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, p.height); ++y) {
-        int left = -1, right = -1;
-        for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, p.width); ++x) {
-            if (pixels_unlike(p, {x, y, 1, 1}, background, tolerance) == 0)
-                continue;
-            if (left < 0)
-                left = x;
-            right = x;
-        }
-        if (left < 0) {
-            in_line = false;
-            continue;
-        }
-        if (!in_line) {
-            lines.push_back({y, y, left, right});
-            in_line = true;
-            continue;
-        }
-        ink_line& line = lines.back();
-        line.bottom = y;
-        line.left = std::min(line.left, left);
-        line.right = std::max(line.right, right);
-    }
-    return lines;
+    return ::ink_lines::Find(std::max(area.x, 0), std::max(area.y, 0), std::min(area.x + area.width, p.width),
+                             std::min(area.y + area.height, p.height), [&](int x, int y) {
+                                 return pixels_unlike(p, {x, y, 1, 1}, background, tolerance) != 0;
+                             });
 }
 
 _vec2<int> measured_line(const std::string& text, const text_style& style)
@@ -296,8 +274,8 @@ _vec2<int> measured_line(const std::string& text, const text_style& style)
         const std::string& text = lines[inked[i]];
         const _vec2<int> size = measured_line(text, style);
         const ink_line& ink = seen[i];
-        if (std::abs(ink.width() - size.x) > 3)
-            return ::testing::AssertionFailure() << "\"" << text << "\" is " << ink.width()
+        if (std::abs(ink.Width() - size.x) > 3)
+            return ::testing::AssertionFailure() << "\"" << text << "\" is " << ink.Width()
                                                  << " pixels wide on the screen, measured " << size.x;
         // Where the line's advance box starts, and its ink with it.
         const int start = style.align == 1   ? area.x + (area.width - size.x) / 2

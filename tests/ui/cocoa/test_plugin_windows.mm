@@ -165,7 +165,7 @@ TEST_F(PluginWindows, AnErrorTooLongForTheScreenIsCutOnItAndLoggedWhole)
     ASSERT_GT(lines.size(), 20u);
     EXPECT_NEAR(static_cast<int>(lines.size()), (ok.y - client.y - 60) / line_height, 2);
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-        EXPECT_GT(lines[i].width(), 150) << "line " << i;
+        EXPECT_GT(lines[i].Width(), 150) << "line " << i;
     EXPECT_NEAR(lines.back().bottom, ok.y - client.y - 20, line_height + 2);
 
     background_command click(ClickAt(ok.x + ok.width / 2, ok.y + ok.height / 2));

@@ -219,32 +219,9 @@ int PixelsUnlike(const Image& image, int left, int top, int right, int bottom, s
 std::vector<InkLine> InkLines(const Image& image, int left, int top, int right, int bottom,
                               std::uint32_t background, int tolerance)
 {
-    std::vector<InkLine> lines;
-    bool inLine = false;
-    for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y) {
-        int first = -1, last = -1;
-        for (int x = std::max(left, 0); x < std::min(right, image.width); ++x) {
-            if (Near(image.At(x, y), background, tolerance))
-                continue;
-            if (first < 0)
-                first = x;
-            last = x;
-        }
-        if (first < 0) {
-            inLine = false;
-            continue;
-        }
-        if (!inLine) {
-            lines.push_back({y, y, first, last});
-            inLine = true;
-            continue;
-        }
-        InkLine& line = lines.back();
-        line.bottom = y;
-        line.left = std::min(line.left, first);
-        line.right = std::max(line.right, last);
-    }
-    return lines;
+    return ink_lines::Find(std::max(left, 0), std::max(top, 0), std::min(right, image.width),
+                           std::min(bottom, image.height),
+                           [&](int x, int y) { return !Near(image.At(x, y), background, tolerance); });
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ink_lines.h"
+
 namespace win32_test {
 
 // Window tests need the X display the test run started; without it they skip.
@@ -66,15 +68,8 @@ int PixelsUnlike(const Image& image, int left, int top, int right, int bottom, s
                  int tolerance = 24);
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 6);
 
-// A line of text as the picture shows it: rows with ink (pixels unlike the
-// background) one after another, and the columns the ink spans.
-struct InkLine {
-    int top = 0;
-    int bottom = 0;
-    int left = 0;
-    int right = 0;
-    int Width() const { return right - left + 1; }
-};
+// A line of text as the picture shows it, in the picture's pixels.
+using InkLine = ::ink_lines::Line;
 
 // The lines of ink within a rectangle, top to bottom; a row without ink ends
 // one.
