@@ -3,7 +3,7 @@
 # with no display, the built-in scene (a lit, textured sphere on a transparent
 # background) into build/sphere.png, or the scene file given as the argument
 # (a file, a pipe or /dev/stdin) into the files it names, relative to build/
-# (format: tools/headless_host/README.md). With --timings the host prints the
+# (format: headless_host/README.md). With --timings the host prints the
 # time of each stage of the setup and frames. PoCL keeps its kernels in
 # $POCL_CACHE_DIR when set, else in build/pocl-cache.
 set -euo pipefail
@@ -86,7 +86,7 @@ export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
 
 # PoCL needs a kernel cache it can write; the host checks it and names it.
 mkdir -p "$POCL_CACHE_DIR" || fail "cannot make PoCL's kernel cache $POCL_CACHE_DIR"
-host="$root/build/native/tools/headless_host/headless_host"
+host="$root/build/native/headless_host/headless_host"
 plugin="$root/build/native/src/ae_plugin/QVPelorin.so"
 if [ -n "$scene" ]; then
   cd "$root/build"

@@ -180,11 +180,11 @@ public:
     {
         std::filesystem::create_directories(root + "/scripts");
         std::filesystem::create_directories(root + "/bin");
-        std::filesystem::create_directories(root + "/build/native/tools/headless_host");
+        std::filesystem::create_directories(root + "/build/native/headless_host");
         std::filesystem::copy_file(QV_RUN_SCRIPT, root + "/scripts/run.sh");
         Script(root + "/scripts/install-deps.sh", "exit 0\n");
         Script(root + "/bin/cmake", "exit 0\n");
-        Script(root + "/build/native/tools/headless_host/headless_host",
+        Script(root + "/build/native/headless_host/headless_host",
                "echo \"scene: $3\"\ncat \"$3\"\necho \"kernels: $POCL_CACHE_DIR\"\n");
     }
 
