@@ -9,9 +9,9 @@
 // What a program's kernels take: their names and, for each argument, its name,
 // its type as the driver writes it (no spaces, "uint" for "unsigned int") and
 // its address space. A binary taken from the program cache is the program asked
-// for only when its kernels are those its source declares; one of another
-// program, stored under the key, would be run with arguments it was never made
-// for.
+// for only when its kernels are those its source declares, the cache's stamp
+// among them; one of another program, stored under the key, would be run with
+// arguments it was never made for.
 struct kernel_argument {
     std::string name;
     std::string type;

@@ -38,6 +38,12 @@ std::string Hex(std::uint64_t value)
     return qvsdk::string_format("%016llx", static_cast<unsigned long long>(value));
 }
 
+// A key's short name: its entry file's and its stamp kernel's.
+std::string KeyName(const std::string& key)
+{
+    return Hex(Fnv1a(key.data(), key.size()));
+}
+
 void PutWord(unsigned char*& at, std::uint64_t value)
 {
     std::memcpy(at, &value, sizeof value);
@@ -88,9 +94,14 @@ std::string ProgramBinaryCache::Key(const cl_device& device, std::string_view te
     return key;
 }
 
+std::string ProgramBinaryCache::StampKernel(const std::string& key)
+{
+    return "\n__kernel void built_for_" + KeyName(key) + "(void) {}\n";
+}
+
 qvsdk::file_path ProgramBinaryCache::EntryPath(const std::string& key) const
 {
-    return folder.append(qvsdk::file_path(Hex(Fnv1a(key.data(), key.size())) + ".clbin"));
+    return folder.append(qvsdk::file_path(KeyName(key) + ".clbin"));
 }
 
 std::vector<unsigned char> ProgramBinaryCache::Load(const std::string& key) const

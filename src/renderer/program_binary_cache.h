@@ -17,7 +17,12 @@ struct cl_device;
 // the platform, the device, the driver's version, the build options and the
 // whole program text, and holds that key and a checksum: a file that is short,
 // damaged or made for anything else reads as missing, and the program is built
-// from source and stored again. The binaries are code run in the host's process:
+// from source and stored again. The program built for a key also carries an
+// empty kernel named after the key, so a binary names the build it came from:
+// programs that differ in a define only have kernels alike, and the binary of
+// one stored under another's key (a copy gone wrong, its checksum redone) is
+// told apart by that kernel and built again, as is an entry from before the
+// stamp. The binaries are code run in the host's process:
 // the folder and its files are the user's alone (on macOS mode 0700 and 0600),
 // and a folder or file that another user owns or can write is not read. Files
 // are written whole under a temporary name and then renamed over the entry, so a
@@ -40,6 +45,9 @@ public:
 
     // What identifies a build of `text` with `options` on the device.
     static std::string Key(const cl_device& device, std::string_view text, std::string_view options);
+
+    // The empty kernel the program text built for the key ends with.
+    static std::string StampKernel(const std::string& key);
 
     // The binary stored under the key; empty when there is none or it fails a check.
     std::vector<unsigned char> Load(const std::string& key) const;

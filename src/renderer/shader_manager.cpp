@@ -115,8 +115,12 @@ cl_program ShaderManager::CreateProgram(const cl_device& device, std::string_vie
     }
     text += source;
 
-    const std::string key = programCache.Enabled() ? ProgramBinaryCache::Key(device, text, BuildOptions) : "";
+    std::string key;
     if (programCache.Enabled()) {
+        key = ProgramBinaryCache::Key(device, text, BuildOptions);
+        // The binary then holds the stamp among its kernels, and the kernel
+        // check below takes only the build of this very key.
+        text += ProgramBinaryCache::StampKernel(key);
         if (cl_program cached = ProgramFromCache(device, key, text))
             return cached;
     }
@@ -154,8 +158,8 @@ cl_program ShaderManager::ProgramFromCache(const cl_device& device, const std::s
     ClProgramHandle made(clCreateProgramWithBinary(device.context.get(), 1, &device.deviceId, &size, &bytes,
                                                    &binaryStatus, &status));
     // A binary the driver refuses, or one of another program stored under the
-    // key (its kernels are not those of the text), is built again from source,
-    // which replaces it.
+    // key (its kernels, the stamp among them, are not those of the text), is
+    // built again from source, which replaces it.
     if (status != CL_SUCCESS || binaryStatus != CL_SUCCESS || !made ||
         clBuildProgram(made.get(), 1, &device.deviceId, BuildOptions, nullptr, nullptr) != CL_SUCCESS ||
         !ProgramMatchesSource(made.get(), KernelsOfSource(text)))

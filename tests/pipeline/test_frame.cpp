@@ -329,13 +329,14 @@ __kernel void input(__write_only image2d_t image, __global const uchar* buffer, 
 )";
 
 // Cache entries that cannot be trusted are never run: the renderer builds its
-// programs again, starts, and its frame is right. Each case spoils the cache a
+// programs again, starts, and its frames are right. Each case spoils the cache a
 // renderer filled: planted while the folder was open to others (the 32-bit
 // program's binary under the key of the 8-bit one, built last, so after a
-// store has closed the folder), grown to 1 TB (sparse), or another program's
-// binary under every key (well-formed, the checksum made to match). The 8-bit
-// frame's rows have room for float pixels, so a wrong program shows in its
-// pixels and padding rather than writing past the buffer.
+// store has closed the folder), grown to 1 TB (sparse), another program's
+// binary under every key, or a sibling output program's binary under another's
+// key (the last two well-formed, the checksum made to match). The 8- and
+// 16-bit frames' rows have room for float pixels, so a wrong program shows in
+// their pixels and padding rather than writing past the buffer.
 [[noreturn]] void RenderWithSpoiltCaches();
 
 TEST_F(FramePipeline, ACacheEntryThatCannotBeTrustedIsBuiltAgain)
@@ -352,6 +353,7 @@ void RenderWithSpoiltCaches()
     const std::filesystem::path folder =
         std::filesystem::path(test_folder::Root()) / ("spoilt_cache_" + std::to_string(::getpid()));
     const std::string depth32 = std::string(ShaderSources::Table()[13]);
+    const std::string depth16 = std::string(ShaderSources::Table()[15]);
     const std::string depth8 = std::string(ShaderSources::Table()[17]);
     const auto keyOf = [&](const std::string& define) {
         for (const auto& entry : CacheEntries(folder))
@@ -396,6 +398,19 @@ void RenderWithSpoiltCaches()
                  ProgramBinaryCache(qvsdk::file_path(folder.string())).Store(entry.first, otherBinary);
              return true;
          }},
+        {"the 32-bit program under the 8-bit key, the 8-bit one under the 16-bit key", [&] {
+             const auto entries = CacheEntries(folder);
+             const std::vector<unsigned char> binary32 = BinaryOf(entries, depth32);
+             const std::vector<unsigned char> binary8 = BinaryOf(entries, depth8);
+             const std::string key8 = keyOf(depth8);
+             const std::string key16 = keyOf(depth16);
+             if (binary32.empty() || binary8.empty() || key8.empty() || key16.empty())
+                 return false;
+             const ProgramBinaryCache cache(qvsdk::file_path(folder.string()));
+             cache.Store(key8, binary32);
+             cache.Store(key16, binary8);
+             return true;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -409,13 +424,15 @@ void RenderWithSpoiltCaches()
             LoadedModel quad(renderer, Quad(-1, -1, 1, 1));
             const std::string when = start == 0 ? "first start" : "after the spoiling";
             HostImage floats(8, 6, 4, 0);
+            HostImage shorts(8, 6, 2, 8 * 8);
             HostImage bytes(8, 6, 1, 8 * 12);
-            for (HostImage* output : {&floats, &bytes}) {
+            for (HostImage* output : {&floats, &shorts, &bytes}) {
                 RenderFrame(renderer, *output, frame_settings{}, [&](int) {
                     renderer.RenderModel(quad.Ref(), IdentityMatrix(), UnlitMaterial(Rgba(0.25f, 0.5f, 1.0f, 1.0f)));
                 });
             }
             ExpectEvery(floats, {1.0, 0.25, 0.5, 1.0}, 1e-3, when + ", float frame");
+            ExpectEvery(shorts, {32767, 8191, 16383, 32767}, 0.0, when + ", 16-bit frame");
             ExpectEvery(bytes, {255, 63, 127, 255}, 0.0, when + ", 8-bit frame");
         }
         EXPECT_EQ(CacheEntries(folder).size(), 3u);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resources/shaders/shader_sources.h"
@@ -150,6 +151,21 @@ cl_uint FillValue(ShaderManager& manager, cl_program program, const cl_device& d
     return value;
 }
 
+// The binary the driver made of the program, for its one device.
+std::vector<unsigned char> BinaryOf(cl_program program)
+{
+    cl_uint devices = 0;
+    std::size_t size = 0;
+    if (clGetProgramInfo(program, CL_PROGRAM_NUM_DEVICES, sizeof devices, &devices, nullptr) != CL_SUCCESS ||
+        devices != 1 || clGetProgramInfo(program, CL_PROGRAM_BINARY_SIZES, sizeof size, &size, nullptr) != CL_SUCCESS)
+        return {};
+    std::vector<unsigned char> binary(size);
+    unsigned char* bytes = binary.data();
+    if (clGetProgramInfo(program, CL_PROGRAM_BINARIES, sizeof bytes, &bytes, nullptr) != CL_SUCCESS)
+        return {};
+    return binary;
+}
+
 class ShaderManagerCacheTest : public GpuTest {
 protected:
     void SetUp() override
@@ -160,6 +176,33 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
     ProgramBinaryCache Cache() const { return ProgramBinaryCache(qvsdk::file_path(folder.string())); }
+
+    // The cache key of the test kernel built with the define.
+    static std::string KeyOf(std::string_view define)
+    {
+        return ProgramBinaryCache::Key(Device(), "#define " + std::string(define) + "\n" + kernelText,
+                                       "-cl-fast-relaxed-math -cl-kernel-arg-info");
+    }
+
+    // With `planted` stored under the key of the define's program, a manager
+    // builds the program from source and replaces the entry, and the next one
+    // takes it from the cache; both programs fill in `fill`.
+    void ExpectBuiltAgainThenTaken(std::string_view define, const std::vector<unsigned char>& planted, cl_uint fill)
+    {
+        const std::string key = KeyOf(define);
+        Cache().Store(key, planted);
+
+        ShaderManager manager(Cache());
+        const cl_program rebuilt = manager.CreateProgram(Device(), kernelText, {define});
+        EXPECT_FALSE(ProgramSource(rebuilt).empty());
+        EXPECT_EQ(FillValue(manager, rebuilt, Device()), fill);
+        EXPECT_NE(Cache().Load(key), planted);
+
+        ShaderManager later(Cache());
+        const cl_program cached = later.CreateProgram(Device(), kernelText, {define});
+        EXPECT_TRUE(ProgramSource(cached).empty());
+        EXPECT_EQ(FillValue(later, cached, Device()), fill);
+    }
 
     std::filesystem::path folder;
 };
@@ -188,32 +231,23 @@ TEST_F(ShaderManagerCacheTest, ALaterBuildTakesTheStoredBinary)
 // source and replaced.
 TEST_F(ShaderManagerCacheTest, ABinaryTheDriverRefusesIsBuiltAgainAndReplaced)
 {
-    const std::string key = ProgramBinaryCache::Key(Device(), "#define OUTPUT_BPC 32\n" + std::string(kernelText),
-                                                    "-cl-fast-relaxed-math -cl-kernel-arg-info");
-    Cache().Store(key, std::vector<unsigned char>(4096, 0xEE));
-
-    ShaderManager refused(Cache());
-    const cl_program rebuilt = refused.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 32"});
-    EXPECT_FALSE(ProgramSource(rebuilt).empty());
-    EXPECT_EQ(FillValue(refused, rebuilt, Device()), 32u);
-    EXPECT_NE(Cache().Load(key), std::vector<unsigned char>(4096, 0xEE));
-
-    ShaderManager later(Cache());
-    const cl_program cached = later.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 32"});
-    EXPECT_TRUE(ProgramSource(cached).empty());
-    EXPECT_EQ(FillValue(later, cached, Device()), 32u);
+    ExpectBuiltAgainThenTaken("OUTPUT_BPC 32", std::vector<unsigned char>(4096, 0xEE), 32);
 }
 
-// The renderer's own programs match their source kernel for kernel, so a later
-// start takes every one from the cache.
+// The renderer's own programs match their source and stamp kernel for kernel,
+// so a later start takes every one from the cache.
 TEST_F(ShaderManagerCacheTest, TheRenderersProgramsAreTakenFromTheCache)
 {
     const auto& table = ShaderSources::Table();
     {
         ShaderManager first(Cache());
-        for (std::size_t define : {13, 15, 17})
+        for (std::size_t define : {13, 15, 17}) {
+            const std::string text = "#define " + std::string(table[define]) + "\n" + std::string(table[12]);
+            const std::string stamp = ProgramBinaryCache::StampKernel(
+                ProgramBinaryCache::Key(Device(), text, "-cl-fast-relaxed-math -cl-kernel-arg-info"));
             EXPECT_TRUE(ProgramMatchesSource(first.CreateProgram(Device(), table[12], {table[define]}),
-                                             KernelsOfSource(table[12])));
+                                             KernelsOfSource(std::string(table[12]) + stamp)));
+        }
     }
     ShaderManager later(Cache());
     for (std::size_t define : {13, 15, 17}) {
@@ -223,13 +257,49 @@ TEST_F(ShaderManagerCacheTest, TheRenderersProgramsAreTakenFromTheCache)
     }
 }
 
+// Programs that differ in a define only have the same kernels; a well-formed
+// entry (its checksum made to match) holding a sibling's binary under this key
+// is built again from source and replaced, and so is one from before the cache
+// stamped its programs, which rebuilds once and is taken after.
+TEST_F(ShaderManagerCacheTest, ASiblingProgramsBinaryIsBuiltAgainAndReplaced)
+{
+    const struct {
+        const char* what;
+        std::string_view from;  // the define of the program whose binary is planted
+        bool stamped;           // built through the cache, as now
+        std::string_view wanted;
+        cl_uint fill;
+    } cases[] = {
+        {"the 32-bit program's under the 8-bit key", "OUTPUT_BPC 32", true, "OUTPUT_BPC 8", 8},
+        {"the 8-bit program's under the 16-bit key", "OUTPUT_BPC 8", true, "OUTPUT_BPC 16", 16},
+        {"an unstamped 32-bit program's under the 8-bit key", "OUTPUT_BPC 32", false, "OUTPUT_BPC 8", 8},
+        {"its own program's, unstamped", "OUTPUT_BPC 16", false, "OUTPUT_BPC 16", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::vector<unsigned char> planted;
+        if (c.stamped) {
+            const ProgramBinaryCache elsewhere(qvsdk::file_path((folder / "elsewhere").string()));
+            ShaderManager maker(elsewhere);
+            maker.CreateProgram(Device(), kernelText, {c.from});
+            planted = elsewhere.Load(KeyOf(c.from));
+        } else {
+            ShaderManager maker;
+            planted = BinaryOf(maker.CreateProgram(Device(), kernelText, {c.from}));
+        }
+        ASSERT_FALSE(planted.empty());
+        ExpectBuiltAgainThenTaken(c.wanted, planted, c.fill);
+    }
+}
+
 // A well-formed entry whose binary is another program's (its checksum made to
-// match under this key) is not run: kernels of other names or arguments than
-// the source's are built again from source, and the entry replaced.
+// match under this key, and the program made to carry this key's stamp) is not
+// run: kernels of other names or arguments than the source's, or a kernel more
+// or fewer, are built again from source, and the entry replaced.
 TEST_F(ShaderManagerCacheTest, ABinaryOfAnotherProgramIsBuiltAgainAndReplaced)
 {
-    const std::string key = ProgramBinaryCache::Key(Device(), "#define OUTPUT_BPC 16\n" + std::string(kernelText),
-                                                    "-cl-fast-relaxed-math -cl-kernel-arg-info");
+    const std::string stamp = ProgramBinaryCache::StampKernel(KeyOf("OUTPUT_BPC 16"));
     const struct {
         const char* what;
         const char* text;
@@ -241,32 +311,16 @@ TEST_F(ShaderManagerCacheTest, ABinaryOfAnotherProgramIsBuiltAgainAndReplaced)
         {"one argument more", "__kernel void fill(__global uint* out, uint more) { out[0] = more; }"},
         {"a kernel more", "__kernel void fill(__global uint* out) { out[0] = 99; }\n"
                           "__kernel void extra(__global uint* out) { out[0] = 98; }"},
+        {"a kernel fewer", ""},
     };
     for (const auto& other : others) {
         SCOPED_TRACE(other.what);
         std::filesystem::remove_all(folder);
-        // The other program's binary, as the driver made it, under this key.
-        const ProgramBinaryCache elsewhere(qvsdk::file_path((folder / "elsewhere").string()));
-        {
-            ShaderManager maker(elsewhere);
-            maker.CreateProgram(Device(), other.text, {});
-        }
-        const std::string otherKey = ProgramBinaryCache::Key(Device(), other.text,
-                                                             "-cl-fast-relaxed-math -cl-kernel-arg-info");
-        const std::vector<unsigned char> forged = elsewhere.Load(otherKey);
+        // The other program with this key's stamp, as the driver made it.
+        ShaderManager maker;
+        const std::vector<unsigned char> forged = BinaryOf(maker.CreateProgram(Device(), other.text + stamp, {}));
         ASSERT_FALSE(forged.empty());
-        Cache().Store(key, forged);
-
-        ShaderManager manager(Cache());
-        const cl_program rebuilt = manager.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 16"});
-        EXPECT_FALSE(ProgramSource(rebuilt).empty());
-        EXPECT_EQ(FillValue(manager, rebuilt, Device()), 16u);
-        EXPECT_NE(Cache().Load(key), forged);
-
-        ShaderManager later(Cache());
-        const cl_program cached = later.CreateProgram(Device(), kernelText, {"OUTPUT_BPC 16"});
-        EXPECT_TRUE(ProgramSource(cached).empty());
-        EXPECT_EQ(FillValue(later, cached, Device()), 16u);
+        ExpectBuiltAgainThenTaken("OUTPUT_BPC 16", forged, 16);
     }
 }
 
