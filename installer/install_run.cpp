@@ -100,6 +100,15 @@ void InstallerUI::InstallTimer()
         UpdateSummary();
         return;
     }
+    // The question whether to cancel asks about a run that has ended: it
+    // closes as if answered NO, and the next tick, with no question open,
+    // tells how the run ended.
+    if (exit_question != nullptr) {
+        if (exit_question->is_modal())
+            exit_question->end_modal(0);
+        UpdateSummary();
+        return;
+    }
 
     event_manager::instance().remove_event(install_timer_handler);
     if (install_thread.joinable())

@@ -8,6 +8,7 @@
 #include "qvsdk/ui/event_manager.h"
 #include "qvsdk/ui/widgets/message_popup.h"
 #include "qvsdk/ui/widgets/widget_style.h"
+#include "qvsdk/utils/scope_guard.h"
 
 using namespace qvsdk;
 using namespace qvsdk::ui;
@@ -305,6 +306,9 @@ void InstallerUI::ConfirmCancel()
     t.link("message_popup_component_margins", "notifications_component_margins");
     popup.Create(this, 400, "Exit Installer",
                  std::string("Are you sure you want to cancel ") + installer_texts::product_for_host + " installation?");
+    // The end of a running install closes the question (InstallTimer).
+    exit_question = &popup;
+    const scope_guard asked([this] { exit_question = nullptr; });
     const std::int32_t answer = popup.show_modal(false);
     if (answer == 0)
         return;

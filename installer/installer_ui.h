@@ -24,6 +24,8 @@
 #include "qvsdk/ui/window.h"
 #include "qvsdk/utils/file_path.h"
 
+class NotificationPopup;
+
 // One row of the installer's target list.
 struct InstallTarget {
     std::int32_t slot;
@@ -159,6 +161,8 @@ private:
     bool succeeded = false;
     // The user cancelled the running install.
     bool stopping = false;
+    // The "Exit Installer" question while it is open.
+    NotificationPopup* exit_question = nullptr;
     // The last run could not make the shared data folder: one more step of
     // the run that is not done.
     bool data_folder_failed = false;

@@ -252,7 +252,10 @@ void press_key(std::uint64_t window, const std::string& key)
     run_program({"xdotool", "key", key});
 }
 
-picture screenshot(std::uint64_t window, const std::string& name)
+namespace {
+
+// The picture of an import target: a window's id, or "root" for the screen.
+picture screenshot_of(const std::string& target, const std::string& name)
 {
     // Taken under a name of this process's own and read from there: another
     // run over the same build tree keeps its pictures under the same names.
@@ -261,7 +264,7 @@ picture screenshot(std::uint64_t window, const std::string& name)
     const std::string taken =
         std::string(QV_SCREENSHOT_DIR) + "/." + name + "." + std::to_string(getpid()) + ".png";
     picture shot;
-    if (run_program({"import", "-window", std::to_string(window), taken}) != 0) {
+    if (run_program({"import", "-window", target, taken}) != 0) {
         std::remove(taken.c_str());
         return shot;
     }
@@ -281,6 +284,18 @@ picture screenshot(std::uint64_t window, const std::string& name)
         shot.rgba = std::move(image.rgba);
     }
     return shot;
+}
+
+}  // namespace
+
+picture screenshot(std::uint64_t window, const std::string& name)
+{
+    return screenshot_of(std::to_string(window), name);
+}
+
+picture screen_screenshot(const std::string& name)
+{
+    return screenshot_of("root", name);
 }
 
 picture settled_screenshot(std::uint64_t window, const std::string& name,

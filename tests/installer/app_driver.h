@@ -57,6 +57,8 @@ struct picture {
 
 // The window's picture, kept as <screenshot folder>/<name>.png.
 picture screenshot(std::uint64_t window, const std::string& name);
+// The whole screen's picture, kept the same way.
+picture screen_screenshot(const std::string& name);
 // The window's picture once it is ready and has stayed the same for half a
 // second (parts of a page or dialog are drawn after others); the last one
 // taken when that does not happen in time.

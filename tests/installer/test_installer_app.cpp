@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <cstdlib>
 #include <map>
@@ -148,6 +149,14 @@ protected:
     // A click on the close box at the right end of GNUstep's title bar.
     void click_close_box() { click_at(window, 1024 + 2 * border - 13, offset / 2); }
 
+    // I AGREE, INSTALL, and true once the first copy has started.
+    bool install_until_the_first_copy()
+    {
+        click(899, 585);  // I AGREE
+        click(899, 585);  // INSTALL
+        return eventually([&] { return count_of(read_text(log_path()), "execute\t/usr/bin/ditto") == 1; }, timeout_ms);
+    }
+
     // The gate of a gated tool: it starts its work once this file exists.
     std::string gate_path() const { return root->path() + "/go"; }
     void open_gate() const { write_file(gate_path(), ""); }
@@ -167,6 +176,25 @@ protected:
                   30)
             << name << ": no text";
         return shot;
+    }
+
+    // Pixels where the screen over the window differs from the window's own
+    // picture: a window on top of it.
+    int covered_pixels(const picture& shot, const std::string& name) const
+    {
+        const picture screen = screen_screenshot(name + "_screen");
+        const qvsdk::ivec4 at = window_geometry(window);
+        int covered = 0;
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                const int sx = at.x + x;
+                const int sy = at.y + y;
+                const bool same = sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height &&
+                                  std::equal(shot.at(x, y), shot.at(x, y) + 3, screen.at(sx, sy));
+                covered += same ? 0 : 1;
+            }
+        }
+        return covered;
     }
 
     // The bundle with the modes it gets: everything 775, links kept.
@@ -377,10 +405,7 @@ TEST_F(InstallerApp, CancelOrTheCloseBoxDuringAnInstallStopsAfterTheCurrentVersi
         if (w.only_version)
             root->write_preferences({});
         launch("gate=/usr/bin/ditto " + gate_path() + "\n");
-        click(899, 585);  // I AGREE
-        click(899, 585);  // INSTALL
-        ASSERT_TRUE(
-            eventually([&] { return count_of(read_text(log_path()), "execute\t/usr/bin/ditto") == 1; }, timeout_ms));
+        ASSERT_TRUE(install_until_the_first_copy());
         for (const char* answer : {"Escape", "Return"}) {
             w.ask();
             const std::uint64_t popup = find_window("Exit Installer", timeout_ms);
@@ -409,6 +434,59 @@ TEST_F(InstallerApp, CancelOrTheCloseBoxDuringAnInstallStopsAfterTheCurrentVersi
             EXPECT_GT(title, 45) << "not the product's two-line title";
             EXPECT_FALSE(exists(root->path() + "/Library/ApplicationSupport/Quorvel"));
         }
+        click(899, 585);  // FINISH
+        EXPECT_EQ(process->wait(timeout_ms), 0);
+    }
+}
+
+// CANCEL or the close box while a version is copied, and the question left
+// open while the install ends: the question goes, and the page says how the
+// install ended. A success shows its page, which stays until FINISH; a
+// failure asks its own question alone (both copies fail: the two-line title
+// and an empty bar after NO).
+TEST_F(InstallerApp, AnOpenExitQuestionGivesWayWhenTheInstallEnds)
+{
+    struct way {
+        const char* name;
+        std::function<void()> ask;
+        bool fails;
+    };
+    const way ways[] = {{"cancel_success", [this] { click(559, 585); }, false},
+                        {"close_box_failure", [this] { click_close_box(); }, true}};
+    for (const way& w : ways) {
+        SCOPED_TRACE(w.name);
+        const std::string name = w.name;
+        prepare("app_question_" + name);
+        launch("gate=/usr/bin/ditto " + gate_path() + "\n" + (w.fails ? "failing=/usr/bin/ditto\n" : ""));
+        ASSERT_TRUE(install_until_the_first_copy());
+        w.ask();
+        const std::uint64_t question = find_window("Exit Installer", timeout_ms);
+        ASSERT_NE(question, 0u);
+        screenshot(question, "installer_question_" + name + "_asked");
+        open_gate();
+
+        if (w.fails) {
+            const std::uint64_t popup = find_window("Failed to install", timeout_ms);
+            ASSERT_NE(popup, 0u);
+            EXPECT_EQ(find_window("Exit Installer", 0), 0u) << "two questions at once";
+            screenshot(popup, "installer_question_" + name + "_popup");
+            press_key(popup, "Escape");
+            ASSERT_TRUE(window_gone("Failed to install", timeout_ms));
+        }
+        EXPECT_TRUE(window_gone("Exit Installer", timeout_ms)) << "the question outlives the install";
+        const picture last = page_picture("installer_question_" + name, {520, 150, 430, 100}, next_enabled());
+        EXPECT_EQ(covered_pixels(last, "installer_question_" + name), 0) << "something over the last page";
+        if (w.fails) {
+            EXPECT_LT(bar_pixels(last), 50) << "an empty bar";
+            EXPECT_GT(title_height(last), 45) << "not the product's two-line title";
+            EXPECT_FALSE(exists(cs6 + "/Quorvel/QVPelorin.plugin"));
+        } else {
+            EXPECT_GT(bar_pixels(last), 3500) << "the full bar";
+            EXPECT_LT(title_height(last), 35) << "not the one-line success title";
+            EXPECT_EQ(tree_of(cs6 + "/Quorvel/QVPelorin.plugin"), installed_tree());
+            EXPECT_EQ(tree_of(cc2017 + "/Quorvel/QVPelorin.plugin"), installed_tree());
+        }
+        EXPECT_TRUE(process->running()) << "the installer closed before FINISH";
         click(899, 585);  // FINISH
         EXPECT_EQ(process->wait(timeout_ms), 0);
     }

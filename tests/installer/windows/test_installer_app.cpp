@@ -390,6 +390,15 @@ protected:
         return id;
     }
 
+    // I AGREE, then INSTALL once the versions page shows.
+    void agree_and_install()
+    {
+        click(899, 585);
+        capture_when(
+            [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p); });
+        click(899, 585);
+    }
+
     // FINISH ends the program.
     void finish()
     {
@@ -523,10 +532,7 @@ TEST_F(InstallerApp, AFailureIsReportedAndTheLastPageSaysNotEverythingWasInstall
             blocked = std::make_unique<data_folder_aside>(true);
         const DWORD elevated = start_on_welcome(root);
         ASSERT_NE(elevated, 0u);
-        click(899, 585);
-        capture_when(
-            [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p); });
-        click(899, 585);
+        agree_and_install();
 
         // The failure dialog over the window; NO (Escape) ends the run.
         std::vector<HWND> dialogs;
@@ -617,10 +623,7 @@ TEST_F(InstallerApp, CancelDuringAnInstallStopsAfterTheCurrentFolder)
         }
         ASSERT_NE(start_on_welcome(root), 0u);
         const DWORD elevated = GetProcessId(process());
-        click(899, 585);
-        capture_when(
-            [](const page_picture& p) { return shows_header(p) && footer_text_pixels(p) == 0 && has_content(p); });
-        click(899, 585);
+        agree_and_install();
         ASSERT_TRUE(win32_test::PumpUntil([&] { return held.waiting(); }, 30000)) << "no write of the plug-in began";
 
         click(504 + 55, 585);
@@ -644,6 +647,84 @@ TEST_F(InstallerApp, CancelDuringAnInstallStopsAfterTheCurrentFolder)
         for (std::size_t i = 1; i < versions.folders.size(); ++i)
             EXPECT_FALSE(testing::exists(versions.folders[i] + L"\\Quorvel")) << i;
         EXPECT_EQ(testing::is_folder(data_folder.folder), versions.folders.size() == 1);
+        finish();
+    }
+}
+
+// CANCEL or the close box while a version is written, and the question left
+// open while the install ends: the question goes, and the page says how the
+// install ended. A success shows its page, which stays until FINISH; a
+// failure (a version whose folder value is ".", 40) asks its own question
+// alone, and after NO the page says not everything was installed.
+TEST_F(InstallerApp, AnOpenExitQuestionGivesWayWhenTheInstallEnds)
+{
+    if (win32_test::ExpectedDpi() != 96)
+        GTEST_SKIP() << "runs at 96 dots per inch";
+    struct scenario {
+        const char* name;
+        bool close_box;
+        bool fails;
+    };
+    for (const scenario& sc : {scenario{"cancel_success", false, false}, scenario{"close_box_failure", true, true}}) {
+        SCOPED_TRACE(sc.name);
+        held_writes held;
+        if (!held.available())
+            GTEST_SKIP() << "no held-writes library in this run (QV_HELD_WRITES)";
+        const std::wstring root = testing::fresh_folder(L"installer_app_question");
+        registered_versions versions(root);
+        if (sc.fails)
+            versions.add(L"13.8", L".");
+        const DWORD elevated = start_on_welcome(root);
+        ASSERT_NE(elevated, 0u);
+        agree_and_install();
+        ASSERT_TRUE(win32_test::PumpUntil([&] { return held.waiting(); }, 30000)) << "no write of the plug-in began";
+
+        if (sc.close_box) {
+            // At the right end of the caption, just above the client area.
+            RECT client{};
+            GetClientRect(window, &client);
+            POINT corner{client.right, 0};
+            ClientToScreen(window, &corner);
+            win32_test::ClickAt(corner.x - GetSystemMetrics(SM_CXSIZE) / 2 - 2,
+                                corner.y - GetSystemMetrics(SM_CYCAPTION) / 2);
+        } else {
+            click(504 + 55, 585);
+        }
+        const auto shown = [&](const wchar_t* title) {
+            int n = 0;
+            for (const HWND w : windows_titled(title, elevated))
+                n += IsWindowVisible(w) ? 1 : 0;
+            return n;
+        };
+        ASSERT_TRUE(win32_test::PumpUntil([&] { return shown(L"Exit Installer") == 1; }, 10000));
+        held.release();
+
+        if (sc.fails) {
+            ASSERT_TRUE(win32_test::PumpUntil([&] { return shown(L"Failed to install") == 1; }, 30000));
+            EXPECT_EQ(shown(L"Exit Installer"), 0) << "two questions at once";
+            const HWND main_window = window;
+            window = windows_titled(L"Failed to install", elevated).front();
+            win32_test::Keep(capture_shown_dialog().image, std::string("installer_windows_question_") + sc.name + "_popup");
+            window = main_window;
+            win32_test::PressKeys("Escape");
+            ASSERT_TRUE(win32_test::PumpUntil([&] { return shown(L"Failed to install") == 0; }, 10000));
+        }
+        EXPECT_TRUE(win32_test::PumpUntil([&] { return shown(L"Exit Installer") == 0; }, 10000))
+            << "the question outlives the install";
+        const page_picture last = capture_finished_install();
+        check_page(last, std::string("installer_windows_question_") + sc.name);
+        if (sc.fails) {
+            expect_words(last, partial_install, testing::label_look::intro);
+            expect_words(last, product_title, testing::label_look::title);
+            expect_no_words(last, "Mission Success!", testing::label_look::title);
+        } else {
+            expect_words(last, "Mission Success!", testing::label_look::title);
+            expect_words(last, "QV Pelorin successfully installed.", testing::label_look::intro);
+        }
+        for (const std::wstring& folder : versions.folders)
+            EXPECT_TRUE(testing::read_bytes(folder + L"\\Quorvel\\QVPelorin.aex") == testing::built_plugin());
+        EXPECT_EQ(WaitForSingleObject(process(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the installer closed before FINISH";
         finish();
     }
 }
