@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -39,7 +40,8 @@
 //   renderer first. From then on every operation raises std::runtime_error
 //   with the message of the failure that ended it, so that nothing seems to
 //   succeed without a renderer; only the releases (UnloadLayer, UnloadModel)
-//   return quietly, as the renderer took everything along.
+//   return quietly, as the renderer took everything along, and the texture
+//   count is 0.
 //
 // Steps ahead: StartWarmUp has the worker run the warm-up step given with the
 // factory, once, and StartPrepareFrame a frame's targets made ahead of its
@@ -50,8 +52,10 @@
 // - A request_exception loses only what the step would have made ahead; the
 //   operation that needs it meets the same refusal and reports it.
 // - Any other failure (on Windows also a hardware fault, translated) ends the
-//   worker as above. The next operation other than a release raises it as
-//   raised, those after it the runtime_error with its message.
+//   worker as above. The next operation other than a release or the count
+//   raises it as raised, those after it the runtime_error with its message.
+//   Should no operation come for it, the destructor writes it to the standard
+//   error stream.
 //
 // The mechanics are generic over the renderer type so they can be exercised
 // without a GPU; RendererThread is the instance over Renderer.
@@ -65,7 +69,9 @@ public:
     // Returns once the factory's renderer stands on the worker; raises its failure
     // otherwise, after the worker has let go of this object.
     explicit BasicRendererThread(renderer_factory createRenderer, renderer_warm_up warmUp = nullptr);
-    // Returns after the renderer has been destroyed on the worker.
+    // Returns after the renderer has been destroyed on the worker. Raises
+    // nothing: a step's failure left for an operation that never came is
+    // written to the standard error stream.
     ~BasicRendererThread();
 
     BasicRendererThread(const BasicRendererThread&) = delete;
@@ -93,7 +99,8 @@ public:
     void RenderModel(const model_ref& model, const qvsdk::mat4& modelMatrix,
                      const material_properties& material);
     void OutputRender(float inverseGamma);
-    // The textures the renderer holds for its callers.
+    // The textures the renderer holds for its callers; 0 once the worker ended,
+    // whose failure then stays for the next operation.
     std::size_t GetTextureCount();
     // The stages of the last frame, when the renderer measures them.
     RenderStageTimes GetStageTimes();
@@ -104,9 +111,10 @@ private:
     // failure when there is no renderer to run it.
     template <class Operation>
     void Call(Operation operation);
-    // The same for a release, which has nothing to do once the worker ended.
+    // The same for a release or a count, which have nothing to do once the
+    // worker ended: they raise only their own failure.
     template <class Operation>
-    void Release(Operation operation);
+    void CallUnlessEnded(Operation operation);
     // Posts the operation and waits; whether the worker ran it.
     template <class Operation>
     bool Post(Operation& operation);
@@ -118,6 +126,8 @@ private:
     void Run(renderer_factory createRenderer);
     void ReportDone(std::exception_ptr failure);
     void WaitFinished();
+    // Writes a step's failure that no operation took to the standard error stream.
+    void ReportUncollected() noexcept;
     static std::string MessageOf(const std::exception_ptr& failure);
 
     bool finished = false;
@@ -186,9 +196,23 @@ BasicRendererThread<RendererType>::~BasicRendererThread()
         quit = true;
         taskCondition.notify_one();
     }
-    // A failure still stored here has no caller left to take it.
     WaitFinished();
     worker.join();
+    ReportUncollected();
+}
+
+template <class RendererType>
+void BasicRendererThread<RendererType>::ReportUncollected() noexcept
+{
+    // The worker has been joined: nothing else touches the failure now.
+    const std::exception_ptr failure = std::exchange(stepError, nullptr);
+    if (!failure)
+        return;
+    try {
+        std::cerr << "the renderer ended on a failure that no operation took: " << MessageOf(failure) << "\n";
+    } catch (...) {
+        // Not even the message could be made; a destructor raises nothing.
+    }
 }
 
 template <class RendererType>
@@ -229,7 +253,7 @@ void BasicRendererThread<RendererType>::Call(Operation operation)
 
 template <class RendererType>
 template <class Operation>
-void BasicRendererThread<RendererType>::Release(Operation operation)
+void BasicRendererThread<RendererType>::CallUnlessEnded(Operation operation)
 {
     std::lock_guard<std::mutex> caller(callerMutex);
     Post(operation);
@@ -444,7 +468,7 @@ unsigned BasicRendererThread<RendererType>::LoadLayer(const layer& source)
 template <class RendererType>
 void BasicRendererThread<RendererType>::UnloadLayer(unsigned texture)
 {
-    Release([texture](RendererType& r) { r.UnloadLayer(texture); });
+    CallUnlessEnded([texture](RendererType& r) { r.UnloadLayer(texture); });
 }
 
 template <class RendererType>
@@ -462,7 +486,7 @@ model_ref BasicRendererThread<RendererType>::LoadModel(const unsigned* indices, 
 template <class RendererType>
 void BasicRendererThread<RendererType>::UnloadModel(const model_ref& model)
 {
-    Release([&model](RendererType& r) { r.UnloadModel(model); });
+    CallUnlessEnded([&model](RendererType& r) { r.UnloadModel(model); });
 }
 
 template <class RendererType>
@@ -491,7 +515,7 @@ template <class RendererType>
 std::size_t BasicRendererThread<RendererType>::GetTextureCount()
 {
     std::size_t result = 0;
-    Call([&result](RendererType& r) { result = r.GetTextureCount(); });
+    CallUnlessEnded([&result](RendererType& r) { result = r.GetTextureCount(); });
     return result;
 }
 

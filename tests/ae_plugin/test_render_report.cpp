@@ -112,12 +112,11 @@ void ReportSample(std::int32_t time, float weight, const render_properties& came
     std::fflush(stderr);
 }
 
+// A renderer that has ended holds nothing: the count is 0, and the failure
+// that ended it stays for the next operation, as in the product's build,
+// which asks nothing here.
 void ReportTexturesHeld(RendererThread& renderer)
 {
-    try {
-        std::fprintf(stderr, "textures held=%zu\n", renderer.GetTextureCount());
-        std::fflush(stderr);
-    } catch (...) {
-        // A renderer that has ended holds nothing; the command goes on.
-    }
+    std::fprintf(stderr, "textures held=%zu\n", renderer.GetTextureCount());
+    std::fflush(stderr);
 }

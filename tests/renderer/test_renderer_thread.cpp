@@ -102,6 +102,11 @@ public:
         Step();
         return 42;
     }
+    RenderStageTimes StageTimes()
+    {
+        Step();
+        return {};
+    }
 
 private:
     void Step()
@@ -175,7 +180,8 @@ TEST(RendererThread, ConstructionFailureIsRaisedByTheConstructor)
     EXPECT_FALSE(script.destroyed);  // it was never built
 }
 
-// Every operation but the releases, each calling the thread once.
+// Every operation but the releases and the texture count, each calling the
+// thread once.
 struct operation_case {
     const char* name;
     std::function<void(FakeRendererThread&)> call;
@@ -196,12 +202,13 @@ std::vector<operation_case> RaisingOperations()
         {"RenderModel",
          [](FakeRendererThread& t) { t.RenderModel(model_ref{}, qvsdk::mat4{}, material_properties{}); }},
         {"OutputRender", [](FakeRendererThread& t) { t.OutputRender(1.0f); }},
-        {"GetTextureCount", [](FakeRendererThread& t) { t.GetTextureCount(); }},
+        {"GetStageTimes", [](FakeRendererThread& t) { t.GetStageTimes(); }},
     };
 }
 
 // A renderer that ended must never let a frame pass for done: every later
-// operation raises the failure that ended it; releases have nothing left to do.
+// operation raises the failure that ended it; releases have nothing left to do
+// and it holds no texture.
 TEST(RendererThread, AfterAFailureEveryCallRaisesTheOriginalMessage)
 {
     fake_script script;
@@ -233,6 +240,7 @@ TEST(RendererThread, AfterAFailureEveryCallRaisesTheOriginalMessage)
     }
     EXPECT_NO_THROW(thread.UnloadLayer(3));
     EXPECT_NO_THROW(thread.UnloadModel(model_ref{}));
+    EXPECT_EQ(thread.GetTextureCount(), 0u);
     EXPECT_EQ(script.calls, 2);
 }
 
@@ -276,6 +284,44 @@ TEST(RendererThread, DestructionAfterAFailureReturnsAndRaisesNothing)
     auto thread = std::make_unique<FakeRendererThread>(FactoryFor(script));
     EXPECT_THROW(thread->PreRender(), test_failure);
     EXPECT_NO_THROW(thread.reset());
+}
+
+// A step's failure that no operation came for is not lost with the thread: the
+// destructor writes it to the standard error stream. A release or a count
+// leaves it there; one an operation took, or a refusal (which ends nothing),
+// leaves nothing to write.
+TEST(RendererThread, AStepFailureNoOperationTookIsWrittenOnDestruction)
+{
+    const std::string prefix = "the renderer ended on a failure that no operation took: ";
+    struct destruction_case {
+        const char* name;
+        std::function<void()> raise;
+        // What the owner calls before destroying it, the step's end awaited.
+        std::function<void(FakeRendererThread&)> after;
+        std::string written;
+    };
+    const auto release = [](FakeRendererThread& t) { EXPECT_NO_THROW(t.UnloadLayer(1)); };
+    const auto count = [](FakeRendererThread& t) { EXPECT_EQ(t.GetTextureCount(), 0u); };
+    const destruction_case cases[] = {
+        {"after a release", [] { throw test_failure("shader variant lost"); }, release,
+         prefix + "shader variant lost\n"},
+        {"after a count", [] { throw std::runtime_error("context lost"); }, count, prefix + "context lost\n"},
+        {"no exception class", [] { throw 7; }, release,
+         prefix + "the renderer stopped on an unknown failure\n"},
+        {"taken by an operation", [] { throw test_failure("shader variant lost"); },
+         [](FakeRendererThread& t) { EXPECT_THROW(t.PreRender(), test_failure); }, ""},
+        {"a refusal", [] { throw map_exception(MapRefusal); }, release, ""},
+    };
+    for (const destruction_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_script script;
+        auto thread = std::make_unique<FakeRendererThread>(FactoryFor(script), [&c](FakeRenderer&) { c.raise(); });
+        thread->StartWarmUp();
+        c.after(*thread);
+        ::testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(thread.reset());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.written);
+    }
 }
 
 TEST(RendererThread, OverlappingCallersEachGetTheirOwnResult)
@@ -366,8 +412,8 @@ std::string Outcome(const std::function<void()>& call)
 // the step made ahead: no one hears of it and the renderer stays. Any other
 // failure (on Windows a hardware fault, translated into a runtime_error) ends
 // the worker, which destroys the renderer; the next operation raises it as
-// raised, a release before it returning quietly, and later ones the ended
-// worker's message.
+// raised, a release or a count before it returning quietly (the count 0), and
+// later ones the ended worker's message.
 TEST(RendererThread, AStepFailsAsAnOperationWouldForTheNextCaller)
 {
     struct step_case {
@@ -409,6 +455,11 @@ TEST(RendererThread, AStepFailsAsAnOperationWouldForTheNextCaller)
             }
             if (releaseFirst) {
                 EXPECT_NO_THROW(thread.UnloadLayer(9));
+                // The step has run: an ended worker holds nothing and keeps
+                // its failure for the operation below.
+                std::size_t held = 0;
+                EXPECT_EQ(Outcome([&] { held = thread.GetTextureCount(); }), "");
+                EXPECT_EQ(held, c.next.empty() ? 42u : 0u);
             }
             layer source;
             source.width = 640;
@@ -424,7 +475,8 @@ TEST(RendererThread, AStepFailsAsAnOperationWouldForTheNextCaller)
             } else {
                 EXPECT_EQ(loaded, 640u);
             }
-            EXPECT_EQ(Outcome([&] { EXPECT_EQ(thread.GetTextureCount(), ended ? 0u : 42u); }), c.later);
+            EXPECT_EQ(Outcome([&] { thread.PreRender(); }), c.later);
+            EXPECT_EQ(thread.GetTextureCount(), ended ? 0u : 42u);
             EXPECT_NO_THROW(thread.UnloadLayer(640));
         }
     }

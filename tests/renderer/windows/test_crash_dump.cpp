@@ -373,7 +373,7 @@ TEST(CrashDump, TheTranslatorTakesOnlyThisModulesFaultsOnThreadsThatRunIt)
 TEST(CrashDump, AFaultInAStepAheadReachesTheNextOperation)
 {
     struct idle_renderer {
-        std::size_t GetTextureCount() { return 3; }
+        void PreRender() {}
     };
     const int dumpsBefore = DumpsInErrorLogs();
     BasicRendererThread<idle_renderer> thread([] { return std::make_unique<idle_renderer>(); },
@@ -385,7 +385,7 @@ TEST(CrashDump, AFaultInAStepAheadReachesTheNextOperation)
     thread.StartWarmUp();
     std::string message;
     try {
-        thread.GetTextureCount();
+        thread.PreRender();
         ADD_FAILURE() << "the fault did not reach the operation";
     } catch (const std::runtime_error& failure) {
         message = failure.what();
@@ -393,7 +393,7 @@ TEST(CrashDump, AFaultInAStepAheadReachesTheNextOperation)
     ASSERT_EQ(message.compare(0, kAsk.size(), kAsk), 0) << message;
     EXPECT_EQ(DumpsInErrorLogs(), dumpsBefore + 1);
     try {
-        thread.GetTextureCount();
+        thread.PreRender();
         ADD_FAILURE() << "an operation after the fault passed for done";
     } catch (const std::runtime_error& failure) {
         EXPECT_EQ(failure.what(), message);
