@@ -11,9 +11,9 @@
 #include "ae_smart_render.h"
 #include "ae_plugin_connection.h"
 #include "aegp_suite_handler.h"
+#include "frame_maps.h"
 #include "host_handle_lock.h"
 #include "instance_record.h"
-#include "qvsdk/utils/scope_guard.h"
 #include "render_report.h"
 #include "render_stages_suite.h"
 #include "src/sphere/sphere.h"
@@ -103,19 +103,9 @@ void AePluginConnection::Render(AeData* data)
         ae_instance_properties* instance = InstanceRecord(lock);
         // Without a record the frame caches its maps in one of its own, released
         // when the frame ends.
-        ae_instance_properties frameOnly;
-        qvsdk::scope_guard releaseFrameOnly([this, &frameOnly] {
-            try {
-                for (const instance_map_slot& slot : frameOnly.slots) {
-                    if (slot.texture)
-                        sphere->GetRendererThread().UnloadLayer(slot.texture);
-                }
-            } catch (...) {
-                // A render thread that fails here has ended and taken its textures along.
-            }
-        });
+        FrameMaps frameOnly([this](std::uint32_t texture) { sphere->GetRendererThread().UnloadLayer(texture); });
         if (!instance)
-            instance = &frameOnly;
+            instance = &frameOnly.record;
 
         unsigned samples = 1;
         float shutter = 0.5f;
@@ -153,6 +143,7 @@ void AePluginConnection::Render(AeData* data)
         ReportTexturesHeld(sphere->GetRendererThread());
         if (stagesWanted)
             ReportStages(data);
+        frameOnly.Release();
     }
     // The whole of it, the sequence data unlocked.
     ReportRenderTime("Full Render", Milliseconds(start));
