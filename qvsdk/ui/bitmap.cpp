@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
 #include <utility>
 
 #include "native_bitmap.h"
@@ -36,11 +39,25 @@ bool bitmap::load_image(const image_stream& stream)
 
 bool bitmap::load_image(const file_path& path, float scale)
 {
-    try {
-        return native && native->load_image(path, scale);
-    } catch (...) {
+    if (!native)
         return false;
+    // The answer is only yes or no: why a file gave no image goes to the log.
+    std::string reason;
+    try {
+        if (native->load_image(path, scale))
+            return true;
+        reason = "no image the system can decode";
+    } catch (const std::exception& failure) {
+        reason = failure.what();
+    } catch (...) {
+        reason = "unknown failure";
     }
+    try {
+        std::clog << "image file not loaded: " << path.to_string() << ": " << reason << std::endl;
+    } catch (...) {
+        // The path has no text form to write; the answer stands.
+    }
+    return false;
 }
 
 bool bitmap::load_image_from_clipboard()

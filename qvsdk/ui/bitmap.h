@@ -28,7 +28,8 @@ public:
     void create(const _vec2<int>& size, image_alpha alpha);
     bool load_image(const std::uint8_t* bytes, std::uint64_t length, float scale);
     bool load_image(const image_stream& stream);
-    // False instead of any failure of the native loader.
+    // False instead of any failure of the native loader; the file and the
+    // reason are written to the standard log stream.
     bool load_image(const file_path& path, float scale);
     bool load_image_from_clipboard();
     bool save_image(const file_path& path, image_format format);

@@ -25,7 +25,8 @@ public:
     void create(const _vec2<int>& size, image_alpha alpha);
     // False when the bytes do not decode; the image then stays as it was.
     bool load_image(const std::uint8_t* bytes, std::uint64_t length, float scale);
-    // May raise on a file that cannot be read.
+    // Raises qv_exception for a file that cannot be opened; false when its
+    // bytes do not decode.
     bool load_image(const file_path& path, float scale);
     bool load_image_from_clipboard();
     bool save_image(const file_path& path, image_format format);

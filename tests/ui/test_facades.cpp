@@ -1,4 +1,6 @@
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "qvsdk/ui/keyboard.h"
 #include "qvsdk/ui/theme_images.h"
 #include "qvsdk/ui/utf16_position.h"
+#include "tests/support/test_folder.h"
 #include "ui_test_support.h"
 
 namespace qvsdk::ui {
@@ -167,12 +170,49 @@ TEST_F(FacadeTest, FailedLoadsAnswerFalseAndKeepTheImage)
     const unsigned char garbage[] = {1, 2, 3, 4, 5};
     EXPECT_FALSE(image.load_image(garbage, sizeof garbage, 1.0f));
     EXPECT_FALSE(image.load_image(theme_image_message_popup, 40, 1.0f));  // cut short
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(image.load_image(file_path("/nonexistent/folder/picture.png"), 1.0f));  // the loader raises
+    ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(image.is_loaded());
     EXPECT_EQ(image.get_size().x, 28);
 
     pen().draw_image({3, 4}, image);
     EXPECT_EQ(drawn(), strings{"draw_image 3 4"});
+}
+
+// A file that gives no image answers false and leaves the image as it was;
+// the log names the file and the reason.
+TEST_F(FacadeTest, AFileThatGivesNoImageIsNamedInTheLogWithTheReason)
+{
+    const std::string folder = test_folder::Root() + "/image_files";
+    std::filesystem::create_directories(std::filesystem::u8path(folder));
+    const std::string garbage = folder + "/garbage.png";
+    std::ofstream(std::filesystem::u8path(garbage), std::ios::binary) << "no picture in here";
+    const std::string picture = folder + "/checkbox.png";
+    std::ofstream(std::filesystem::u8path(picture), std::ios::binary)
+        .write(reinterpret_cast<const char*>(theme_image_checkbox), theme_image_checkbox_size);
+    const std::string missing = folder + "/missing.png";
+    struct case_ {
+        const char* name;
+        std::string path;
+        bool loaded;
+        std::string reason;  // none when loaded
+    };
+    const case_ cases[] = {
+        {"a missing file", missing, false, "unable to open the image file"},
+        {"a file of no image", garbage, false, "no image the system can decode"},
+        {"a picture", picture, true, ""},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        bitmap image;
+        ASSERT_TRUE(image.load_image(theme_image_message_popup, theme_image_message_popup_size, 1.0f));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(image.load_image(file_path(c.path), 1.0f), c.loaded);
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(logged, c.loaded ? "" : "image file not loaded: " + file_path(c.path).to_string() + ": " + c.reason + "\n");
+        EXPECT_EQ(image.get_size().x, c.loaded ? 14 : 28);
+    }
 }
 
 TEST_F(FacadeTest, TakingAnImageOverLeavesTheOtherEmpty)

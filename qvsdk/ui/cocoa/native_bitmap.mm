@@ -10,6 +10,7 @@
 #include "pixel_formats.h"
 #include "qvsdk/utils/macos/autorelease_pool.h"
 #include "qvsdk/utils/qv_assert.h"
+#include "qvsdk/utils/qv_exception.h"
 
 namespace qvsdk::ui {
 
@@ -98,7 +99,7 @@ bool native_bitmap::load_image(const file_path& path, float scale)
 {
     std::ifstream file(path.native(), std::ios::binary);
     if (!file)
-        return false;
+        throw qv_exception("unable to open the image file");
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return load_image(bytes.data(), bytes.size(), scale);
 }

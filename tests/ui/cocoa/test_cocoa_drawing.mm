@@ -23,6 +23,7 @@
 #include "qvsdk/ui/widgets/time_line.h"
 #include "qvsdk/ui/window.h"
 #include "qvsdk/utils/macos/autorelease_pool.h"
+#include "qvsdk/utils/qv_exception.h"
 #include "png_writer.h"
 
 namespace qvsdk::ui {
@@ -314,6 +315,21 @@ TEST_F(CocoaDrawing, ImagesDecodeToPremultipliedPixelsAndEncodeBack)
     EXPECT_TRUE(image.save_image(file_path(kept), image_format::png));
     bitmap from_file;
     EXPECT_TRUE(from_file.load_image(file_path(kept), 1.0f));
+
+    // A file that cannot be opened is a failure with its reason, as the
+    // Windows image's; the toolkit's image answers false and logs it.
+    const file_path missing("/nonexistent-folder/image.png");
+    try {
+        from_file.get_native().load_image(missing, 1.0f);
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const qv_exception& failure) {
+        EXPECT_STREQ(failure.what(), "unable to open the image file");
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(from_file.load_image(missing, 1.0f));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "image file not loaded: /nonexistent-folder/image.png: unable to open the image file\n");
+    EXPECT_TRUE(from_file.is_loaded());
 
     // Redrawn at another size.
     image.set_size({8, 4}, true);

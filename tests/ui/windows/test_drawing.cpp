@@ -18,6 +18,7 @@
 #include "qvsdk/ui/widgets/time_line.h"
 #include "qvsdk/ui/window.h"
 #include "qvsdk/ui/windows/windows_platform.h"
+#include "qvsdk/utils/qv_exception.h"
 #include "win32_test_support.h"
 
 namespace {
@@ -330,6 +331,20 @@ TEST_F(Win32DrawingTest, ImagesArePremultipliedAndEachWindowKeepsItsOwnCopy)
     // Bytes that are no image leave the image as it was.
     const std::uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_FALSE(image.load_image(junk, sizeof junk, 1.0f));
+    EXPECT_TRUE(image.is_loaded());
+    // A file that cannot be opened is a failure with its reason, as the
+    // Cocoa image's; the toolkit's image answers false and logs it.
+    const qvsdk::file_path missing("C:\\nonexistent-folder\\image.png");
+    try {
+        image.get_native().load_image(missing, 1.0f);
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const qv_exception& failure) {
+        EXPECT_STREQ(failure.what(), "unable to open the image file");
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(image.load_image(missing, 1.0f));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "image file not loaded: " + missing.to_string() + ": unable to open the image file\n");
     EXPECT_TRUE(image.is_loaded());
 
     native_bitmap::platform& copies = image.get_native().get_platform();
