@@ -59,12 +59,14 @@ file_path get_docs_data_path(std::string_view file_name, std::string_view enviro
 
 namespace file_shell {
 
-// Hands the link to the system's default handler; failures are ignored.
-void open_link(std::string_view url);
+// Hands the link to the system's default handler; false when it is no link
+// or the system did not take it.
+bool open_link(std::string_view url);
 
 #ifndef _WIN32
-// Reveals the entry in the system's file browser. The flag has no use here.
-void show_in_explorer(const file_path& path, bool flag);
+// Reveals the entry in the system's file browser; false when the system did
+// not. The flag has no use here.
+bool show_in_explorer(const file_path& path, bool flag);
 #endif
 
 }  // namespace file_shell

@@ -1,9 +1,11 @@
 #include "about_dialog.h"
 
+#include "modal_dialog.h"
 #include "plugin_constants.h"
 #include "product_page.h"
 #include "qvsdk/ui/event_manager.h"
 #include "qvsdk/ui/mouse.h"
+#include "qvsdk/ui/widgets/message_popup.h"
 #include "qvsdk/utils/file_system.h"
 #include "qvsdk/utils/strings.h"
 
@@ -62,8 +64,7 @@ void AboutDialog::Build(qvsdk::ui::window* owner)
     linkLabel.create(panel, {0, 50, 160, 20});
     StyleLabel(linkLabel, kBlue);
     linkLabel.set_text(QV_MAKER_WEB_ADDRESS, false, false);
-    events.add_event(&linkLabel, this, event_type::mouse_up,
-                     [this](const event_info&) { qvsdk::file_shell::open_link(link); });
+    events.add_event(&linkLabel, this, event_type::mouse_up, [this](const event_info&) { OpenProductPage(); });
     events.add_event(&linkLabel, this, event_type::mouse_enter, [this](const event_info&) { HoverLink(true); });
     events.add_event(&linkLabel, this, event_type::mouse_leave, [this](const event_info&) { HoverLink(false); });
 
@@ -87,6 +88,15 @@ void AboutDialog::Build(qvsdk::ui::window* owner)
 
     center_window();
     link = ProductPageLink();
+}
+
+void AboutDialog::OpenProductPage()
+{
+    if (qvsdk::file_shell::open_link(link))
+        return;
+    qvsdk::ui::message_popup popup({360, 200});
+    popup.create(this, QV_PLUGIN_NAME, ProductPageNotOpened(link), qvsdk::ui::msg_button_type::ok);
+    RunModalDialog(popup);
 }
 
 void AboutDialog::HoverLink(bool hover)

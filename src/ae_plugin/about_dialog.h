@@ -8,7 +8,8 @@
 #include "qvsdk/ui/window.h"
 
 // The About box: the product name with its version, the maker's web address
-// (a click opens the product page), the maker's notice and an OK button that
+// (a click opens the product page, or says that the system opened none and
+// gives its address), the maker's notice and an OK button that
 // ends the modal loop with 1. Styled on its own widgets; the application-wide
 // theme table is left alone. Made, run with show_modal and destroyed on the
 // thread of the host's About command.
@@ -30,6 +31,7 @@ private:
     void Build(qvsdk::ui::window* owner);
     void StyleLabel(qvsdk::ui::text_label& label, const qvsdk::vec4& color);
     void HoverLink(bool hover);
+    void OpenProductPage();
 
     qvsdk::ui::generic_panel panel;
     qvsdk::ui::text_label titleLabel;

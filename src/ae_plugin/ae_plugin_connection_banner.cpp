@@ -3,12 +3,15 @@
 // product page. Host user-interface thread only.
 
 #include <cstdint>
+#include <string>
 
 #include "ae_params.h"
 #include "ae_param_ids.h"
 #include "ae_plugin_connection.h"
 #include "aegp_suite_handler.h"
 #include "banner_image.h"
+#include "plugin_constants.h"
+#include "plugin_dialogs.h"
 #include "product_page.h"
 #include "qvsdk/utils/file_system.h"
 
@@ -42,8 +45,11 @@ void AePluginConnection::Event(AeData* data)
     case PF_Event_DO_CLICK: {
         PF_ClickEventInfo& click = event->u.click;
         if (click.screen_point.y > event->effect_win.param_title_frame.bottom) {
-            if (banner && InLinkArea(click.screen_point, event->effect_win.current_frame))
-                qvsdk::file_shell::open_link(ProductPageLink());
+            if (banner && InLinkArea(click.screen_point, event->effect_win.current_frame)) {
+                const std::string page = ProductPageLink();
+                if (!qvsdk::file_shell::open_link(page))
+                    ShowErrorPopup(QV_PLUGIN_NAME, ProductPageNotOpened(page), data->inData);
+            }
             click.send_drag = 1;
             click.continue_refcon[0] = 1;
         }

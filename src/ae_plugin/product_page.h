@@ -11,3 +11,7 @@
 // the maker's web address with the path "/pelorin/" and the version and build
 // as the query value "v" (1.0.0.63).
 std::string ProductPageLink();
+
+// What the user is told when the system opened no page for the link: the
+// address, to be opened another way.
+std::string ProductPageNotOpened(const std::string& link);

@@ -15,11 +15,20 @@ std::vector<std::string>& opened_links()
     return links;
 }
 
+bool& links_refused()
+{
+    static bool refused = false;
+    return refused;
+}
+
 }  // namespace ui::testing
 
-void file_shell::open_link(std::string_view url)
+bool file_shell::open_link(std::string_view url)
 {
+    if (ui::testing::links_refused())
+        return false;
     ui::testing::opened_links().emplace_back(url);
+    return true;
 }
 
 }  // namespace qvsdk

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "about_dialog.h"
+#include "qvsdk/ui/widgets/generic_button.h"
+#include "qvsdk/ui/widgets/message_popup.h"
 #include "widget_test_support.h"
 
 namespace qvsdk::ui {
@@ -15,6 +17,7 @@ protected:
     void TearDown() override
     {
         testing::opened_links().clear();
+        testing::links_refused() = false;
         ui_test::TearDown();
     }
 
@@ -69,6 +72,44 @@ TEST_F(AboutDialogTest, HoveringTheAddressUnderlinesItAndAClickOpensTheProductPa
     point_at(dialog.GetTitleLabel());
     EXPECT_FALSE(dialog.GetLinkLabel().get_theme().get_style_value<bool>("label_text_underlined"));
     EXPECT_EQ(headless::the_desktop().last_cursor, cursor::arrow);
+}
+
+// A page the system does not open is not a click that does nothing: a popup
+// owned by the box says so and gives the address; OK ends it, the box stays.
+TEST_F(AboutDialogTest, APageTheSystemDoesNotOpenIsToldWithItsAddress)
+{
+    testing::links_refused() = true;
+    std::string title;
+    std::string message;
+    const window* owner = nullptr;
+    bool endedByOk = false;
+    headless::the_desktop().later_scripts.push_back({[&](window& popup) {
+        title = headless::platform_of(popup).title;
+        message = dynamic_cast<const message_popup&>(popup).get_message();
+        owner = popup.get_parent_window();
+        for (widget* w : popup.get_widgets()) {
+            const auto* button = dynamic_cast<const generic_button*>(w);
+            if (button != nullptr && button->get_text() == "OK") {
+                const _vec2<int> corner = w->calc_absolute_pos();
+                headless::set_pointer(popup, {corner.x + 5, corner.y + 5});
+                popup.process_event(event_type::mouse_move, 0);
+                popup.process_event(event_type::mouse_down, 0);
+                popup.process_event(event_type::mouse_up, 0);
+            }
+        }
+        endedByOk = !headless::platform_of(popup).modal;
+    }});
+    point_at(dialog.GetLinkLabel());
+    dialog.process_event(event_type::mouse_down, 0);
+    dialog.process_event(event_type::mouse_up, 0);
+
+    EXPECT_EQ(title, "QV Pelorin");
+    EXPECT_EQ(message, "The product page could not be opened. Its address is:\n\n"
+                       "https://www.quorvel.com/pelorin/?v=1.0.0.63");
+    EXPECT_EQ(owner, &dialog);
+    EXPECT_TRUE(endedByOk);
+    EXPECT_TRUE(headless::the_desktop().later_scripts.empty());
+    EXPECT_TRUE(testing::opened_links().empty());
 }
 
 TEST_F(AboutDialogTest, OkEndsTheModalLoopWithOne)

@@ -212,6 +212,19 @@ TEST_F(PluginBannerTest, AClickInTheLinkAreaOpensTheProductPage)
     EXPECT_EQ(title.u.click.send_drag, 0);
     EXPECT_EQ(host->LinksOpened().size(), 2u);
 
+    // A page the system does not open: the error popup says so with the
+    // address; the click is handled all the same.
+    Setting refuse("QV_TEST_LINK", "refuse");
+    const PF_EventExtra refused = Send(PF_Event_DO_CLICK, 215, 42);
+    EXPECT_EQ(refused.evt_out_flags, PF_EventOutFlag_HANDLED);
+    const std::string& log = host->LastCommand().log;
+    EXPECT_NE(log.find("\ndialog title QV Pelorin\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\ndialog message The product page could not be opened. Its address is:\\n\\n" + productPage +
+                       "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(host->LinksOpened().size(), 2u);
+
     // The drag of a click the plug-in took ends its drags.
     PF_EventExtra drag{};
     drag.e_type = PF_Event_DRAG;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -116,6 +117,24 @@ TEST_F(PluginDialogTest, TheAboutBoxShowsTheProductAndItsPageAndEndsWithOk)
     EXPECT_EQ(lines[5], "dialog result 1");
     // Of the three labels only the address opens anything.
     EXPECT_EQ(host->LinksOpened(), strings{"https://www.quorvel.com/pelorin/?v=1.0.0.63"});
+
+    // A page the system does not open: a popup says so with the address,
+    // and the box goes on to its OK.
+    {
+        Setting refuse("QV_TEST_LINK", "refuse");
+        EXPECT_EQ(host->About(), PF_Err_NONE);
+        const strings shown = DialogLines(host->LastCommand().log);
+        const strings popup = {
+            "dialog title QV Pelorin",
+            "dialog message The product page could not be opened. Its address is:\\n\\n"
+            "https://www.quorvel.com/pelorin/?v=1.0.0.63",
+        };
+        const auto at = std::search(shown.begin(), shown.end(), popup.begin(), popup.end());
+        ASSERT_NE(at, shown.end()) << host->LastCommand().log;
+        EXPECT_NE(std::find(at, shown.end(), "dialog result 1"), shown.end()) << host->LastCommand().log;
+        EXPECT_EQ(shown.back(), "dialog result 1");
+        EXPECT_EQ(host->LinksOpened().size(), 1u);
+    }
 
     // Closed without OK, the command still succeeds.
     Setting nobody("QV_TEST_DIALOG", "");

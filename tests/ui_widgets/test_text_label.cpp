@@ -163,6 +163,21 @@ TEST_F(LabelTest, ALinkHasOneHotRectangleThatOpensItsTarget)
     EXPECT_EQ(testing::opened_links(), (strings{"https://example.org/ä?v=1", "https://example.org/ä?v=1"}));
 }
 
+// A link the system does not take is written to the log, which is all the
+// label can do with it.
+TEST_F(LabelTest, ALinkTheSystemRefusesIsWrittenToTheLog)
+{
+    label.set_html_text("<a href=\"https://example.org/ä\">go</a>", false, false);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        testing::links_refused() = refused;
+        ::testing::internal::CaptureStderr();
+        click(at(5, 5));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused ? "link not opened: https://example.org/ä\n" : "");
+        EXPECT_EQ(testing::opened_links(), refused ? strings{} : strings{"https://example.org/ä"});
+    }
+}
+
 TEST_F(LabelTest, ThePointerIsAHandOnlyOverALink)
 {
     label.set_html_text("<a href=\"x\">go</a> and <a href=\"y\">on</a>", false, false);

@@ -13,6 +13,8 @@ namespace qvsdk::ui::testing {
 
 // The links the widgets asked to open, in order.
 std::vector<std::string>& opened_links();
+// Set, the system takes no link: opening one answers false and records nothing.
+bool& links_refused();
 
 // An image strip of frames stacked vertically, each frame filled with its own
 // colour; the bytes live as long as the maker.
@@ -90,6 +92,7 @@ protected:
     {
         window_test::SetUp();
         opened_links().clear();
+        links_refused() = false;
     }
     void TearDown() override
     {

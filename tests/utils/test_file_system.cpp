@@ -75,6 +75,18 @@ TEST_F(FileSystem, MakeDirFailures)
     EXPECT_EQ(read_file(root / "file"), "x");
 }
 
+// What the system does not open is said: text that is no link, a link of a
+// kind nothing handles, an entry the file browser cannot show.
+TEST_F(FileSystem, TheShellAnswersFalseForWhatItDoesNotOpen)
+{
+    EXPECT_FALSE(qvsdk::file_shell::open_link("qv-nothing-handles-this:page"));
+    EXPECT_FALSE(qvsdk::file_shell::open_link(to_file_path(root / "missing").to_string()));
+#ifndef _WIN32
+    EXPECT_FALSE(qvsdk::file_shell::open_link(""));
+    EXPECT_FALSE(qvsdk::file_shell::show_in_explorer(to_file_path(root / "missing"), false));
+#endif
+}
+
 TEST_F(FileSystem, CommonDataPathIsNamed)
 {
     const file_path common = qvsdk::get_common_data_path();

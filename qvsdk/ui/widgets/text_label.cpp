@@ -6,6 +6,8 @@
 #include "qvsdk/ui/mouse.h"
 #include "qvsdk/utils/file_system.h"
 
+#include <iostream>
+
 namespace qvsdk::ui {
 
 text_label::text_label()
@@ -117,7 +119,9 @@ void text_label::mouse_up()
     if (const link* hit = link_under_pointer()) {
         // The target is copied: opening a link may run a nested event loop.
         const std::string target = hit->target;
-        file_shell::open_link(target);
+        // The label has no place to show a failure: the log keeps it.
+        if (!file_shell::open_link(target))
+            std::clog << "link not opened: " << target << std::endl;
     }
 }
 

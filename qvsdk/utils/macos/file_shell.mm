@@ -7,7 +7,7 @@
 
 namespace qvsdk::file_shell {
 
-void open_link(std::string_view url)
+bool open_link(std::string_view url)
 {
     // The text ends at its first NUL; the copy also gives the view its end.
     const std::string text(url);
@@ -15,21 +15,24 @@ void open_link(std::string_view url)
     @try {
         NSString* link_text = [NSString stringWithUTF8String:text.c_str()];
         NSURL* link = link_text ? [NSURL URLWithString:link_text] : nil;
-        if (link)
-            [[NSWorkspace sharedWorkspace] openURL:link];
+        return link != nil && [[NSWorkspace sharedWorkspace] openURL:link];
     } @catch (id) {
+        // The system raised instead of answering: nothing was opened.
+        return false;
     }
 }
 
-void show_in_explorer(const file_path& path, bool)
+bool show_in_explorer(const file_path& path, bool)
 {
     autorelease_pool pool;
     @try {
         const std::string& text = path.native();
         NSString* entry = [[NSFileManager defaultManager] stringWithFileSystemRepresentation:text.c_str()
                                                                                      length:text.size()];
-        [[NSWorkspace sharedWorkspace] selectFile:entry inFileViewerRootedAtPath:@""];
+        return entry != nil && [[NSWorkspace sharedWorkspace] selectFile:entry inFileViewerRootedAtPath:@""];
     } @catch (id) {
+        // The system raised instead of answering: nothing was shown.
+        return false;
     }
 }
 

@@ -7,10 +7,13 @@
 
 namespace qvsdk::file_shell {
 
-void open_link(std::string_view url)
+bool open_link(std::string_view url)
 {
     const std::wstring link = utf8_to_wstring(url);
-    ::ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // The shell answers a value above 32 when it took the link.
+    const auto answer = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return answer > 32;
 }
 
 }  // namespace qvsdk::file_shell
