@@ -28,6 +28,9 @@ struct system_places {
     // What one installer at a time holds, shared by every user: a lock file
     // (macOS), the name of a mutex (Windows); empty: no lock.
     qvsdk::file_path instance_lock;
+    // Why a look-up of the system's folders failed, the usual folder taken in
+    // its place; FindPluginFolders reports it. Empty when none failed.
+    std::string lookup_failure;
 
     static system_places real();
 };

@@ -78,6 +78,13 @@ int slot_of_preference(NSString* key)
     return 11;
 }
 
+// What an Objective-C exception says went wrong.
+const char* reason_of(id raised)
+{
+    NSString* reason = [raised respondsToSelector:@selector(reason)] ? [raised reason] : nil;
+    return reason != nil ? [reason UTF8String] : "unknown error";
+}
+
 NSString* string_value(NSDictionary* values, NSString* key)
 {
     id value = [values objectForKey:key];
@@ -130,12 +137,13 @@ system_places system_places::real()
     qvsdk::file_path users("/Users");
     {
         qvsdk::autorelease_pool pool;
-        const auto local_folder = [](NSSearchPathDirectory which, qvsdk::file_path& folder) {
+        const auto local_folder = [&places](NSSearchPathDirectory which, qvsdk::file_path& folder) {
             @try {
                 NSArray* folders = NSSearchPathForDirectoriesInDomains(which, NSLocalDomainMask, YES);
                 if ([folders count] > 0)
                     folder = qvsdk::file_path([[folders objectAtIndex:0] fileSystemRepresentation]);
-            } @catch (id) {
+            } @catch (id raised) {
+                places.lookup_failure = std::string("The system's folders could not be looked up: ") + reason_of(raised);
             }
         };
         local_folder(NSLibraryDirectory, library);
@@ -162,6 +170,10 @@ std::vector<qvsdk::file_path> System::FindPluginFolders()
         qvsdk::autorelease_pool pool;
         search(found, error);
     }
+    // The preferences file's folder was not the system's own answer: what
+    // was found may be short of what is installed.
+    if (error.empty())
+        error = places.lookup_failure;
     if (!error.empty())
         throw qv_exception(error);
     return found;
@@ -200,8 +212,7 @@ void System::search(std::vector<qvsdk::file_path>& found, std::string& error)
                 version_names[11] = [key UTF8String];
         }
     } @catch (id raised) {
-        error = std::string("The search for After Effects failed: ") +
-                ([raised respondsToSelector:@selector(reason)] ? [[raised reason] UTF8String] : "unknown error");
+        error = std::string("The search for After Effects failed: ") + reason_of(raised);
     }
 }
 

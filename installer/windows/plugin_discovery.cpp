@@ -2,6 +2,7 @@
 #include "registry_key.h"
 
 #include "qvsdk/utils/file_system.h"
+#include "qvsdk/utils/qv_exception.h"
 #include "qvsdk/utils/strings.h"
 
 #include <cwchar>
@@ -55,23 +56,45 @@ std::optional<std::wstring> string_value(HKEY key, const wchar_t* name)
     }
 }
 
-// One pass over the version subkeys of a key opened in one registry view.
-void add_versions(HKEY versions, REGSAM view, std::vector<qvsdk::file_path>& found,
-                  std::array<std::string, version_slot_count>& names)
+// The reason the installer gives for a registry call that failed.
+std::string registry_failure(LSTATUS status)
+{
+    return "The list of After Effects versions in the registry could not be read (error " + std::to_string(status) +
+           ").";
+}
+
+// One pass over the version subkeys of a key opened in one registry view;
+// false, with the reason, when the key could not be read. A subkey removed
+// meanwhile is no failure: that version is gone.
+bool add_versions(HKEY versions, REGSAM view, std::vector<qvsdk::file_path>& found,
+                  std::array<std::string, version_slot_count>& names, std::string& error)
 {
     DWORD count = 0;
-    if (RegQueryInfoKeyW(versions, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS)
-        return;
+    const LSTATUS info = RegQueryInfoKeyW(versions, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    if (info != ERROR_SUCCESS) {
+        error = registry_failure(info);
+        return false;
+    }
     for (DWORD index = 0; index < count; ++index) {
         // Key names are at most 255 units long.
         wchar_t name[256];
         DWORD length = 256;
-        if (RegEnumKeyExW(versions, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            continue;
+        const LSTATUS listed = RegEnumKeyExW(versions, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (listed == ERROR_NO_MORE_ITEMS)
+            break;
+        if (listed != ERROR_SUCCESS) {
+            error = registry_failure(listed);
+            return false;
+        }
         registry_key version;
-        if (!version.open(versions, name, KEY_QUERY_VALUE | view))
+        const LSTATUS opened = version.open(versions, name, KEY_QUERY_VALUE | view);
+        if (opened == ERROR_FILE_NOT_FOUND)
             continue;
+        if (opened != ERROR_SUCCESS) {
+            error = registry_failure(opened);
+            return false;
+        }
         const std::optional<std::wstring> folder = string_value(version.get(), L"PluginInstallPath");
         if (!folder)
             continue;
@@ -87,6 +110,7 @@ void add_versions(HKEY versions, REGSAM view, std::vector<qvsdk::file_path>& fou
         if (slot == other_slot)
             names[other_slot] = qvsdk::wstring_to_utf8(version_name);
     }
+    return true;
 }
 
 bool is_32_bit_process_on_64_bit_windows()
@@ -112,10 +136,12 @@ std::vector<qvsdk::file_path> System::FindPluginFolders()
     std::vector<qvsdk::file_path> found(version_slot_count);
     std::string error;
     search(found, error);
+    if (!error.empty())
+        throw qv_exception(error);
     return found;
 }
 
-void System::search(std::vector<qvsdk::file_path>& found, std::string&)
+void System::search(std::vector<qvsdk::file_path>& found, std::string& error)
 {
     const std::wstring key = qvsdk::utf8_to_wstring(places.versions_key);
     // A 32-bit installer sees the 32-bit view first; the 64-bit view, read
@@ -125,8 +151,16 @@ void System::search(std::vector<qvsdk::file_path>& found, std::string&)
         views.push_back(KEY_WOW64_64KEY);
     for (const REGSAM view : views) {
         registry_key versions;
-        if (versions.open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_READ | view))
-            add_versions(versions.get(), view, found, version_names);
+        const LSTATUS opened = versions.open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_READ | view);
+        // No key: no After Effects in this view.
+        if (opened == ERROR_FILE_NOT_FOUND)
+            continue;
+        if (opened != ERROR_SUCCESS) {
+            error = registry_failure(opened);
+            return;
+        }
+        if (!add_versions(versions.get(), view, found, version_names, error))
+            return;
     }
 }
 

@@ -16,10 +16,11 @@ public:
     registry_key(const registry_key&) = delete;
     registry_key& operator=(const registry_key&) = delete;
 
-    // False when the key cannot be opened with the given rights.
-    bool open(HKEY parent, const wchar_t* path, REGSAM rights)
+    // The system's answer: ERROR_SUCCESS once the key is open with the given
+    // rights.
+    LSTATUS open(HKEY parent, const wchar_t* path, REGSAM rights)
     {
-        return RegOpenKeyExW(parent, path, 0, rights, &key) == ERROR_SUCCESS;
+        return RegOpenKeyExW(parent, path, 0, rights, &key);
     }
     HKEY get() const { return key; }
 

@@ -148,6 +148,25 @@ TEST(Discovery, AnApplicationPathLongerThanTheBufferIsAnError)
     }
 }
 
+// The system's folders come from a look-up; one that failed leaves the usual
+// folder in its place, and the discovery says so rather than pass off what it
+// found there as all there is.
+TEST(Discovery, AFailedLookUpOfTheSystemsFoldersIsReported)
+{
+    install_root root("discovery_lookup");
+    root.make_installer_bundle(true, false);
+    root.add_application("AE12", "12.0");
+    system_places places = root.places();
+    places.lookup_failure = "The system's folders could not be looked up: no local domain";
+    System system(places);
+    try {
+        system.FindPluginFolders();
+        FAIL() << "the failed look-up was not reported";
+    } catch (const qv_exception& error) {
+        EXPECT_STREQ(error.what(), "The system's folders could not be looked up: no local domain");
+    }
+}
+
 TEST(Discovery, VersionNamesStartInSlotOrder)
 {
     System system;

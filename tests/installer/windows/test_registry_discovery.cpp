@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include "installer/system.h"
+#include "qvsdk/utils/qv_exception.h"
 
 #include <optional>
 #include <string>
@@ -145,6 +148,38 @@ TEST(RegistryDiscovery, WithoutTheKeyEverySlotIsEmpty)
     System system(places);
     EXPECT_EQ(texts(system.FindPluginFolders()), std::vector<std::string>(version_slot_count));
     EXPECT_EQ(system.version_names[11], "Other");
+}
+
+// Sets who may do what with a key, in the system's text form of a security
+// descriptor.
+void set_access(HKEY key, const wchar_t* descriptor)
+{
+    PSECURITY_DESCRIPTOR security = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, &security,
+                                                                     nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, security), ERROR_SUCCESS);
+    LocalFree(security);
+}
+
+// A key that is there but cannot be read is a failure the installer reports,
+// never a machine without After Effects.
+TEST(RegistryDiscovery, AKeyThatCannotBeReadIsReported)
+{
+    versions_key key;
+    key.add(L"14.0", L"C:\\AE");
+    HKEY held = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, versions_path.c_str(), 0, KEY_ALL_ACCESS, &held), ERROR_SUCCESS);
+    set_access(held, L"D:(D;;KA;;;WD)");
+    System system(test_places());
+    try {
+        system.FindPluginFolders();
+        ADD_FAILURE() << "a key that cannot be read was taken for no key";
+    } catch (const qv_exception& error) {
+        EXPECT_STREQ(error.what(), "The list of After Effects versions in the registry could not be read (error 5).");
+    }
+    // The handle keeps its rights: everyone may again, and the key goes.
+    set_access(held, L"D:(A;;KA;;;WD)");
+    RegCloseKey(held);
 }
 
 // The installer reads the key After Effects itself writes.
