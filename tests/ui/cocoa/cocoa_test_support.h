@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qvsdk/utils/vector_math.h"
+#include "tests/support/ink_colour.h"
 #include "tests/support/ink_lines.h"
 
 namespace qvsdk::ui::cocoa_test {
@@ -94,6 +95,19 @@ using ink_line = ::ink_lines::Line;
 
 // The lines of ink in an area, top to bottom; a row without ink ends one.
 std::vector<ink_line> ink_lines(const picture& p, const ivec4& area, const vec4& background, int tolerance = 60);
+
+// What is wrong with the colour of the text in an area over its background,
+// or nothing: its ink judged as tests/support/ink_colour.h judges it.
+std::string ink_mismatch(const picture& p, const ivec4& area, const vec4& background, const std::string& what,
+                         const vec4& ink);
+// What is wrong with the colour most of an area shows (a button's fill), or
+// nothing.
+std::string fill_mismatch(const picture& p, const ivec4& area, const std::string& what, const vec4& fill);
+
+// What is wrong with the underline the pointer adds to the line of text in
+// an area, from the pictures before and after, or nothing.
+std::string underline_mismatch(const picture& before, const picture& after, const ivec4& area,
+                               const vec4& background, const vec4& ink);
 
 // How text is set for a check of its content.
 struct text_style {

@@ -248,6 +248,51 @@ std::vector<ink_line> ink_lines(const picture& p, const ivec4& area, const vec4&
                              });
 }
 
+namespace {
+
+ink_colour::Rgb rgb_of(const vec4& c)
+{
+    return ink_colour::FromUnit(c.x, c.y, c.z);
+}
+
+ink_colour::Rgb rgb_at(const picture& p, int x, int y)
+{
+    const std::uint8_t* px = p.at(x, y);
+    return {px[0], px[1], px[2]};
+}
+
+}  // namespace
+
+std::string ink_mismatch(const picture& p, const ivec4& area, const vec4& background, const std::string& what,
+                         const vec4& ink)
+{
+    const ink_colour::Ink seen = ink_colour::Of(std::max(area.x, 0), std::max(area.y, 0),
+                                                std::min(area.x + area.width, p.width),
+                                                std::min(area.y + area.height, p.height), rgb_of(background),
+                                                [&](int x, int y) { return rgb_at(p, x, y); });
+    return ink_colour::Mismatch(what, seen, rgb_of(ink), ink_colour::ink_tolerance);
+}
+
+std::string fill_mismatch(const picture& p, const ivec4& area, const std::string& what, const vec4& fill)
+{
+    const ink_colour::Rgb seen = ink_colour::Fill(std::max(area.x, 0), std::max(area.y, 0),
+                                                  std::min(area.x + area.width, p.width),
+                                                  std::min(area.y + area.height, p.height),
+                                                  [&](int x, int y) { return rgb_at(p, x, y); });
+    return ink_colour::Mismatch(what + "'s fill", seen, rgb_of(fill), ink_colour::fill_tolerance);
+}
+
+std::string underline_mismatch(const picture& before, const picture& after, const ivec4& area,
+                               const vec4& background, const vec4& ink)
+{
+    if (before.width != after.width || before.height != after.height)
+        return "the pictures differ in size";
+    return ink_colour::UnderlineMismatch(
+        std::max(area.x, 0), std::max(area.y, 0), std::min(area.x + area.width, before.width),
+        std::min(area.y + area.height, before.height), rgb_of(background), rgb_of(ink),
+        [&](int x, int y) { return rgb_at(before, x, y); }, [&](int x, int y) { return rgb_at(after, x, y); });
+}
+
 _vec2<int> measured_line(const std::string& text, const text_style& style)
 {
     autorelease_pool pool;

@@ -103,10 +103,13 @@ TEST_F(PluginWindows, AFailingGlobalSetupShowsTheErrorPopupAndAnswers512)
     ASSERT_EQ(shot.height, client.height);
     EXPECT_EQ(client.width, 360);
     // The popup's own background at its bottom-left corner, where nothing
-    // is drawn; the message's lines whole and centred right of the image,
-    // above the button.
+    // is drawn, in the theme's colour; the message's lines whole, white and
+    // centred right of the image, above the button.
     const vec4 background = cocoa_test::colour_at(shot, 3, shot.height - 3);
     EXPECT_EQ(pixels_unlike(shot, {0, shot.height - 10, 100, 10}, background, 2), 0);
+    EXPECT_EQ(cocoa_test::fill_mismatch(shot, {0, shot.height - 10, 100, 10}, "the popup",
+                                        {0.114f, 0.118f, 0.133f, 1.0f}),
+              "");
     const ivec4 ok = ParseRect(button);
     const ivec4 ok_in_shot{ok.x - client.x, ok.y - client.y, ok.width, ok.height};
     const cocoa_test::text_style message_style{"Tahoma", 11.0f, 0, 1};
@@ -114,16 +117,22 @@ TEST_F(PluginWindows, AFailingGlobalSetupShowsTheErrorPopupAndAnswers512)
                                        {"QV Pelorin failed to initialize with error:", "",
                                         "no OpenCL device shares the context"},
                                        message_style));
+    EXPECT_EQ(cocoa_test::ink_mismatch(shot, {68, 10, 272, ok_in_shot.y - 15}, background, "the message",
+                                       {1, 1, 1, 1}),
+              "");
     // The message's box starts the margin (20) below the popup's top, and
     // the capitals of its first line start at that line box's top.
     const std::vector<cocoa_test::ink_line> message =
         cocoa_test::ink_lines(shot, {68, 10, 272, ok_in_shot.y - 15}, background);
     ASSERT_FALSE(message.empty());
     EXPECT_NEAR(message.front().top, 20, 1);
-    // OK in bold, centred in the button (inside its border).
+    // OK in bold and white, centred in the button (inside its border) of
+    // the theme's colour.
     const ivec4 face{ok_in_shot.x + 2, ok_in_shot.y + 2, ok_in_shot.width - 4, ok_in_shot.height - 4};
-    EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, face, cocoa_test::colour_at(shot, face.x, face.y), "OK",
-                                                  {"Tahoma", 11.0f, 2, 1}));
+    const vec4 button_colour{0.173f, 0.176f, 0.192f, 1.0f};
+    EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, face, button_colour, "OK", {"Tahoma", 11.0f, 2, 1}));
+    EXPECT_EQ(cocoa_test::fill_mismatch(shot, face, "OK", button_colour), "");
+    EXPECT_EQ(cocoa_test::ink_mismatch(shot, face, button_colour, "OK", {1, 1, 1, 1}), "");
 
     background_command click(ClickAt(ok.x + ok.width / 2, ok.y + ok.height / 2));
     EXPECT_EQ(click.wait(), 0);
@@ -209,6 +218,8 @@ TEST_F(PluginWindows, ReturnAndEscapeAnswerTheErrorPopup)
 
 TEST_F(PluginWindows, TheAboutCommandShowsTheBoxUntilOkIsClicked)
 {
+    // The pointer off the box, which shows its link without hover.
+    ASSERT_EQ(background_command("xdotool mousemove 0 0").wait(), 0);
     // The shipped plug-in, loaded from its bundle; About follows global setup,
     // which makes the plug-in object and its renderer.
     background_command host(HostCommand("", QV_PLUGIN_BUNDLE, "global-setup\nabout\nglobal-setdown"), 300);
@@ -233,23 +244,41 @@ TEST_F(PluginWindows, TheAboutCommandShowsTheBoxUntilOkIsClicked)
     ASSERT_EQ(shot.width, 160);
     ASSERT_EQ(shot.height, 150);
     // The box's dark panel above the title; each label's line whole and
-    // centred in its label, and OK centred in its blue button.
+    // centred in its label in its colour, and OK centred in its blue button
+    // in white.
     const vec4 panel{0.137f, 0.137f, 0.137f, 1.0f};
+    const vec4 grey{0.725f, 0.725f, 0.725f, 1.0f};
+    const vec4 blue{0.176f, 0.549f, 0.922f, 1.0f};
     EXPECT_EQ(pixels_unlike(shot, {5, 2, 150, 10}, panel, 2), 0);
     const cocoa_test::text_style label{"Tahoma", 11.0f, 0, 1};
     const struct {
         const char* name;
         ivec4 rect;
         std::string text;
+        vec4 colour;
     } labels[] = {
-        {"title", {0, 15, 160, 20}, "QV Pelorin v1.0.0 (63)"},
-        {"link", {0, 50, 160, 20}, "www.quorvel.com"},
-        {"notice", {0, 85, 160, 20}, "\xC2\xA9 Quorvel Ltd."},
+        {"title", {0, 15, 160, 20}, "QV Pelorin v1.0.0 (63)", grey},
+        {"link", {0, 50, 160, 20}, "www.quorvel.com", blue},
+        {"notice", {0, 85, 160, 20}, "\xC2\xA9 Quorvel Ltd.", grey},
     };
-    for (const auto& l : labels)
+    for (const auto& l : labels) {
         EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, l.rect, panel, l.text, label)) << l.name;
-    EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, {65, 115, 80, 20}, {0.176f, 0.549f, 0.922f, 1.0f}, "OK",
-                                                  {"Tahoma", 11.0f, 2, 1}));
+        EXPECT_EQ(cocoa_test::ink_mismatch(shot, l.rect, panel, l.name, l.colour), "");
+    }
+    const ivec4 ok{65, 115, 80, 20};
+    EXPECT_TRUE(cocoa_test::shows_centred_caption(shot, ok, blue, "OK", {"Tahoma", 11.0f, 2, 1}));
+    EXPECT_EQ(cocoa_test::fill_mismatch(shot, ok, "OK", blue), "");
+    EXPECT_EQ(cocoa_test::ink_mismatch(shot, ok, blue, "OK", {1, 1, 1, 1}), "");
+
+    // The pointer on the link underlines it in its colour.
+    const std::string hovered = cocoa_test::screenshot_path("plugin_about_box_link_hovered");
+    background_command hover("xdotool mousemove " + std::to_string(client.x + 80) + " " +
+                             std::to_string(client.y + 60) + " && " +
+                             cocoa_test::settled_screen_command(client, cocoa_test::screenshot_path("plugin_about_box"),
+                                                                hovered, 10));
+    EXPECT_EQ(hover.wait(), 0);
+    const cocoa_test::picture underlined = cocoa_test::picture_file(hovered);
+    EXPECT_EQ(cocoa_test::underline_mismatch(shot, underlined, labels[1].rect, panel, blue), "");
 
     // OK sits at (65, 115), 80 by 20.
     background_command click(ClickAt(client.x + 105, client.y + 125));

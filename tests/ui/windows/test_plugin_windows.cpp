@@ -149,6 +149,8 @@ protected:
 
 TEST_F(PluginWindowsTest, TheAboutBoxIsOwnedByTheHostsMainWindowAndClosesWithOk)
 {
+    // The pointer off the box, which shows its link without hover.
+    win32_test::MoveTo(0, 0);
     HostRun host("global-setup\nabout\nglobal-setdown\n");
     ASSERT_TRUE(host.started);
     const HWND box = host.WaitForWindow(L"QV Pelorin");
@@ -171,21 +173,48 @@ TEST_F(PluginWindowsTest, TheAboutBoxIsOwnedByTheHostsMainWindowAndClosesWithOk)
     EXPECT_TRUE(Near(shot.At(157, 147), back));
     EXPECT_EQ(win32_test::PixelsUnlike(shot, 0, 0, 160, 12, back), 0);
     EXPECT_TRUE(Near(shot.At(70, 118), Rgb(0.176f, 0.549f, 0.922f), 12)) << std::hex << shot.At(70, 118);
-    // Each label's line whole and centred in its row, OK centred in the
-    // button.
+    // Each label's line whole and centred in its row in its colour, OK
+    // centred in the button in white.
     using qvsdk::ui::font_weight;
+    const std::uint32_t grey = Rgb(0.725f, 0.725f, 0.725f);
+    const std::uint32_t blue = Rgb(0.176f, 0.549f, 0.922f);
     const struct {
+        const char* name;
         const char* text;
         int top;
-    } labels[] = {{"QV Pelorin v1.0.0 (63)", 15}, {"www.quorvel.com", 50}, {"\xC2\xA9 Quorvel Ltd.", 85}};
-    for (const auto& label : labels)
-        EXPECT_EQ(win32_test::TextMismatch(shot, {0, label.top, 160, label.top + 20}, back,
-                                           {label.text, MeasuredWidth(label.text, font_weight::normal)},
-                                           {1, 1}),
+        std::uint32_t colour;
+    } labels[] = {{"title", "QV Pelorin v1.0.0 (63)", 15, grey},
+                  {"link", "www.quorvel.com", 50, blue},
+                  {"notice", "\xC2\xA9 Quorvel Ltd.", 85, grey}};
+    for (const auto& label : labels) {
+        const RECT row{0, label.top, 160, label.top + 20};
+        EXPECT_EQ(win32_test::TextMismatch(shot, row, back,
+                                           {label.text, MeasuredWidth(label.text, font_weight::normal)}, {1, 1}),
                   "");
-    EXPECT_EQ(win32_test::TextMismatch(shot, {65, 115, 145, 135}, Rgb(0.176f, 0.549f, 0.922f),
-                                       {"OK", MeasuredWidth("OK", font_weight::bold)}, {1, 1, 700}),
+        EXPECT_EQ(win32_test::InkMismatch(shot, row, back, label.name, label.colour), "");
+    }
+    const RECT okButton{65, 115, 145, 135};
+    EXPECT_EQ(win32_test::TextMismatch(shot, okButton, blue, {"OK", MeasuredWidth("OK", font_weight::bold)}, {1, 1, 700}),
               "");
+    EXPECT_EQ(win32_test::FillMismatch(shot, okButton, "OK", blue), "");
+    EXPECT_EQ(win32_test::InkMismatch(shot, okButton, blue, "OK", Rgb(1, 1, 1)), "");
+
+    // The pointer on the link underlines it in its colour (the first move
+    // in a window only enters it).
+    POINT link{80, 60};
+    ClientToScreen(box, &link);
+    win32_test::MoveTo(link.x - 1, link.y);
+    win32_test::MoveTo(link.x, link.y);
+    std::vector<std::uint8_t> last;
+    ULONGLONG same_since = 0;
+    const win32_test::Image underlined = win32_test::CaptureWhen(box, [&](const win32_test::Image& i) {
+        if (i.rgba != last)
+            same_since = GetTickCount64();
+        last = i.rgba;
+        return i.rgba != shot.rgba && GetTickCount64() - same_since >= 300;
+    });
+    win32_test::Keep(underlined, "plugin_about_box_link_hovered");
+    EXPECT_EQ(win32_test::UnderlineMismatch(shot, underlined, {0, 50, 160, 70}, back, blue), "");
 
     POINT ok{105, 125};
     ClientToScreen(box, &ok);
@@ -210,31 +239,37 @@ TEST_F(PluginWindowsTest, AFailedSetupShowsTheErrorPopupOverTheHostsMainWindow)
     });
     const std::uint32_t back = first.At(2, 2);
     win32_test::Keep(first, "plugin_error_popup");
-    // Dark where nothing is drawn, the message's two lines of text, the button.
-    EXPECT_LT((back >> 16) & 0xFF, 0x40u) << std::hex << back;
+    // The theme's dark colour where nothing is drawn, the message's two
+    // lines of text, the button.
+    EXPECT_EQ(win32_test::FillMismatch(first, {0, first.height - 10, 100, first.height}, "the popup",
+                                       Rgb(0.114f, 0.118f, 0.133f)),
+              "");
     EXPECT_EQ(win32_test::PixelsUnlike(first, 0, 0, first.width, 8, back), 0);
     EXPECT_GT(win32_test::PixelsUnlike(first, 60, 0, first.width, first.height / 2, back), 100);
     EXPECT_GT(win32_test::PixelsUnlike(first, 0, first.height / 2, first.width, first.height, back), 100);
-    // The message's first line whole and centred right of the image, at the
-    // top of the message's box (the margin's width below the window's top),
-    // then the reason below it (its words depend on the runtime); OK in its
-    // button.
+    // The message's first line whole, white and centred right of the image,
+    // at the top of the message's box (the margin's width below the window's
+    // top), then the reason below it (its words depend on the runtime); OK
+    // in white in its button of the theme's colour.
     const std::vector<win32_test::InkLine> lines =
         win32_test::InkLines(first, 68, 0, first.width - 20, first.height - 60, back);
     // (Checked without stopping: Return below must still close the popup.)
     EXPECT_GE(lines.size(), 2u);
     const std::string heading = "QV Pelorin failed to initialize with error:";
     const qvsdk::_vec2<int> headingSize = Measured(heading, qvsdk::ui::font_weight::normal);
-    EXPECT_EQ(win32_test::TextMismatch(first, {68, 20, first.width - 20, 20 + headingSize.y}, back,
-                                       {heading, headingSize.x}, {1, 0}),
-              "");
+    const RECT headingBox{68, 20, first.width - 20, 20 + headingSize.y};
+    EXPECT_EQ(win32_test::TextMismatch(first, headingBox, back, {heading, headingSize.x}, {1, 0}), "");
+    EXPECT_EQ(win32_test::InkMismatch(first, headingBox, back, "the message", Rgb(1, 1, 1)), "");
     const int buttonTop = first.height - 20 - 30;
     const int buttonLeft = (first.width - 100) / 2;
+    const std::uint32_t buttonColour = Rgb(0.173f, 0.176f, 0.192f);
     EXPECT_EQ(win32_test::TextMismatch(first, {buttonLeft, buttonTop, buttonLeft + 100, buttonTop + 30},
-                                       first.At(buttonLeft + 2, buttonTop + 2),
-                                       {"OK", MeasuredWidth("OK", qvsdk::ui::font_weight::bold)},
+                                       buttonColour, {"OK", MeasuredWidth("OK", qvsdk::ui::font_weight::bold)},
                                        {1, 1, 700, 2}),
               "");
+    const RECT face{buttonLeft + 2, buttonTop + 2, buttonLeft + 98, buttonTop + 28};
+    EXPECT_EQ(win32_test::FillMismatch(first, face, "OK", buttonColour), "");
+    EXPECT_EQ(win32_test::InkMismatch(first, face, buttonColour, "OK", Rgb(1, 1, 1)), "");
 
     win32_test::PressKeys("Return");
     // Global setup answered 512 after the popup; the program ended.

@@ -315,6 +315,50 @@ std::string TextMismatch(const Image& image, const RECT& box, std::uint32_t back
     return wrong.empty() ? "" : "\"" + line.text + "\": ink " + wrong;
 }
 
+namespace {
+
+// The rectangle cut to the picture.
+RECT Within(const Image& image, const RECT& box)
+{
+    return {std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), std::min<LONG>(box.right, image.width),
+            std::min<LONG>(box.bottom, image.height)};
+}
+
+ink_colour::Rgb RgbAt(const Image& image, int x, int y)
+{
+    return ink_colour::FromPacked(image.At(x, y));
+}
+
+}  // namespace
+
+std::string InkMismatch(const Image& image, const RECT& box, std::uint32_t background, const std::string& what,
+                        std::uint32_t ink)
+{
+    const RECT r = Within(image, box);
+    const ink_colour::Ink seen = ink_colour::Of(r.left, r.top, r.right, r.bottom, ink_colour::FromPacked(background),
+                                                [&](int x, int y) { return RgbAt(image, x, y); });
+    return ink_colour::Mismatch(what, seen, ink_colour::FromPacked(ink), ink_colour::ink_tolerance);
+}
+
+std::string FillMismatch(const Image& image, const RECT& box, const std::string& what, std::uint32_t fill)
+{
+    const RECT r = Within(image, box);
+    const ink_colour::Rgb seen =
+        ink_colour::Fill(r.left, r.top, r.right, r.bottom, [&](int x, int y) { return RgbAt(image, x, y); });
+    return ink_colour::Mismatch(what + "'s fill", seen, ink_colour::FromPacked(fill), ink_colour::fill_tolerance);
+}
+
+std::string UnderlineMismatch(const Image& before, const Image& after, const RECT& box, std::uint32_t background,
+                              std::uint32_t ink)
+{
+    if (before.width != after.width || before.height != after.height)
+        return "the pictures differ in size";
+    const RECT r = Within(before, box);
+    return ink_colour::UnderlineMismatch(
+        r.left, r.top, r.right, r.bottom, ink_colour::FromPacked(background), ink_colour::FromPacked(ink),
+        [&](int x, int y) { return RgbAt(before, x, y); }, [&](int x, int y) { return RgbAt(after, x, y); });
+}
+
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance)
 {
     for (int shift = 0; shift <= 16; shift += 8) {

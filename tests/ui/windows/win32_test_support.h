@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ink_colour.h"
 #include "tests/support/ink_lines.h"
 
 namespace win32_test {
@@ -101,6 +102,19 @@ struct TextSetting {
 // does not pass.
 std::string TextMismatch(const Image& image, const RECT& box, std::uint32_t background, const ExpectedLine& line,
                          const TextSetting& setting);
+
+// What is wrong with the colour of the text within a rectangle over its
+// background, or nothing: its ink judged as tests/support/ink_colour.h
+// judges it.
+std::string InkMismatch(const Image& image, const RECT& box, std::uint32_t background, const std::string& what,
+                        std::uint32_t ink);
+// What is wrong with the colour most of a rectangle shows (a button's fill),
+// or nothing.
+std::string FillMismatch(const Image& image, const RECT& box, const std::string& what, std::uint32_t fill);
+// What is wrong with the underline the pointer adds to the line of text
+// within a rectangle, from the pictures before and after, or nothing.
+std::string UnderlineMismatch(const Image& before, const Image& after, const RECT& box, std::uint32_t background,
+                              std::uint32_t ink);
 
 // The toolkit's colours as the screen shows them.
 std::uint32_t Rgb(float r, float g, float b);
