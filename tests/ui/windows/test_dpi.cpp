@@ -16,6 +16,7 @@
 #include "qvsdk/ui/mouse.h"
 #include "qvsdk/ui/popup_menu.h"
 #include "qvsdk/ui/widgets/generic_panel.h"
+#include "qvsdk/ui/widgets/message_popup.h"
 #include "qvsdk/ui/window.h"
 #include "qvsdk/ui/windows/windows_platform.h"
 #include "win32_test_support.h"
@@ -87,6 +88,63 @@ TEST(Win32Dpi, SizesAndPositionsAreUnitsOnTheToolkitSideAndPixelsOnTheScreen)
     ASSERT_TRUE(PumpUntil([&] { return !resized.empty(); }));
     EXPECT_EQ(event_low(resized.back()), 900 * 96 / dpi);
     event_manager::instance().remove_events(&handlers);
+}
+
+// The client area's pixels are on the screen where the window's rectangle
+// puts them: its outer corner at the asked point and its client area of the
+// asked size, both in pixels, when created and when moved by set_rect.
+TEST(Win32Dpi, TheClientAreaIsOnTheScreenWhereItsRectanglePutsIt)
+{
+    if (!win32_test::HasDisplay())
+        GTEST_SKIP() << "no X display for Wine windows";
+    struct placement {
+        const char* name;
+        qvsdk::ivec4 rect;
+    };
+    // One window, created at the first rectangle and moved to the others.
+    const placement steps[] = {
+        {"created", {130, 90, 240, 150}},
+        {"moved down and grown", {210, 140, 300, 180}},
+        {"moved up and shrunk", {60, 40, 200, 120}},
+    };
+    const std::uint32_t teal = win32_test::Rgb(0.1f, 0.6f, 0.6f);
+    const POINT inset = win32_test::ClientInset();
+    window w;
+    w.create("Placed", steps[0].rect, 0);
+    generic_panel panel;
+    panel.create(w.get_root_widget(), {0, 0, 4000, 4000});
+    panel.set_background({0.1f, 0.6f, 0.6f, 1.0f});
+    w.show(true);
+    for (const placement& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (&step != &steps[0])
+            w.set_rect(step.rect);
+        const qvsdk::ivec4& r = step.rect;
+        const RECT expected{Pixels(r.x) + inset.x, Pixels(r.y) + inset.y, Pixels(r.x) + inset.x + Pixels(r.width),
+                            Pixels(r.y) + inset.y + Pixels(r.height)};
+        // The place and a margin around it, wider than a frame.
+        const int margin = 40;
+        RECT seen{};
+        const auto as_expected = [&] {
+            return seen.left == expected.left && seen.top == expected.top && seen.right == expected.right &&
+                   seen.bottom == expected.bottom;
+        };
+        win32_test::Image shot;
+        PumpUntil([&] {
+            shot = win32_test::CaptureScreen(expected.left - margin, expected.top - margin,
+                                             expected.right - expected.left + 2 * margin,
+                                             expected.bottom - expected.top + 2 * margin);
+            seen = win32_test::AreaOf(shot, teal);
+            OffsetRect(&seen, expected.left - margin, expected.top - margin);
+            return as_expected();
+        });
+        std::string name = std::string("window_placed_") + step.name + "_dpi" + std::to_string(ExpectedDpi());
+        std::replace(name.begin(), name.end(), ' ', '_');
+        win32_test::Keep(shot, name);
+        EXPECT_TRUE(as_expected()) << "the client area's pixels from " << seen.left << ", " << seen.top << " to "
+                                   << seen.right << ", " << seen.bottom << ", not from " << expected.left << ", "
+                                   << expected.top << " to " << expected.right << ", " << expected.bottom;
+    }
 }
 
 // A window larger than the work area is drawn at the highest resolution at
@@ -243,8 +301,9 @@ void CALLBACK NoteAndCloseMenu(HWND, UINT, UINT_PTR id, DWORD)
     EndMenu();
 }
 
-// A popup menu asked for at a point of the screen in units opens at that
-// point in pixels.
+// A popup menu asked for at a point in units opens at that point in pixels:
+// a point of the screen, as the installer's pointer gives it, and a point of
+// its window's client area, as a widget's context menu gives it.
 TEST(Win32Dpi, APopupMenuOpensAtItsPointInPixels)
 {
     if (!win32_test::HasDisplay())
@@ -254,12 +313,125 @@ TEST(Win32Dpi, APopupMenuOpensAtItsPointInPixels)
     w.show(true);
     popup_menu menu;
     menu.add_item(1, "Copy");
-    opened_menu = nullptr;
-    SetTimer(nullptr, 0, 200, NoteAndCloseMenu);
-    EXPECT_EQ(menu.show(w, {300, 250}, true), -1);
-    ASSERT_NE(opened_menu, nullptr);
-    EXPECT_EQ(opened_menu_frame.left, Pixels(300));
-    EXPECT_EQ(opened_menu_frame.top, Pixels(250));
+    const POINT inset = win32_test::ClientInset();
+    struct menu_case {
+        const char* name;
+        qvsdk::_vec2<int> point;
+        bool screen;
+        POINT expected;  // pixels
+    };
+    const menu_case cases[] = {
+        {"a point of the screen", {300, 250}, true, {Pixels(300), Pixels(250)}},
+        {"a point of the window", {120, 80}, false, {Pixels(100 + 120) + inset.x, Pixels(100 + 80) + inset.y}},
+    };
+    for (const menu_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened_menu = nullptr;
+        SetTimer(nullptr, 0, 200, NoteAndCloseMenu);
+        EXPECT_EQ(menu.show(w, c.point, c.screen), -1);
+        ASSERT_NE(opened_menu, nullptr);
+        EXPECT_EQ(opened_menu_frame.left, c.expected.x);
+        EXPECT_EQ(opened_menu_frame.top, c.expected.y);
+    }
+}
+
+// A message longer than the screen holds is cut with an ellipsis, so that
+// the whole popup stays on the screen: the user sees its last lines above
+// the OK button and clicks that button where it is drawn.
+TEST(Win32Dpi, AMessageTooLongForTheScreenIsCutAndThePopupStaysOnIt)
+{
+    if (!win32_test::HasDisplay())
+        GTEST_SKIP() << "no X display for Wine windows";
+    // More than the screen holds at either resolution.
+    std::string words;
+    for (int i = 0; i < 500; ++i)
+        words += "word" + std::to_string(i) + " ";
+    words += "last";
+    message_popup popup({360, 0});
+    popup.create(nullptr, "Too long", words, msg_button_type::ok);
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string& shown = popup.get_shown_message();
+    ASSERT_GT(shown.size(), ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    EXPECT_EQ(words.compare(0, shown.size() - ellipsis.size(), shown, 0, shown.size() - ellipsis.size()), 0);
+    EXPECT_LT(shown.size(), words.size());
+
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    const HWND handle = popup.get_native_window().get_platform().handle();
+    const int dpi = ExpectedDpi();
+    const std::uint32_t back = win32_test::Rgb(0.114f, 0.118f, 0.133f);
+    const std::uint32_t face = win32_test::Rgb(0.173f, 0.176f, 0.192f);
+    // Away from the popup: a hovered button has another colour.
+    win32_test::MoveTo(work.left + 5, work.top + 5);
+
+    const auto look_and_click = [&] {
+        EXPECT_EQ(win32_test::OutsideWorkArea(handle), "");
+
+        // OK where the layout puts it: centred, the margin above the bottom.
+        RECT client{};
+        GetClientRect(handle, &client);
+        POINT origin{0, 0};
+        ClientToScreen(handle, &origin);
+        const qvsdk::ivec4& root = popup.get_root_widget().get_rect();
+        const RECT ok{origin.x + Pixels((root.width - 100) / 2), origin.y + Pixels(root.height - 50),
+                      origin.x + Pixels((root.width - 100) / 2 + 100), origin.y + Pixels(root.height - 20)};
+        const auto shows = [](const win32_test::Image& i, LONG x, LONG y, std::uint32_t colour) {
+            return x >= 0 && y >= 0 && x < i.width && y < i.height && win32_test::Near(i.At(x, y), colour);
+        };
+        const win32_test::Image screen = win32_test::CaptureWhen(GetDesktopWindow(), [&](const win32_test::Image& i) {
+            return shows(i, ok.left + Pixels(8), ok.top + Pixels(8), face) &&
+                   shows(i, origin.x + 2, origin.y + client.bottom - 2, back);
+        });
+        SCOPED_TRACE(win32_test::Keep(screen, "message_popup_too_long_dpi" + std::to_string(dpi)));
+        ASSERT_LE(origin.y + client.bottom, screen.height) << "the popup's bottom is off the screen";
+        ASSERT_LE(ok.bottom, screen.height) << "OK is off the screen";
+        // The button's face, its caption centred on it, and the popup's own
+        // colour from the button down to the bottom of what the popup draws.
+        EXPECT_TRUE(shows(screen, ok.left + Pixels(8), ok.top + Pixels(8), face));
+        EXPECT_TRUE(shows(screen, ok.right - Pixels(8), ok.bottom - Pixels(8), face));
+        drawer& d = *popup.get_drawer();
+        d.set_text_font("Tahoma", 11.0f, font_weight::bold, font_style::normal, false, draw_aliasing::antialiased);
+        const int caption_width = Pixels(d.calc_text_size("OK", {0, 0}).x - 1);
+        const std::vector<win32_test::InkLine> caption = win32_test::InkLines(
+            screen, ok.left + Pixels(3), ok.top + Pixels(3), ok.right - Pixels(3), ok.bottom - Pixels(3), face);
+        ASSERT_EQ(caption.size(), 1u) << "lines of ink on OK";
+        EXPECT_NEAR(caption[0].Width(), caption_width, 3);
+        // Centred: the ink's ends as far from the button's on each side.
+        EXPECT_NEAR(caption[0].left + caption[0].right + 1, ok.left + ok.right, 5);
+        EXPECT_NEAR(caption[0].top + caption[0].bottom + 1, ok.top + ok.bottom, 5);
+        EXPECT_EQ(win32_test::PixelsUnlike(screen, origin.x, ok.bottom + 1, origin.x + client.right,
+                                           origin.y + Pixels(root.height), back),
+                  0);
+
+        // Line after line of wrapped words fill the room above the button,
+        // right of the image.
+        const std::vector<win32_test::InkLine> lines = win32_test::InkLines(
+            screen, origin.x + Pixels(68), origin.y, origin.x + client.right - Pixels(20), ok.top - Pixels(10), back);
+        ASSERT_GT(lines.size(), 15u);
+        const int line_height = (lines.back().top - lines.front().top) / static_cast<int>(lines.size() - 1);
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_GT(lines[i].Width(), Pixels(150)) << "line " << i;
+        EXPECT_NEAR(lines.back().bottom, ok.top - Pixels(20), line_height + 2);
+
+        win32_test::ClickAt((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    };
+    event_object handlers;
+    event_manager::instance().add_event(&popup.get_root_widget(), &handlers, event_type::timer,
+                                        [&](const event_info& info) {
+                                            if (info.value == 1)
+                                                look_and_click();
+                                            // A check that stopped it clicks nothing.
+                                            if ((info.value != 1 || ::testing::Test::HasFatalFailure()) &&
+                                                popup.is_modal())
+                                                popup.end_modal(-1);
+                                        });
+    native_window& native = popup.get_native_window();
+    native.set_timer_event(popup.get_root_widget(), 1, 50, true);
+    // A click that misses leaves the loop to this.
+    native.set_timer_event(popup.get_root_widget(), 2, 15000, true);
+    EXPECT_EQ(popup.show_modal(false), 1) << "OK was not clicked where it is drawn";
+    event_manager::instance().remove_events(&handlers);
 }
 
 // An area marked for repainting in units is repainted as far as it reaches

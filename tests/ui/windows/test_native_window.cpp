@@ -110,10 +110,6 @@ TEST_F(Win32WindowTest, AWindowOpensPaintsItsWidgetsResizesRestoresToItsPlaceAnd
         GetClientRect(HandleOf(w), &client);
         return client.right == 360 && client.bottom == 220;
     }));
-    POINT placed{0, 0};
-    ClientToScreen(HandleOf(w), &placed);
-    // Where the client area lies from the point set_rect is given.
-    const POINT inset{placed.x - 200, placed.y - 150};
     // The client area at the screen point origin and a margin around it: the
     // panel's pixels and none beyond its edges, black on the right.
     const auto expect_client_at = [&](POINT origin, int width, int height, const char* name) {
@@ -138,6 +134,11 @@ TEST_F(Win32WindowTest, AWindowOpensPaintsItsWidgetsResizesRestoresToItsPlaceAnd
         EXPECT_EQ(client.right, width) << name;
         EXPECT_EQ(client.bottom, height) << name;
     };
+    // The point set_rect is given is the outer corner; the client area lies
+    // inside the frame.
+    const POINT inset = win32_test::ClientInset();
+    const POINT placed{200 + inset.x, 150 + inset.y};
+    expect_client_at(placed, 360, 220, "window_set_rect");
     w.maximize();
     ASSERT_TRUE(PumpUntil([&] { return w.is_maximized(); }));
     w.restore();

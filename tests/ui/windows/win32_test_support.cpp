@@ -216,6 +216,44 @@ int PixelsUnlike(const Image& image, int left, int top, int right, int bottom, s
     return count;
 }
 
+RECT AreaOf(const Image& image, std::uint32_t colour, int tolerance)
+{
+    RECT area{image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (!Near(image.At(x, y), colour, tolerance))
+                continue;
+            area.left = std::min<LONG>(area.left, x);
+            area.top = std::min<LONG>(area.top, y);
+            area.right = std::max<LONG>(area.right, x + 1);
+            area.bottom = std::max<LONG>(area.bottom, y + 1);
+        }
+    }
+    return area.right > area.left ? area : RECT{0, 0, 0, 0};
+}
+
+std::string OutsideWorkArea(HWND window)
+{
+    RECT work{};
+    RECT outer{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) || !GetWindowRect(window, &outer))
+        return "no work area or no window";
+    if (outer.left >= work.left && outer.top >= work.top && outer.right <= work.right && outer.bottom <= work.bottom)
+        return "";
+    const auto text = [](const RECT& r) {
+        return std::to_string(r.left) + ", " + std::to_string(r.top) + " to " + std::to_string(r.right) + ", " +
+               std::to_string(r.bottom);
+    };
+    return "the window from " + text(outer) + ", the work area from " + text(work);
+}
+
+POINT ClientInset()
+{
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, FALSE, 0);
+    return {-frame.left, -frame.top};
+}
+
 std::vector<InkLine> InkLines(const Image& image, int left, int top, int right, int bottom,
                               std::uint32_t background, int tolerance)
 {

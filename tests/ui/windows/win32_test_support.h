@@ -68,6 +68,18 @@ std::string Keep(const Image& image, const std::string& name);
 int PixelsUnlike(const Image& image, int left, int top, int right, int bottom, std::uint32_t background,
                  int tolerance = 24);
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 6);
+// The smallest rectangle holding every pixel near the colour; empty when
+// there is none.
+RECT AreaOf(const Image& image, std::uint32_t colour, int tolerance = 6);
+
+// What of the window's outer rectangle lies outside the primary monitor's
+// work area, or nothing.
+std::string OutsideWorkArea(HWND window);
+
+// Where the client area of a toolkit window lies from the window's outer
+// top-left corner, in pixels: inside the frame of a captioned window with a
+// system menu.
+POINT ClientInset();
 
 // A line of text as the picture shows it, in the picture's pixels.
 using InkLine = ::ink_lines::Line;
