@@ -825,12 +825,7 @@ TEST_F(InstallerApp, At144DpiTheWindowFitsTheWorkAreaAndEveryPageCanBeReached)
     RECT work{};
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
     ASSERT_LT(work.bottom - work.top, 915) << "the desktop holds the window at 144 dpi: nothing to fit";
-    RECT outer{};
-    GetWindowRect(window, &outer);
-    EXPECT_GE(outer.left, work.left);
-    EXPECT_GE(outer.top, work.top);
-    EXPECT_LE(outer.right, work.right);
-    EXPECT_LE(outer.bottom, work.bottom);
+    EXPECT_EQ(win32_test::OutsideWorkArea(window), "");
     RECT client{};
     GetClientRect(window, &client);
     EXPECT_LT(client.right, 1536);
@@ -896,7 +891,7 @@ TEST_F(InstallerApp, At144DpiTheWindowFitsTheWorkAreaAndEveryPageCanBeReached)
     // The ticked box of the first version (14 units at the page's left edge,
     // 520 units in) and the unticked Custom box on its line (190 units
     // further): each frame of the box's strip is drawn from its own pixels,
-    // so the Custom box shows none of the ticked frame's green.
+    // so the Custom box shows nothing of the ticked frame below it.
     const auto green_pixels = [&](int left, int top, int right, int bottom) {
         int n = 0;
         for (int y = versions_page.px(top); y < versions_page.px(bottom); ++y)
@@ -911,7 +906,41 @@ TEST_F(InstallerApp, At144DpiTheWindowFitsTheWorkAreaAndEveryPageCanBeReached)
         --box_bottom;
     ASSERT_GT(box_bottom, 64) << "no ticked version box";
     EXPECT_GT(green_pixels(520, box_bottom - 12, 534, box_bottom), 50);
-    EXPECT_EQ(green_pixels(708, box_bottom - 16, 726, box_bottom + 3), 0) << "green in the unticked Custom box";
+    // The Custom box's border line (the check box's pen) bounds it; inside
+    // it every pixel is the unticked frame's own grey, or where the frame's
+    // edges fall between pixels a grey between that and the frame's border.
+    const std::uint32_t pen = win32_test::Rgb(0.294f, 0.294f, 0.294f);
+    const std::uint32_t inside = win32_test::Rgb(0.16f, 0.16f, 0.16f);
+    const int darkest = static_cast<int>(inside & 0xff);
+    const int lightest = static_cast<int>(win32_test::Rgb(0.3f, 0.3f, 0.3f) & 0xff);
+    const Image& page = versions_page.image;
+    RECT box{page.width, page.height, -1, -1};
+    for (int y = versions_page.px(box_bottom - 16); y < versions_page.px(box_bottom + 3); ++y) {
+        for (int x = versions_page.px(708); x < versions_page.px(726); ++x) {
+            if (win32_test::Near(page.At(x, y), pen, 3)) {
+                box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x),
+                       std::max<LONG>(box.bottom, y)};
+            }
+        }
+    }
+    ASSERT_GE(box.right - box.left, versions_page.px(12)) << "no unticked Custom box";
+    ASSERT_GE(box.bottom - box.top, versions_page.px(12)) << "no unticked Custom box";
+    int foreign = 0;
+    int not_inside = 0;
+    for (int y = box.top + 1; y < box.bottom; ++y) {
+        for (int x = box.left + 1; x < box.right; ++x) {
+            const std::uint32_t c = page.At(x, y);
+            const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xff),
+                      b = static_cast<int>(c & 0xff);
+            const bool grey = std::max({r, g, b}) - std::min({r, g, b}) <= 2;
+            foreign += grey && r >= darkest - 2 && r <= lightest + 2 ? 0 : 1;
+            // Clear of the edges: the inside alone.
+            if (x > box.left + 2 && x < box.right - 2 && y > box.top + 2 && y < box.bottom - 2)
+                not_inside += win32_test::Near(c, inside, 2) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(foreign, 0) << "colours in the unticked Custom box that are not its own";
+    EXPECT_EQ(not_inside, 0) << "the unticked Custom box's middle is not its inside colour";
     click(899, 585);
     check_page(capture_finished_install(), "installer_windows_144dpi_installing");
     const std::vector<std::uint8_t> plugin = testing::built_plugin();
