@@ -286,8 +286,10 @@ TEST_F(CocoaWindow, AMaximizedModalLoopFillsTheVisibleScreen)
         "import -window root " + shot + ".part.png && mv " + shot + ".part.png " + shot + "; "
         "status=$?; rm -f " + shot + ".ppm " + shot + ".next.ppm; exit $status");
     NSRect frame = NSZeroRect;
+    // The timer goes on after the loop has ended, while the grab's command
+    // cleans up: only the loop's own turns end it.
     event_manager::instance().add_event(&root, this, event_type::timer, [&](const event_info& e) {
-        if (e.value == 6 && access(shot_path.c_str(), F_OK) == 0) {
+        if (e.value == 6 && w.is_modal() && access(shot_path.c_str(), F_OK) == 0) {
             frame = [w.get_native_window().get_platform().nsWindow frame];
             w.end_modal(1);
         }
