@@ -51,6 +51,16 @@ private:
     std::string status_file;
 };
 
+// Runs the shell check again and again, the run loop going meanwhile, until
+// it exits with 0; false when the time ran out first.
+bool check_until(const std::string& check, int timeout_milliseconds);
+
+// Waits until the X server has the window of that title viewable with its
+// outer frame at (x, y, width, height) in screen pixels, as input sent to it
+// and pictures of it find it; a failure naming the window and the frame
+// when that does not happen in time.
+::testing::AssertionResult shows_on_screen(const std::string& title, const ivec4& frame);
+
 // What GNUstep says on the standard error about autoreleasing without a
 // pool while the call runs; empty when it says nothing of the kind.
 std::string pool_complaints_of(const std::function<void()>& call);
@@ -64,8 +74,10 @@ struct picture {
     const std::uint8_t* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
-// The screen's pixels in a rectangle of screen coordinates, kept as a PNG
-// file of that name under the build tree's screenshot folder.
+// The screen's pixels in a rectangle of screen coordinates once they have
+// settled (two grabs in a row agree, the run loop drawing meanwhile), kept as
+// a PNG file of that name under the build tree's screenshot folder; a
+// failure naming the picture when they do not settle in time.
 picture screenshot(const ivec4& area, const std::string& name);
 // A shell command line (for a background_command) that waits until the
 // screen's pixels in the area have stayed the same for a moment and, unless

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -136,6 +138,39 @@ int background_command::wait()
     return status;
 }
 
+bool check_until(const std::string& check, int timeout_milliseconds)
+{
+    return pump_until([&] { return background_command(check).wait() == 0; }, timeout_milliseconds);
+}
+
+namespace {
+
+// How long the server and GNUstep may take to follow one step of a test.
+constexpr int settle_limit_milliseconds = 20000;
+
+std::string crop_of(const ivec4& area)
+{
+    return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+           std::to_string(area.y);
+}
+
+}  // namespace
+
+::testing::AssertionResult shows_on_screen(const std::string& title, const ivec4& frame)
+{
+    // Each window's lines X=, Y=, WIDTH= and HEIGHT= in turn, on one line.
+    const std::string expected = " X=" + std::to_string(frame.x) + " Y=" + std::to_string(frame.y) +
+                                 " WIDTH=" + std::to_string(frame.width) + " HEIGHT=" + std::to_string(frame.height) +
+                                 " ";
+    const std::string check = "echo \" $(xdotool search --onlyvisible --name '^" + title +
+                              "$' getwindowgeometry --shell %@ | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\\n' ' ')\" | "
+                              "grep -qF -- '" + expected + "'";
+    if (check_until(check, settle_limit_milliseconds))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the X server did not show the window \"" << title << "\" at "
+                                         << crop_of(frame) << " within " << settle_limit_milliseconds / 1000 << " s";
+}
+
 std::string pool_complaints_of(const std::function<void()>& call)
 {
     ::testing::internal::CaptureStderr();
@@ -147,8 +182,7 @@ std::string pool_complaints_of(const std::function<void()>& call)
 std::string settled_screen_command(const ivec4& area, const std::string& unlike, const std::string& path,
                                    int limit_seconds)
 {
-    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
-                             std::to_string(area.x) + "+" + std::to_string(area.y);
+    const std::string crop = crop_of(area);
     const std::string grab = "import -window root -crop " + crop + " +repage ";
     const std::string last = "'" + path + ".last.ppm'";
     const std::string next = "'" + path + ".next.ppm'";
@@ -170,16 +204,35 @@ std::string screenshot_path(const std::string& name)
 
 picture screenshot(const ivec4& area, const std::string& name)
 {
-    // Whatever is still to be drawn reaches the screen first.
-    pump(200);
-    const std::string path = screenshot_path(name);
-    const std::string command = "import -window root -crop " + std::to_string(area.width) + "x" +
-                                std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
-                                std::to_string(area.y) + " +repage " + path;
-    background_command grab(command);
-    if (grab.wait() != 0)
+    // Taken under a name of this process's own: another run over the same
+    // build tree keeps its pictures under the same names. Then kept under the
+    // plain name for a look.
+    const std::string taken =
+        std::string(QV_SCREENSHOT_DIR) + "/." + name + "." + std::to_string(getpid()) + ".png";
+    const std::string grab = "import -window root -crop " + crop_of(area) + " +repage '" + taken + "'";
+    picture last;
+    bool grabbed = true;
+    const bool settled = pump_until(
+        [&] {
+            grabbed = background_command(grab).wait() == 0;
+            picture next = picture_file(taken);
+            const bool same = grabbed && next.width == last.width && next.height == last.height &&
+                              next.rgba == last.rgba;
+            last = std::move(next);
+            return !grabbed || same;
+        },
+        settle_limit_milliseconds);
+    if (!grabbed) {
+        std::remove(taken.c_str());
+        ADD_FAILURE() << "import could not grab " << crop_of(area) << " of the screen for the picture " << name;
         return {};
-    return picture_file(path);
+    }
+    if (std::rename(taken.c_str(), screenshot_path(name).c_str()) != 0)
+        ADD_FAILURE() << "cannot keep the picture " << screenshot_path(name) << ": " << std::strerror(errno);
+    if (!settled)
+        ADD_FAILURE() << "the screen at " << crop_of(area) << " did not settle for the picture " << name << " within "
+                      << settle_limit_milliseconds / 1000 << " s";
+    return last;
 }
 
 picture picture_file(const std::string& path)

@@ -74,7 +74,7 @@ TEST_F(CocoaWindow, ClientAreaSitsBelowTheTitleBarAndFollowsSetRect)
     event_manager::instance().add_event(&w, this, event_type::resized, [&](const event_info&) { ++resizes; });
     w.create("Geometry", {100, 120, 320, 200}, 0);
     w.show(true);
-    cocoa_test::pump(100);
+    ASSERT_TRUE(cocoa_test::shows_on_screen("Geometry", w.get_rect()));
 
     // The outer top-left corner is where it was asked for, the content below
     // the title bar has the size asked for; GNUstep's frame adds a border of
@@ -94,13 +94,14 @@ TEST_F(CocoaWindow, ClientAreaSitsBelowTheTitleBarAndFollowsSetRect)
     // The rectangle it has already changes nothing.
     const int before = resizes;
     w.set_rect({outer.x, outer.y, 320, 200});
-    cocoa_test::pump(100);
+    EXPECT_TRUE(cocoa_test::shows_on_screen("Geometry", outer));
     EXPECT_EQ(w.get_client_rect().y, client.y);
     EXPECT_EQ(w.get_client_rect().width, 320);
     EXPECT_EQ(resizes, before);
 
     w.set_rect({150, 160, 400, 250});
     EXPECT_TRUE(pump_until([&] { return resizes > before; }, 2000));
+    EXPECT_TRUE(cocoa_test::shows_on_screen("Geometry", w.get_rect()));
     EXPECT_EQ(w.get_client_rect().width, 400);
     EXPECT_EQ(w.get_client_rect().height, 250);
     EXPECT_EQ(w.get_rect().x, 150);
@@ -331,7 +332,7 @@ TEST_F(CocoaWindow, DraggingTheResizeBarStopsAtTheMinimumAndMaximumSizes)
     EXPECT_EQ(w.get_native_window().get_platform().get_min_size(true).x, 220);
     EXPECT_EQ(w.get_native_window().get_platform().get_max_size(false).y, 330);
     w.show(true);
-    cocoa_test::pump(300);
+    ASSERT_TRUE(cocoa_test::shows_on_screen("Sizes", w.get_rect()));
     const struct {
         const char* name;
         int dx, dy;
@@ -498,7 +499,7 @@ TEST_F(CocoaWindow, HoveringAWidgetShowsItsTooltipAfterTheTickerCountsTheTime)
     generic_panel panel;
     panel.create(w.get_root_widget(), {50, 50, 100, 60});
     panel.add_tooltip("Tip", "A tooltip text");
-    cocoa_test::pump(200);
+    ASSERT_TRUE(cocoa_test::shows_on_screen("Tooltips", w.get_rect()));
     const _vec2<int> over = centre_of(w, panel);
     background_command move("xdotool mousemove " + std::to_string(over.x) + " " + std::to_string(over.y) +
                             " mousemove_relative 1 1");
@@ -635,7 +636,7 @@ TEST_F(CocoaWindow, MouseButtonsAndTheWheelCarryTheirValues)
     heard.listen(w.get_root_widget(), this,
                  {event_type::mouse_down, event_type::mouse_up, event_type::mouse_wheel, event_type::mouse_double_click});
     w.show(true);
-    cocoa_test::pump(200);
+    ASSERT_TRUE(cocoa_test::shows_on_screen("Buttons", w.get_rect()));
     const _vec2<int> at = centre_of(w, w.get_root_widget());
     background_command clicks("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
                               " sleep 0.1 mousedown 3 sleep 0.1 mouseup 3 sleep 0.1 mousedown 2 sleep 0.1 mouseup 2"
@@ -679,7 +680,7 @@ TEST_F(CocoaWindow, ASecondQuickClickIsADoubleClickAndAThirdIsAPressAgain)
     heard.listen(w.get_root_widget(), this,
                  {event_type::mouse_down, event_type::mouse_up, event_type::mouse_double_click});
     w.show(true);
-    cocoa_test::pump(200);
+    ASSERT_TRUE(cocoa_test::shows_on_screen("Clicks", w.get_rect()));
     const _vec2<int> at = centre_of(w, w.get_root_widget());
     constexpr event_type down = event_type::mouse_down;
     constexpr event_type up = event_type::mouse_up;
@@ -697,11 +698,13 @@ TEST_F(CocoaWindow, ASecondQuickClickIsADoubleClickAndAThirdIsAPressAgain)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         heard.events.clear();
+        // A right click after the left ones: once its release has come, so
+        // has all that the left clicks made.
         background_command input("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                                 " sleep 0.1 click --repeat " + std::to_string(c.clicks) + " --delay 80 1");
+                                 " sleep 0.1 click --repeat " + std::to_string(c.clicks) + " --delay 80 1 click 3");
         input.wait();
-        EXPECT_TRUE(pump_until([&] { return clicks_of(heard).size() >= c.heard.size(); }, 2000));
-        cocoa_test::pump(100);
+        EXPECT_TRUE(pump_until([&] { return heard.has(event_type::mouse_up, 2); }, 2000))
+            << "the right click after the left ones did not arrive";
         EXPECT_EQ(clicks_of(heard), c.heard);
         // Apart from the next case's clicks by more than the double-click time.
         cocoa_test::pump(600);

@@ -4,7 +4,6 @@
 // are photographed and closed with the mouse through xdotool.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -33,18 +32,25 @@ std::string TestFile(const std::string& name)
 }
 
 // The rest of the first line of the file that starts with the prefix, once
-// one does; empty when none came in time.
+// one does; empty, and a failure naming the line, when none came in time.
 std::string WaitForLine(const std::string& path, const std::string& prefix, int timeout_ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    do {
-        std::istringstream lines(ReadText(path));
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind(prefix, 0) == 0)
-                return line.substr(prefix.size());
-        cocoa_test::pump(50);
-    } while (std::chrono::steady_clock::now() < end);
-    return {};
+    std::string rest;
+    const bool found = cocoa_test::pump_until(
+        [&] {
+            std::istringstream lines(ReadText(path));
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind(prefix, 0) == 0) {
+                    rest = line.substr(prefix.size());
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout_ms);
+    if (!found)
+        ADD_FAILURE() << "no line \"" << prefix << "\" in " << path << " within " << timeout_ms << " ms";
+    return rest;
 }
 
 ivec4 ParseRect(const std::string& text)
@@ -202,15 +208,17 @@ TEST_F(PluginWindows, ReturnAndEscapeAnswerTheErrorPopup)
         // The keyboard follows the pointer: no window manager gives the focus.
         // GNUstep gives the popup the X input focus as it makes it key; the
         // key goes once the focus is on the popup or a window inside it.
-        background_command press(
-            "w=$(xdotool search --sync --onlyvisible --name '^QV Pelorin std::exception$' | head -n 1) && "
-            "xdotool mousemove " +
-            std::to_string(client.x + 20) + " " + std::to_string(client.y + 20) +
-            " && until f=$(xdotool getwindowfocus -f) && { [ \"$f\" = \"$w\" ] || "
-            "xwininfo -tree -id \"$w\" | grep -q \"$(printf '0x%x ' \"$f\")\"; }; do sleep 0.05; done && "
-            "xdotool key " +
-            k.key);
-        EXPECT_EQ(press.wait(), 0);
+        EXPECT_EQ(background_command("xdotool mousemove " + std::to_string(client.x + 20) + " " +
+                                     std::to_string(client.y + 20))
+                      .wait(),
+                  0);
+        EXPECT_TRUE(cocoa_test::check_until(
+            "w=$(xdotool search --onlyvisible --name '^QV Pelorin std::exception$' | head -n 1) && "
+            "f=$(xdotool getwindowfocus -f) && { [ \"$f\" = \"$w\" ] || "
+            "xwininfo -tree -id \"$w\" | grep -q \"$(printf '0x%x ' \"$f\")\"; }",
+            20000))
+            << "the popup did not get the keyboard within 20 s";
+        EXPECT_EQ(background_command(std::string("xdotool key ") + k.key).wait(), 0);
         EXPECT_EQ(host.wait(), 0) << ReadText(output);
         EXPECT_EQ(WaitForLine(report, "dialog result ", 100), k.result);
     }
@@ -224,10 +232,10 @@ TEST_F(PluginWindows, TheAboutCommandShowsTheBoxUntilOkIsClicked)
     // which makes the plug-in object and its renderer.
     background_command host(HostCommand("", QV_PLUGIN_BUNDLE, "global-setup\nabout\nglobal-setdown"), 300);
     const std::string found = report + ".geometry";
-    background_command find("xdotool search --sync --onlyvisible --name '^QV Pelorin$' getwindowgeometry --shell >'" +
-                                found + "'",
-                            240);
-    ASSERT_EQ(find.wait(), 0) << ReadText(output);
+    ASSERT_TRUE(cocoa_test::check_until(
+        "xdotool search --onlyvisible --name '^QV Pelorin$' getwindowgeometry --shell >'" + found + "'", 240000))
+        << "the About box did not show within 240 s\n"
+        << ReadText(output);
     int x = 0, y = 0, width = 0, height = 0;
     std::istringstream geometry(ReadText(found));
     for (std::string line; std::getline(geometry, line);) {
