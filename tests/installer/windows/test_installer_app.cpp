@@ -241,6 +241,7 @@ public:
             return;
         CreateDirectoryW(folder.c_str(), nullptr);
         DeleteFileW((folder + L"\\waiting").c_str());
+        DeleteFileW((folder + L"\\gave_up").c_str());
         testing::write_bytes(folder + L"\\hold", {1});
     }
     ~held_writes() { release(); }
@@ -250,10 +251,18 @@ public:
     bool available() const { return !folder.empty() && testing::exists(folder + L"\\hold"); }
     // A write is waiting.
     bool waiting() const { return testing::exists(folder + L"\\waiting"); }
+    // A write held past the library's limit has failed and left a note
+    // saying so.
     void release()
     {
-        if (!folder.empty())
-            DeleteFileW((folder + L"\\hold").c_str());
+        if (folder.empty())
+            return;
+        DeleteFileW((folder + L"\\hold").c_str());
+        const std::vector<std::uint8_t> note = testing::read_bytes(folder + L"\\gave_up");
+        if (!note.empty()) {
+            ADD_FAILURE() << std::string(note.begin(), note.end());
+            DeleteFileW((folder + L"\\gave_up").c_str());
+        }
     }
 
 private:
