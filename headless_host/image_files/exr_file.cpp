@@ -7,7 +7,9 @@
 #include <ImfIO.h>
 #include <ImfOutputFile.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -20,6 +22,43 @@ namespace headless {
 namespace {
 
 const char* const channelNames[4] = {"R", "G", "B", "A"};
+
+// A file opened for reading, as the library reads it.
+class FileStream : public Imf::IStream {
+public:
+    FileStream(const ImageFile& file, const std::string& path) : Imf::IStream(path.c_str()), file(file.get()) {}
+
+    bool read(char c[], int n) override
+    {
+        if (n < 0 || std::fread(c, 1, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n))
+            throw std::runtime_error(std::ferror(file) ? std::strerror(errno) : "the file ends early");
+        // Whether bytes follow, as the library asks.
+        const int next = std::getc(file);
+        if (next == EOF)
+            return false;
+        std::ungetc(next, file);
+        return true;
+    }
+
+    std::uint64_t tellg() override
+    {
+        const auto at = ftello(file);
+        if (at < 0)
+            throw std::runtime_error(std::strerror(errno));
+        return static_cast<std::uint64_t>(at);
+    }
+
+    void seekg(std::uint64_t pos) override
+    {
+        if (fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0)
+            throw std::runtime_error(std::strerror(errno));
+    }
+
+    void clear() override { std::clearerr(file); }
+
+private:
+    std::FILE* file;
+};
 
 // The file's bytes in memory; the library seeks back to fill in its offsets.
 class MemoryStream : public Imf::OStream {
@@ -84,8 +123,10 @@ std::vector<std::uint8_t> EncodeExr(const HostImage& image, const std::string& p
 
 HostImage ReadExr(const std::string& path)
 {
+    const ImageFile opened = OpenImageFile(path);
     try {
-        Imf::InputFile file(path.c_str());
+        FileStream stream(opened, path);
+        Imf::InputFile file(stream);
         const Imath::Box2i window = file.header().dataWindow();
         const long width = static_cast<long>(window.max.x) - window.min.x + 1;
         const long height = static_cast<long>(window.max.y) - window.min.y + 1;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,13 @@ namespace headless {
 // naming the file when it cannot read or encode it, and when the build has no
 // library for the format. Encoding gives the file's bytes; the caller writes
 // them (WriteFileBytes), so that the two take their own time.
+
+// An image file opened for reading, which must be a regular file: a folder, a
+// FIFO or a device is refused, and opening never waits (a FIFO with no writer
+// would hold the open for ever). Raises std::runtime_error naming the file and
+// the reason.
+using ImageFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+ImageFile OpenImageFile(const std::string& path);
 
 // PNG of 8 or 16 bits per channel, straight alpha; read in any colour type,
 // which becomes red, green, blue and alpha.

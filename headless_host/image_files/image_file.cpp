@@ -52,25 +52,38 @@ bool ProcessRuns(long process)
 #endif
 }
 
-// The writing process of one of our temporaries: ".<name>.<process>-<count>.part";
-// 0 for any other name.
-long TemporaryProcess(const std::string& name)
+// This machine's part of the mark on our temporaries: its name and, where
+// the system has them, its process-id namespace, so that a process id read
+// from a temporary is one this process can look up.
+std::string MachineName()
 {
-    const std::string end = ".part";
-    if (name.size() < 2 + end.size() || name[0] != '.' || name.compare(name.size() - end.size(), end.size(), end) != 0)
-        return 0;
-    const std::size_t dash = name.find_last_of('-', name.size() - end.size());
-    const std::size_t dot = dash == std::string::npos || dash == 0 ? std::string::npos : name.find_last_of('.', dash);
-    if (dot == std::string::npos || dot == 0)
-        return 0;
-    const auto digits = [&](std::size_t from, std::size_t to) {
-        return to > from && to - from <= 9 &&
-               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.begin() + static_cast<std::ptrdiff_t>(to),
-                           [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(dot + 1, dash) || !digits(dash + 1, name.size() - end.size()))
-        return 0;
-    return std::stol(name.substr(dot + 1, dash - dot - 1));
+#ifdef _WIN32
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+#else
+    char name[256] = {};
+    std::string machine = gethostname(name, sizeof name - 1) == 0 ? name : "";
+    char space[64] = {};
+    const ssize_t length = readlink("/proc/self/ns/pid", space, sizeof space - 1);
+    if (length > 0)
+        machine += "/" + std::string(space, static_cast<std::size_t>(length));
+    return machine;
+#endif
+}
+
+// Whole decimal digits, as many as an unsigned 32-bit number may have.
+bool ReadNumber(const std::string& text, std::size_t from, std::size_t to, unsigned long long& number)
+{
+    if (to <= from || to - from > 10)
+        return false;
+    number = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        number = number * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return number <= 0xFFFFFFFFull;
 }
 
 // A portable arbitrary map of 16-bit RGBA, big-endian samples.
@@ -125,7 +138,8 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& p
     static std::atomic<unsigned> written{0};
     const std::filesystem::path final = std::filesystem::path(path);
     std::filesystem::path part = final;
-    part.replace_filename(TemporaryName(final.filename().string(), ProcessId(), written++));
+    static const std::string mark = WriterMark();
+    part.replace_filename(TemporaryName(final.filename().string(), mark, ProcessId(), written++));
     const auto fail = [&](const std::string& reason) {
         std::error_code ignored;
         std::filesystem::remove(part, ignored);
@@ -154,9 +168,23 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& p
         fail(error.message());
 }
 
-std::string TemporaryName(const std::string& name, long process, unsigned count)
+std::string WriterMark()
 {
-    const std::string tail = "." + std::to_string(process) + "-" + std::to_string(count) + ".part";
+    // 64-bit FNV-1a: a mark of fixed length and plain characters, whatever
+    // the machine is called.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : MachineName()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char mark[32];
+    std::snprintf(mark, sizeof mark, "qvhost-%016llx", static_cast<unsigned long long>(hash));
+    return mark;
+}
+
+std::string TemporaryName(const std::string& name, const std::string& mark, long process, unsigned count)
+{
+    const std::string tail = "." + mark + "-" + std::to_string(process) + "-" + std::to_string(count) + ".part";
     constexpr std::size_t mostName = 255;
     std::size_t keep = std::min(name.size(), mostName - 1 - tail.size());
     // Cut before a UTF-8 continuation byte, never inside a character.
@@ -165,19 +193,47 @@ std::string TemporaryName(const std::string& name, long process, unsigned count)
     return "." + name.substr(0, keep) + tail;
 }
 
-void RemoveStaleTemporaries(const std::filesystem::path& folder)
+StaleTemporaries::StaleTemporaries(const std::filesystem::path& folder) : folder(folder), mark(WriterMark())
 {
-    // A folder that cannot be listed, or a temporary that cannot be removed,
-    // is left as it is: neither keeps a frame from being written, and the
-    // write itself reports a folder it cannot write.
+    // A folder that cannot be listed is left as it is: it keeps no frame from
+    // being written, and the write itself reports a folder it cannot write.
+    const std::string ours = "." + mark + "-";
+    const std::string end = ".part";
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+    for (std::filesystem::directory_iterator entry(folder, error), last; !error && entry != last;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        const long process = TemporaryProcess(name);
-        if (process > 0 && process != ProcessId() && entry->is_regular_file(error) && !ProcessRuns(process))
-            std::filesystem::remove(entry->path(), error);
-        error.clear();
+        const std::size_t at = name.rfind(ours);
+        if (name.size() < end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0 ||
+            at == std::string::npos || at == 0)
+            continue;
+        const std::size_t from = at + ours.size();
+        const std::size_t dash = name.find('-', from);
+        unsigned long long process = 0;
+        unsigned long long count = 0;
+        if (dash == std::string::npos || !ReadNumber(name, from, dash, process) ||
+            !ReadNumber(name, dash + 1, name.size() - end.size(), count) || process == 0)
+            continue;
+        entries.push_back({name, static_cast<long>(process), static_cast<unsigned>(count)});
+    }
+}
+
+void StaleTemporaries::RemoveFor(const std::string& name)
+{
+    // A temporary that cannot be removed is left: it keeps no frame from being
+    // written.
+    const long own = ProcessId();
+    for (auto entry = entries.begin(); entry != entries.end();) {
+        std::error_code error;
+        const std::filesystem::path path = folder / entry->name;
+        if (entry->process != own && entry->name == TemporaryName(name, mark, entry->process, entry->count) &&
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)) &&
+            !ProcessRuns(entry->process)) {
+            std::filesystem::remove(path, error);
+            entry = entries.erase(entry);
+        } else {
+            ++entry;
+        }
     }
 }
 

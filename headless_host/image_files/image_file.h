@@ -32,12 +32,33 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& p
 using ByteWriter = std::function<std::size_t(std::FILE*, const std::uint8_t*, std::size_t)>;
 void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path, const ByteWriter& write);
 // The temporary name WriteFileBytes gives a file of that name: hidden, the
-// name (cut to leave room within the system's 255-byte names), the writing
-// process and a count.
-std::string TemporaryName(const std::string& name, long process, unsigned count);
-// Removes the temporaries of WriteFileBytes that writers whose process has
-// ended (a kill) left in the folder; those of running processes stay.
-void RemoveStaleTemporaries(const std::filesystem::path& folder);
+// name (cut to leave room within the system's 255-byte names), the writer's
+// mark, its process and a count.
+std::string TemporaryName(const std::string& name, const std::string& mark, long process, unsigned count);
+// The mark this machine's writers put on their temporaries: this program's,
+// with the machine it runs on (its name and process-id namespace), so that a
+// process id read from a temporary names a process this one can look up.
+std::string WriterMark();
+// The temporaries of WriteFileBytes that a writer on this machine left in a
+// folder, listed once, each removed when the file it was for is written again
+// and its process has ended (a kill). Those of running processes, of other
+// machines, of files written elsewhere, and other files, stay.
+class StaleTemporaries {
+public:
+    explicit StaleTemporaries(const std::filesystem::path& folder);
+    // Removes the stale temporaries of the file `name` in the folder.
+    void RemoveFor(const std::string& name);
+
+private:
+    struct entry {
+        std::string name;
+        long process;
+        unsigned count;
+    };
+    std::filesystem::path folder;
+    std::string mark;
+    std::vector<entry> entries;
+};
 // A render's output, at its bit depth; PNG files take its bytes as they are.
 std::vector<std::uint8_t> EncodeImage(const RenderedPixels& pixels, const std::string& path);
 

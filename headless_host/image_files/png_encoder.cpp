@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -140,7 +139,8 @@ unsigned PngBandCount(std::int32_t height)
 }
 
 std::vector<std::uint8_t> EncodePngRows(std::int32_t width, std::int32_t height, int bits,
-                                        const png_row_packer& pack, unsigned bandsAsked)
+                                        const png_row_packer& pack, unsigned bandsAsked,
+                                        const qvsdk::part_thread_start& start)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(bits / 8);
     // No band without rows.
@@ -150,14 +150,14 @@ std::vector<std::uint8_t> EncodePngRows(std::int32_t width, std::int32_t height,
         return static_cast<std::int32_t>(static_cast<std::int64_t>(height) * band / bandCount);
     };
 
-    std::vector<std::future<deflated_band>> others;
-    for (std::int32_t band = 1; band < bandCount; ++band)
-        others.push_back(std::async(std::launch::async, DeflateBand, rowBytes, bandStart(band),
-                                    bandStart(band + 1), band + 1 == bandCount, std::cref(pack)));
-    std::vector<deflated_band> bands;
-    bands.push_back(DeflateBand(rowBytes, 0, bandStart(1), bandCount == 1, pack));
-    for (std::future<deflated_band>& band : others)
-        bands.push_back(band.get());
+    std::vector<deflated_band> bands(static_cast<std::size_t>(bandCount));
+    qvsdk::run_parts(
+        bands.size(),
+        [&](std::size_t band) {
+            const auto b = static_cast<std::int32_t>(band);
+            bands[band] = DeflateBand(rowBytes, bandStart(b), bandStart(b + 1), b + 1 == bandCount, pack);
+        },
+        start);
 
     std::vector<std::uint8_t> stream(zlibHeader.begin(), zlibHeader.end());
     uLong adler = adler32(0L, Z_NULL, 0);

@@ -24,16 +24,6 @@ namespace headless {
 
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File Open(const std::string& path, const char* mode)
-{
-    File file(std::fopen(path.c_str(), mode), std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    return file;
-}
-
 // Errors end the libpng call through its jump buffer; the caller names the
 // file in what it raises. Warnings are not reported.
 [[noreturn]] void OnError(png_structp png, png_const_charp)
@@ -162,7 +152,7 @@ std::vector<std::uint8_t> EncodePng(const RenderedPixels& pixels, const std::str
 
 HostImage ReadPng(const std::string& path)
 {
-    File file = Open(path, "rb");
+    const ImageFile file = OpenImageFile(path);
     PngRead r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     r.info = r.png ? png_create_info_struct(r.png) : nullptr;

@@ -305,12 +305,13 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
         if (error)
             throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
     }
-    // Once a folder: what writers killed in it before left behind.
-    if (!cleared || folder != clearedFolder) {
-        RemoveStaleTemporaries(folder.empty() ? std::filesystem::path(".") : folder);
-        clearedFolder = folder;
-        cleared = true;
+    // What writers killed before left behind for this file; the folder is
+    // listed once.
+    if (!stale || folder != staleFolder) {
+        stale.emplace(folder.empty() ? std::filesystem::path(".") : folder);
+        staleFolder = folder;
     }
+    stale->RemoveFor(std::filesystem::path(path).filename().string());
     const auto encoding = Clock::now();
     const std::vector<std::uint8_t> bytes = EncodeImage(result.pixels, path);
     const double encodeSeconds = SecondsSince(encoding);

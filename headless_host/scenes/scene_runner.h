@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "headless_host.h"
+#include "image_file.h"
 #include "scene_file.h"
 
 namespace headless {
@@ -51,9 +53,10 @@ private:
     const Scene& scene;
     std::ostream* timings;
     RenderResult lastRender;
-    // The last folder cleared of temporaries that killed writers left.
-    std::filesystem::path clearedFolder;
-    bool cleared = false;
+    // The last folder written to, and the temporaries that killed writers
+    // left there, each removed when its file is written again.
+    std::filesystem::path staleFolder;
+    std::optional<StaleTemporaries> stale;
 };
 
 // Whether the standard output is a terminal.

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <limits>
-#include <system_error>
 #include <thread>
-#include <utility>
 
-#include "qvsdk/utils/scope_guard.h"
+#include "qvsdk/utils/thread_parts.h"
 
 namespace {
 
@@ -53,11 +50,6 @@ std::size_t LevelParts(std::size_t count)
         1, std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count / LevelsPerThread));
 }
 
-std::thread StartThread(std::function<void()> work)
-{
-    return std::thread(std::move(work));
-}
-
 int HighestBit(std::uint32_t word)
 {
     int bit = -1;
@@ -72,49 +64,18 @@ void ForEachLevel(std::size_t count, std::size_t parts, const std::function<void
                   const level_thread_start& startThread)
 {
     parts = std::max<std::size_t>(parts, 1);
-    const auto run = [&body, count, parts](std::size_t part) {
-        for (std::size_t k = 1 + part; k < count; k += parts)
-            body(k);
-    };
-    // One slot per helper part: no exception leaves a helper, its own is raised here.
-    std::vector<std::exception_ptr> failures(parts);
-    {
-        std::vector<std::thread> helpers;
-        helpers.reserve(parts - 1);
-        qvsdk::scope_guard joining([&helpers] {
-            for (std::thread& thread : helpers)
-                thread.join();
-        });
-
-        std::size_t part = 1;
-        for (; part < parts; ++part) {
-            try {
-                helpers.push_back(startThread([&run, &failures, part] {
-                    try {
-                        run(part);
-                    } catch (...) {
-                        failures[part] = std::current_exception();
-                    }
-                }));
-            } catch (const std::system_error&) {
-                // No more threads to be had (the system's or the process's
-                // limit): the parts left are this thread's.
-                break;
-            }
-        }
-        for (; part < parts; ++part)
-            run(part);
-        run(0);
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    qvsdk::run_parts(
+        parts,
+        [&body, count, parts](std::size_t part) {
+            for (std::size_t k = 1 + part; k < count; k += parts)
+                body(k);
+        },
+        startThread);
 }
 
 void ForEachLevel(std::size_t count, const std::function<void(std::size_t)>& body)
 {
-    ForEachLevel(count, LevelParts(count), body, StartThread);
+    ForEachLevel(count, LevelParts(count), body, qvsdk::start_part_thread);
 }
 
 std::size_t OutputLevelCount(std::uint8_t bytesPerChannel)

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "qvsdk/utils/thread_parts.h"
+
 // The output kernel's integer depths without a pow per channel: the host finds,
 // once per exponent, the smallest straight channel value that reaches each host
 // level, and the kernel counts the thresholds at or below a value by binary
@@ -56,11 +58,11 @@ std::vector<std::uint32_t> OutputLevelTable(std::uint8_t bytesPerChannel, float 
 std::size_t OutputLevelTableWords(std::uint8_t bytesPerChannel);
 
 // Runs body(k) for every level k from 1 to count - 1, in `parts` interleaved
-// parts: the calling thread runs one, and a thread that `startThread` starts each
-// other. A part whose thread cannot start (std::system_error) runs on the calling
-// thread; every thread started is joined on every way out, and a body's exception
-// is raised here once all have ended.
-using level_thread_start = std::function<std::thread(std::function<void()>)>;
+// parts run as qvsdk::run_parts runs them: the calling thread runs one, and a
+// thread that `startThread` starts each other; a part whose thread cannot start
+// runs on the calling thread, and a body's exception is raised here once all
+// threads have ended.
+using level_thread_start = qvsdk::part_thread_start;
 void ForEachLevel(std::size_t count, std::size_t parts, const std::function<void(std::size_t)>& body,
                   const level_thread_start& startThread);
 // The same with a part per few thousand levels, up to the processor's threads.

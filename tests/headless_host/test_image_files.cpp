@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -11,15 +13,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "image_file.h"
 #include "lent_worlds.h"
@@ -205,6 +214,44 @@ TEST(ImageFiles, PngRowsInBandsReadBackWhole)
     }
 }
 
+// Bands whose thread cannot start (the system's or the process's limit) are
+// compressed on the calling thread: the same file, not a failure.
+TEST(ImageFiles, PngBandsWhoseThreadCannotStartAreCompressedHere)
+{
+    const std::int32_t width = 37;
+    const std::int32_t height = 257;
+    const headless::png_row_packer pack = [&](std::int32_t y, std::uint8_t* row) {
+        for (std::int32_t i = 0; i < width * 4; ++i)
+            row[i] = static_cast<std::uint8_t>((y * 7 + i * 3) % 251);
+    };
+    const std::vector<std::uint8_t> expected = headless::EncodePngRows(width, height, 8, pack, 7);
+    for (const int startsBeforeFailing : {0, 2, 5}) {
+        SCOPED_TRACE(std::to_string(startsBeforeFailing) + " threads start");
+        int started = 0;
+        // A band also packs the row above it, which the band before packs too.
+        std::vector<std::atomic<std::thread::id>> packedOn(height);
+        const headless::png_row_packer recording = [&](std::int32_t y, std::uint8_t* row) {
+            packedOn[static_cast<std::size_t>(y)].store(std::this_thread::get_id());
+            pack(y, row);
+        };
+        const auto start = [&](std::function<void()> work) {
+            if (started == startsBeforeFailing)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            ++started;
+            return std::thread(std::move(work));
+        };
+        EXPECT_EQ(headless::EncodePngRows(width, height, 8, recording, 7, start), expected);
+        EXPECT_EQ(started, startsBeforeFailing);
+        // Bands of 36 or 37 rows; those after the last started are this thread's.
+        for (std::int32_t band = 0; band < 7; ++band) {
+            const std::int32_t first = height * band / 7;
+            const bool here = band == 0 || band > startsBeforeFailing;
+            EXPECT_EQ(packedOn[static_cast<std::size_t>(first)].load() == std::this_thread::get_id(), here)
+                << "band " << band;
+        }
+    }
+}
+
 // The default band count follows the processors the process may run on, not
 // the machine's: a thread held to one processor makes one band, to two two.
 TEST(ImageFiles, PngBandsFollowTheProcessorsAllowed)
@@ -278,6 +325,38 @@ TEST(ImageFiles, Refusals)
     std::rename(TestFile("not-a-png.png.pam").c_str(), TestFile("not-a-png.png").c_str());
     EXPECT_THROW(headless::ReadImage(TestFile("not-a-png.png")), std::runtime_error);
     EXPECT_THROW(headless::ReadImage(TestFile("not-an.exr")), std::runtime_error);
+}
+
+// An image that is no regular file is refused by name and reason, at once: a
+// folder, and a FIFO with no writer, which an open that waits would hold for ever.
+TEST(ImageFiles, OnlyRegularFilesAreRead)
+{
+    for (const std::string name : {"folder.png", "folder.exr", "fifo.png", "fifo.exr"}) {
+        SCOPED_TRACE(name);
+        const std::string path = TestFile(name);
+        const bool fifo = name.rfind("fifo", 0) == 0;
+        if (fifo)
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+        else
+            std::filesystem::create_directory(path);
+        std::future<std::string> read = std::async(std::launch::async, [&path]() -> std::string {
+            try {
+                headless::ReadImage(path);
+            } catch (const std::runtime_error& failure) {
+                return failure.what();
+            }
+            return "no error";
+        });
+        if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waits on " << path;
+            // A writer, so that the waiting open returns.
+            const int writer = open(path.c_str(), O_WRONLY);
+            if (writer >= 0)
+                close(writer);
+        }
+        EXPECT_EQ(read.get(), "cannot open " + path + (fifo ? ": it is no regular file" : ": it is a folder"));
+        std::filesystem::remove(path);
+    }
 }
 
 // The PNG file's bytes with other sides in its header (and its checksum

@@ -14,7 +14,10 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #else
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -908,44 +911,128 @@ TEST(SceneOutput, LongNamesWrittenThroughTemporariesThatFit)
 
     // The longest process id and count; a name cut before a character of
     // several bytes, never inside it.
-    const std::string accented = std::string(243, 'n') + "\xC3\xA9\xC3\xA9.png";
+    const std::string mark = "qvhost-0123456789abcdef";
+    const std::string accented = std::string(219, 'n') + "\xC3\xA9\xC3\xA9.png";
     struct {
         std::string name;
         long process;
         unsigned count;
         std::string temporary;
     } cases[] = {
-        {"f.png", 1234, 0, ".f.png.1234-0.part"},
-        {std::string(255, 'n'), 4194304, 4294967295u, "." + std::string(230, 'n') + ".4194304-4294967295.part"},
-        {accented, 7, 3, "." + std::string(243, 'n') + "\xC3\xA9.7-3.part"},
-        {accented, 77, 3, "." + std::string(243, 'n') + ".77-3.part"},
+        {"f.png", 1234, 0, ".f.png.qvhost-0123456789abcdef-1234-0.part"},
+        {std::string(255, 'n'), 4194304, 4294967295u,
+         "." + std::string(206, 'n') + ".qvhost-0123456789abcdef-4194304-4294967295.part"},
+        {accented, 7, 3, "." + std::string(219, 'n') + "\xC3\xA9.qvhost-0123456789abcdef-7-3.part"},
+        {accented, 77, 3, "." + std::string(219, 'n') + ".qvhost-0123456789abcdef-77-3.part"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.size());
-        const std::string temporary = headless::TemporaryName(c.name, c.process, c.count);
+        const std::string temporary = headless::TemporaryName(c.name, mark, c.process, c.count);
         EXPECT_EQ(temporary, c.temporary);
         EXPECT_LE(temporary.size(), 255u);
     }
+    // This program's mark, with the machine's: the same for every writer here.
+    const std::string own = headless::WriterMark();
+    EXPECT_TRUE(std::regex_match(own, std::regex("qvhost-[0-9a-f]{16}"))) << own;
+    EXPECT_EQ(headless::WriterMark(), own);
 }
 
-// Temporaries that writers killed part way left behind go with the next
-// frame written there; those of running processes, and other files, stay.
+// A process of this machine that runs until the object ends it.
+class RunningProcess {
+public:
+    RunningProcess()
+    {
+#ifdef _WIN32
+        // cmd waits for a line on its input, a pipe no one writes.
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE read = nullptr;
+        if (!CreatePipe(&read, &input, &inherit, 0))
+            return;
+        SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA start{};
+        start.cb = sizeof start;
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = read;
+        start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        char command[] = "cmd.exe /c set /p line=";
+        PROCESS_INFORMATION started{};
+        if (CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &start,
+                           &started)) {
+            process = started.hProcess;
+            CloseHandle(started.hThread);
+            id = static_cast<long>(started.dwProcessId);
+        }
+        CloseHandle(read);
+#else
+        const pid_t child = fork();
+        if (child == 0) {
+            for (;;)
+                pause();
+        }
+        if (child > 0)
+            id = static_cast<long>(child);
+#endif
+    }
+
+    ~RunningProcess()
+    {
+#ifdef _WIN32
+        if (process) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, INFINITE);
+            CloseHandle(process);
+        }
+        if (input)
+            CloseHandle(input);
+#else
+        if (id > 0) {
+            kill(static_cast<pid_t>(id), SIGKILL);
+            waitpid(static_cast<pid_t>(id), nullptr, 0);
+        }
+#endif
+    }
+
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+
+    long id = 0;
+
+private:
+#ifdef _WIN32
+    HANDLE input = nullptr;
+    HANDLE process = nullptr;
+#endif
+};
+
+// The temporaries of this scene's outputs that writers of this machine killed
+// part way left behind go as the frame is written again; those of running
+// processes, of other machines, of other files, and other files, stay.
 TEST_F(SceneRunTest, StaleTemporariesOfEndedWritersRemoved)
 {
     const std::string folder = Folder("stale");
+    const std::string mark = headless::WriterMark();
     // No process has this id: beyond any system's range of process ids.
-    const std::string gone = "999999996";
-    const std::string own = std::to_string(OwnProcess());
-    const std::string folderNamedSo = ".d.png." + gone + "-0.part";
+    const long gone = 999999996;
+    const RunningProcess running;
+    ASSERT_GT(running.id, 0);
+    const auto temporary = [&](const std::string& name, long process, unsigned count,
+                               const std::string& writer = "") {
+        return headless::TemporaryName(name, writer.empty() ? mark : writer, process, count);
+    };
+    const std::string folderNamedSo = temporary("f.pam", gone, 5);
     std::filesystem::create_directories(folder + "/" + folderNamedSo);
-    const std::vector<std::string> stale = {".f.png." + gone + "-0.part", ".f.png." + gone + "-17.part",
-                                            ".other frame.exr." + gone + "-3.part"};
-    const std::vector<std::string> keptFiles = {".f.png." + own + "-2.part",  // a running process's
-                                                "f.png." + gone + "-0.part",  // not hidden
-                                                ".f.png." + gone + "-0.partial",
-                                                ".f.png.x" + gone + "-0.part",
-                                                "." + gone + "-0.part",
-                                                "notes.txt"};
+    const std::vector<std::string> stale = {temporary("f.pam", gone, 0), temporary("f.pam", gone, 17)};
+    const std::vector<std::string> keptFiles = {
+        temporary("f.pam", OwnProcess(), 2),                       // this process's
+        temporary("f.pam", running.id, 3),                         // a running process's
+        temporary("f.pam", gone, 4, "qvhost-0000000000000000"),  // another machine's
+        temporary("other frame.exr", gone, 3),                     // not this scene's
+        ".f.pam." + std::to_string(gone) + "-0.part",               // not marked as ours
+        ".report.pdf.31337-2.part",
+        temporary("f.pam", gone, 6).substr(1),                     // not hidden
+        temporary("f.pam", gone, 7) + "ial",
+        "notes.txt"};
     for (const std::string& name : stale)
         std::ofstream(folder + "/" + name) << "part of a frame";
     for (const std::string& name : keptFiles)
