@@ -142,8 +142,9 @@ _vec2<int> measured_line(const std::string& text, const text_style& style);
 // Whether the area shows these lines of text and nothing else: one line of
 // ink per line that is not empty, each as wide as the line measures (within
 // a few pixels: the ink of the first and last glyph is narrower than their
-// advances), aligned in the area as asked, one line height apart. A caption
-// left blank, cut short or moved fails it.
+// advances), aligned in the area as asked (its ink starting within a pixel
+// right of where the drawer starts the line), one line height apart. A
+// caption left blank, cut short or moved fails it.
 ::testing::AssertionResult shows_text(const picture& p, const ivec4& area, const vec4& background,
                                       const std::vector<std::string>& lines, const text_style& style);
 

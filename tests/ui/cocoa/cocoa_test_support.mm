@@ -375,11 +375,14 @@ _vec2<int> measured_line(const std::string& text, const text_style& style)
         if (std::abs(ink.Width() - size.x) > 3)
             return ::testing::AssertionFailure() << "\"" << text << "\" is " << ink.Width()
                                                  << " pixels wide on the screen, measured " << size.x;
-        // Where the line's advance box starts, and its ink with it.
-        const int start = style.align == 1   ? area.x + (area.width - size.x) / 2
-                          : style.align == 2 ? area.x + area.width - size.x
-                                             : area.x;
-        if (std::abs(ink.left - start) > 3)
+        // Where the line's advance box starts, and its ink with it: the
+        // drawer sets text 1 right of its box. The ink of every caption
+        // tested starts there, or a pixel right where centring leaves half
+        // a pixel: text set 2 pixels off fails.
+        const int start = 1 + (style.align == 1   ? area.x + (area.width - size.x) / 2
+                               : style.align == 2 ? area.x + area.width - size.x
+                                                  : area.x);
+        if (ink.left < start || ink.left > start + 1)
             return ::testing::AssertionFailure() << "\"" << text << "\" starts at " << ink.left << ", not " << start;
         // Lines of one text a line height apart, an empty line included.
         if (i > 0) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,6 +102,23 @@ text_full_format tahoma_run(font_weight weight, int first, int end)
 const std::string hello = "Hello World";
 const ivec4 line_box{10, 10, 220, 20};
 
+// Whether "Hello World" drawn at the top of line_box lies where a line of
+// that measured width goes. The text starts 1 right of the box, and so does
+// the ink of its "H"; the ink ends 2 left of where the measured width ends
+// (the width counts the point the drawer adds, and the "d" keeps a column
+// clear on its right). So this display draws every face and run, to the
+// pixel; a pixel either way allows for rounding, and text set 2 pixels off
+// fails.
+::testing::AssertionResult drawn_where_measured(const ink& seen, int measured_width)
+{
+    const int left = line_box.x + 1;
+    const int right = line_box.x + measured_width - 2;
+    if (std::abs(seen.left - left) > 1 || std::abs(seen.right - right) > 1)
+        return ::testing::AssertionFailure() << "ink from " << seen.left << " to " << seen.right << ", not " << left
+                                             << " to " << right;
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(CocoaText, BoldDrawsMoreInkAndMeasuresWiderThanRegular)
 {
     const auto plain = [](native_drawer& d) { d.draw_text(line_box, hello, {}); };
@@ -115,11 +133,10 @@ TEST_F(CocoaText, BoldDrawsMoreInkAndMeasuresWiderThanRegular)
     ASSERT_GT(regular.count, 100);
     EXPECT_GT(bold.count, regular.count * 5 / 4);
     EXPECT_GT(bold_width, regular_width);
-    // Each face ends where it was measured to end (the text starts 1 right
-    // of the box), and the bold face is as tall as the regular one: the same
-    // family, upright and at the same size.
-    EXPECT_NEAR(regular.right, line_box.x + regular_width, 2);
-    EXPECT_NEAR(bold.right, line_box.x + bold_width, 2);
+    // Each face lies where it was measured to lie, and the bold face is as
+    // tall as the regular one: the same family, upright and at the same size.
+    EXPECT_TRUE(drawn_where_measured(regular, regular_width));
+    EXPECT_TRUE(drawn_where_measured(bold, bold_width));
     EXPECT_EQ(bold.top, regular.top);
     EXPECT_EQ(bold.bottom, regular.bottom);
 }
@@ -144,10 +161,12 @@ TEST_F(CocoaText, ABoldRunWidensTheTextWhereItIsDrawnAndMeasured)
     });
     EXPECT_GT(bold.count, plain.count + 40);
     EXPECT_GT(bold_width, plain_width);
-    EXPECT_NEAR(plain.right, line_box.x + plain_width, 2);
-    EXPECT_NEAR(bold.right, line_box.x + bold_width, 2);
-    // The rectangle of the bold word (a link's) ends where its ink ends.
-    EXPECT_NEAR(line_box.x + world.x + world.width, bold.right, 2);
+    // Text with runs lies where it was measured to lie, as text without.
+    EXPECT_TRUE(drawn_where_measured(plain, plain_width));
+    EXPECT_TRUE(drawn_where_measured(bold, bold_width));
+    // The rectangle of the bold word (a link's) ends where its advance ends,
+    // 2 right of its ink's last column as above.
+    EXPECT_NEAR(line_box.x + world.x + world.width - 2, bold.right, 1);
     EXPECT_GT(world.x, 20);
 }
 
