@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,12 @@
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "image_file.h"
 #include "procedural_images.h"
@@ -44,37 +51,86 @@ namespace {
     throw std::runtime_error("scene line " + std::to_string(line) + ": " + what);
 }
 
-// Reads one line ended by LF, CR or CR LF, or by the end of the text; false
-// when there was none.
-bool ReadLine(std::istream& text, std::string& line)
-{
-    line.clear();
-    std::streambuf* in = text.rdbuf();
-    if (!in || !text.good())
-        return false;
-    bool any = false;
-    try {
+// No statement comes near this; a longer line is refused as soon as it is
+// this long, so that an endless one is read in bounded memory.
+constexpr std::size_t mostLineBytes = std::size_t{1} << 25;
+
+// The lines of a text, ended by LF, CR or CR LF or by the end of the text,
+// taken from what the stream holds a block at a time: a pipe's lines are
+// taken as they come, never waiting for more than one read gives. A NUL
+// byte, which refuses its line, ends the line with the NUL kept, and a line
+// over mostLineBytes ends one byte past them: the rest of an endless run of
+// bytes is never read.
+class LineReader {
+public:
+    explicit LineReader(std::istream& text) : text(text) {}
+
+    // False when there was no line: the end of the text, or a read error,
+    // which leaves the stream bad.
+    bool Next(std::string& line)
+    {
+        line.clear();
+        bool any = false;
         for (;;) {
-            const int c = in->sbumpc();
-            if (c == std::char_traits<char>::eof()) {
-                text.setstate(std::ios::eofbit);
+            if (at == block.size() && !Fill())
                 return any;
+            // The LF of a CR LF whose CR ended the line before.
+            if (afterCr) {
+                afterCr = false;
+                if (block[at] == '\n') {
+                    ++at;
+                    continue;
+                }
             }
             any = true;
-            if (c == '\n')
+            const auto begin = block.begin() + static_cast<std::ptrdiff_t>(at);
+            const auto stop =
+                std::find_if(begin, block.end(), [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+            const std::size_t taken =
+                std::min(static_cast<std::size_t>(stop - begin), mostLineBytes + 1 - line.size());
+            line.append(begin, begin + static_cast<std::ptrdiff_t>(taken));
+            at += taken;
+            if (line.size() > mostLineBytes)
                 return true;
-            if (c == '\r') {
-                if (in->sgetc() == '\n')
-                    in->sbumpc();
-                return true;
-            }
-            line += static_cast<char>(c);
+            if (stop == block.end())
+                continue;
+            const char end = block[at++];
+            if (end == '\0')
+                line += end;
+            afterCr = end == '\r';
+            return true;
         }
-    } catch (...) {
-        text.setstate(std::ios::badbit);
-        return false;
     }
-}
+
+private:
+    // The next block: what the stream holds, or what one read gives.
+    bool Fill()
+    {
+        std::streambuf* in = text.rdbuf();
+        if (!in || !text.good())
+            return false;
+        try {
+            if (in->in_avail() <= 0 && std::char_traits<char>::eq_int_type(in->sgetc(), std::char_traits<char>::eof())) {
+                text.setstate(std::ios::eofbit);
+                return false;
+            }
+            const std::streamsize held = std::clamp<std::streamsize>(in->in_avail(), 1, 1 << 16);
+            block.resize(static_cast<std::size_t>(held));
+            block.resize(static_cast<std::size_t>(in->sgetn(block.data(), held)));
+            at = 0;
+            return !block.empty();
+        } catch (...) {
+            // Reported by the reader as a text that could not be read.
+            text.setstate(std::ios::badbit);
+            return false;
+        }
+    }
+
+    std::istream& text;
+    std::string block;
+    std::size_t at = 0;
+    bool afterCr = false;
+};
 
 #ifdef _WIN32
 constexpr const char* separators = "/\\";
@@ -114,9 +170,8 @@ struct Statement {
     {
         if (at >= words.size())
             Fail(line, "too few values");
-        char* end = nullptr;
-        const double value = std::strtod(words[at].c_str(), &end);
-        if (*end != '\0' || !std::isfinite(value))
+        double value = 0.0;
+        if (!DecimalNumber(words[at], value))
             Fail(line, "'" + TextStart(words[at]) + "' is no number");
         return value;
     }
@@ -175,19 +230,21 @@ struct Statement {
     }
 };
 
+// The line after its first words, without the blanks around it: words are
+// split at the same blanks everywhere.
 std::string Rest(const std::string& text, std::size_t wordsBefore)
 {
     std::size_t at = 0;
     for (std::size_t i = 0; i < wordsBefore; ++i) {
-        at = text.find_first_not_of(" \t", at);
-        at = text.find_first_of(" \t", at);
+        at = text.find_first_not_of(blanks, at);
+        at = text.find_first_of(blanks, at);
         if (at == std::string::npos)
             return std::string();
     }
-    const std::size_t start = text.find_first_not_of(" \t", at);
+    const std::size_t start = text.find_first_not_of(blanks, at);
     if (start == std::string::npos)
         return std::string();
-    const std::size_t end = text.find_last_not_of(" \t\r");
+    const std::size_t end = text.find_last_not_of(blanks);
     return text.substr(start, end - start + 1);
 }
 
@@ -232,16 +289,8 @@ void ParseLight(Scene& scene, Statement& s)
     if (s.words.size() != 12)
         Fail(s.line, form);
 
-    auto found = std::find_if(scene.lights.begin(), scene.lights.end(),
-                              [&](const SceneLight& l) { return l.name == s.words[0]; });
-    if (found == scene.lights.end()) {
-        scene.lights.emplace_back();
-        found = scene.lights.end() - 1;
-        found->name = s.words[0];
-    } else if (!keyed || found->poses.empty()) {
-        Fail(s.line, "a second line of light " + TextStart(s.words[0]) + " needs 'at <seconds>'");
-    }
-    SceneLight& light = *found;
+    SceneLight light;
+    light.name = s.words[0];
     light.type = LightType(s, s.words[1]);
     ScenePose pose;
     pose.seconds = seconds;
@@ -253,7 +302,28 @@ void ParseLight(Scene& scene, Statement& s)
     light.coneAngle = cone[0];
     light.coneFeather = cone[1];
     light.castsShadows = shadows;
-    light.poses.push_back(pose);
+    // A light that shines one way has no way to shine from its target.
+    const bool aimed = light.type == AEGP_LightType_PARALLEL || light.type == AEGP_LightType_SPOT;
+    if (aimed && std::equal(pose.position, pose.position + 3, pose.target))
+        Fail(s.line, "light " + TextStart(light.name) + " is at its own target: it shines no way");
+
+    auto found = std::find_if(scene.lights.begin(), scene.lights.end(),
+                              [&](const SceneLight& l) { return l.name == light.name; });
+    if (found == scene.lights.end()) {
+        light.line = s.line;
+        light.poses.push_back(pose);
+        scene.lights.push_back(std::move(light));
+        return;
+    }
+    if (!keyed || found->poses.empty())
+        Fail(s.line, "a second line of light " + TextStart(light.name) + " needs 'at <seconds>'");
+    // Keys hold positions and targets; the rest holds for every frame.
+    if (light.type != found->type || light.intensity != found->intensity ||
+        !std::equal(light.color, light.color + 3, found->color) || light.coneAngle != found->coneAngle ||
+        light.coneFeather != found->coneFeather || light.castsShadows != found->castsShadows)
+        Fail(s.line, "light " + TextStart(light.name) + " keeps the type, intensity, colour, cone and shadows of "
+                     "line " + std::to_string(found->line) + ": its keys move it only");
+    found->poses.push_back(pose);
 }
 
 void ParseCamera(Scene& scene, Statement& s)
@@ -272,11 +342,20 @@ void ParseCamera(Scene& scene, Statement& s)
     pose.seconds = seconds;
     s.Point(0, pose.position);
     s.Point(3, pose.target);
+    const double zoom = s.Number(6);
+    if (zoom <= 0)
+        Fail(s.line, "the zoom is a distance in pixels above 0");
+    if (std::equal(pose.position, pose.position + 3, pose.target))
+        Fail(s.line, "the camera is at its own target: it looks no way");
+    // Keys hold positions and targets; the zoom holds for every frame.
+    if (scene.camera.present && zoom != scene.camera.zoom)
+        Fail(s.line, "the camera keeps the zoom of line " + std::to_string(scene.camera.line) +
+                         ": its keys move it only");
+    if (!scene.camera.present)
+        scene.camera.line = s.line;
     scene.camera.present = true;
     scene.camera.orthographic = scene.camera.orthographic || orthographic;
-    scene.camera.zoom = s.Number(6);
-    if (scene.camera.zoom <= 0)
-        Fail(s.line, "the zoom is a distance in pixels above 0");
+    scene.camera.zoom = zoom;
     scene.camera.poses.push_back(pose);
 }
 
@@ -362,7 +441,54 @@ void CheckSize(const Statement& s, std::int32_t width, std::int32_t height, cons
     }
 }
 
+// A file's text as the lines are taken, a block at a time: an endless or
+// huge input (a device, a pipe that never ends, a video named by mistake) is
+// refused at its first bad line in the memory of a block and a line. A block
+// is what one read gives, so a pipe's lines are taken as they come.
+class FileText : public std::streambuf {
+public:
+    explicit FileText(int descriptor) : descriptor(descriptor) {}
+    // The system's reason when a read failed, else 0.
+    int Error() const { return error; }
+
+protected:
+    int_type underflow() override
+    {
+        for (;;) {
+#ifdef _WIN32
+            const int got = _read(descriptor, block, sizeof block);
+#else
+            const ssize_t got = read(descriptor, block, sizeof block);
+#endif
+            if (got > 0) {
+                setg(block, block, block + got);
+                return traits_type::to_int_type(block[0]);
+            }
+            if (got == 0)
+                return traits_type::eof();
+            if (errno != EINTR) {
+                // Not the end: the reader reports the text could not be read.
+                error = errno;
+                throw std::runtime_error(std::strerror(error));
+            }
+        }
+    }
+
+private:
+    int descriptor;
+    int error = 0;
+    char block[1 << 16];
+};
+
 }  // namespace
+
+std::int64_t Scene::SampleReach() const
+{
+    double degrees = 360.0;
+    if (motionBlur)
+        degrees = std::max({degrees, shutterAngle, shutterPhase + shutterAngle});
+    return static_cast<std::int64_t>(std::ceil(degrees * frameTicks / 360.0));
+}
 
 std::string Scene::FramePath(std::int32_t frame) const
 {
@@ -380,16 +506,64 @@ std::string Scene::FramePath(std::int32_t frame) const
     return path.replace(first, width, number);
 }
 
-std::string TextStart(const std::string& text)
+namespace {
+
+// The first bytes of a text, cut before a UTF-8 continuation byte, never
+// inside a character; the whole of a short one.
+std::string Start(const std::string& text)
 {
     constexpr std::size_t shown = 60;
     if (text.size() <= shown)
         return text;
-    // Cut before a UTF-8 continuation byte, never inside a character.
     std::size_t cut = shown;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+    return text.substr(0, cut);
+}
+
+}  // namespace
+
+std::string TextStart(const std::string& text)
+{
+    const std::string start = Start(text);
+    if (start.size() == text.size())
+        return text;
+    return start + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+bool DecimalNumber(const std::string& word, double& value)
+{
+    std::size_t at = 0;
+    const auto sign = [&] {
+        if (at < word.size() && (word[at] == '+' || word[at] == '-'))
+            ++at;
+    };
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < word.size() && word[at] >= '0' && word[at] <= '9')
+            ++at;
+        return at - from;
+    };
+    sign();
+    std::size_t mantissa = digits();
+    if (at < word.size() && word[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (at < word.size() && (word[at] == 'e' || word[at] == 'E')) {
+        ++at;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    if (at != word.size())
+        return false;
+    // Read whatever the locale's decimal point.
+    const char* first = word.data() + (word[0] == '+' ? 1 : 0);
+    const std::from_chars_result read = std::from_chars(first, word.data() + word.size(), value);
+    return read.ec == std::errc() && std::isfinite(value);
 }
 
 Scene ParseScene(std::istream& text, const std::string& folder)
@@ -401,12 +575,18 @@ Scene ParseScene(std::istream& text, const std::string& folder)
     int number = 0;
     std::int64_t frames[2] = {0, 0};
     int framesLine = 0;
+    int bitsLine = 0;
+    int motionBlurLine = 0;
     std::int64_t region[4] = {0, 0, 0, 0};
-    while (ReadLine(text, line)) {
+    LineReader lines(text);
+    while (lines.Next(line)) {
         ++number;
         // A NUL would end the value at it wherever the text is handed on.
         if (line.find('\0') != std::string::npos)
             Fail(number, "the line holds a NUL byte");
+        if (line.size() > mostLineBytes)
+            Fail(number, "the line runs past " + std::to_string(mostLineBytes) +
+                             " bytes, longer than any statement: " + Start(line) + "...");
         // A byte-order mark may start a UTF-8 file.
         if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
             line.erase(0, 3);
@@ -425,6 +605,10 @@ Scene ParseScene(std::istream& text, const std::string& folder)
                     std::vector<std::string>(std::make_move_iterator(words.begin() + 1),
                                              std::make_move_iterator(words.end())),
                     more};
+        // A parameter names a layer by a word, which '#' would make a comment.
+        const bool layer = command == "image" || command == "checker" || command == "sky";
+        if (layer && !s.words.empty() && s.words[0][0] == '#')
+            Fail(number, "a layer's name cannot start with '#', which starts a comment");
         if (command != "output" && command != "image")
             for (const std::string& word : s.words)
                 if (word[0] == '#')
@@ -457,6 +641,7 @@ Scene ParseScene(std::istream& text, const std::string& folder)
             if (bits != 8 && bits != 16 && bits != 32)
                 Fail(number, "bits per channel are 8, 16 or 32");
             scene.bitsPerChannel = static_cast<std::int32_t>(bits);
+            bitsLine = number;
         } else if (command == "downsample") {
             s.Values(1, 2, "downsample <x> [<y>]");
             const std::string range = "a downsample factor is 1 to 64";
@@ -484,6 +669,7 @@ Scene ParseScene(std::istream& text, const std::string& folder)
         } else if (command == "motion-blur") {
             s.Values(1, 2, "motion-blur <shutter angle> [<phase>]");
             scene.motionBlur = true;
+            motionBlurLine = number;
             scene.shutterAngle = s.Number(0);
             if (s.words.size() > 1)
                 scene.shutterPhase = s.Number(1);
@@ -499,6 +685,9 @@ Scene ParseScene(std::istream& text, const std::string& folder)
             const std::string tooLong = PathTooLong(path);
             if (!tooLong.empty())
                 Fail(number, "cannot open " + TextStart(path) + ": " + tooLong);
+            std::error_code error;
+            if (std::filesystem::is_directory(path, error))
+                Fail(number, "cannot open " + TextStart(path) + ": it is a folder, not an image file");
             HostImage image;
             try {
                 image = ReadImage(path);
@@ -544,12 +733,20 @@ Scene ParseScene(std::istream& text, const std::string& folder)
     if (text.bad())
         Fail(number + 1, "the text could not be read");
 
-    // The clock holds the frames' times once the rate is known.
+    // The clock holds the times of the frames' samples once the rate and
+    // the shutter are known.
+    const std::int32_t minFrame = scene.MinFrame();
     const std::int32_t maxFrame = scene.MaxFrame();
-    if (framesLine != 0 && (frames[0] < -maxFrame || frames[1] > maxFrame))
-        Fail(framesLine, "frames are -" + std::to_string(maxFrame) + " to " + std::to_string(maxFrame) +
+    if (framesLine != 0 && (frames[0] < minFrame || frames[1] > maxFrame)) {
+        std::string reason = "frames are " + std::to_string(minFrame) + " to " + std::to_string(maxFrame) +
                              ": the host's clock counts " + std::to_string(scene.frameTicks) +
-                             " ticks a frame in 32 bits");
+                             " ticks a frame in 32 bits, which the effect reads as floats to tick " +
+                             std::to_string(Scene::lastTick);
+        if (scene.SampleReach() > scene.frameTicks)
+            reason += ", and the motion blur of line " + std::to_string(motionBlurLine) + " reaches " +
+                      std::to_string(scene.SampleReach()) + " ticks past a frame's start";
+        Fail(framesLine, reason);
+    }
     scene.firstFrame = static_cast<std::int32_t>(frames[0]);
     scene.lastFrame = static_cast<std::int32_t>(frames[1]);
 
@@ -568,8 +765,11 @@ Scene ParseScene(std::istream& text, const std::string& folder)
     if (!pam && !HasExtension(scene.output, ".png") && !HasExtension(scene.output, ".exr"))
         scene.output += deep ? ".exr" : ".png";
     if (!pam && HasExtension(scene.output, ".exr") != deep)
-        throw std::runtime_error("scene output " + TextStart(scene.output) +
-                                 ": 8 and 16 bits go to .png files, 32 bits to .exr files");
+        Fail(scene.outputLine, "the output " + TextStart(scene.output) + " takes " +
+                                   (deep ? "8 or 16 bits" : "32 bits") + ", not the " +
+                                   std::to_string(scene.bitsPerChannel) + " of " +
+                                   (bitsLine ? "line " + std::to_string(bitsLine) : std::string("the default")) +
+                                   ": 8 and 16 bits go to .png files, 32 bits to .exr files");
     if (scene.output.find('#') == std::string::npos && scene.firstFrame != scene.lastFrame)
         scene.output.insert(scene.output.size() - 4, "_####");
     // Refused here, before anything is set up, rather than at the first frame.
@@ -613,28 +813,23 @@ Scene LoadScene(const std::string& path)
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
         fail(std::strerror(errno));
-    std::string text;
-    // A file's size ahead: its text is read into one block, not grown.
-    if (type == std::filesystem::file_type::regular) {
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size < text.max_size())
-            text.reserve(static_cast<std::size_t>(size));
-    }
-    char buffer[1 << 16];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, read);
-    if (std::ferror(file.get()))
-        fail(std::strerror(errno));
-    // Read where it lies, not copied into a stream of its own.
-    struct InPlace : std::streambuf {
-        explicit InPlace(std::string& text) { setg(text.data(), text.data(), text.data() + text.size()); }
-    } inPlace(text);
-    std::istream in(&inPlace);
+#ifdef _WIN32
+    FileText text(_fileno(file.get()));
+#else
+    FileText text(fileno(file.get()));
+#endif
+    std::istream in(&text);
     // A pipe or the standard input has no folder of its own.
     const std::size_t slash = path.find_last_of("/\\");
     const bool inFolder = type == std::filesystem::file_type::regular && slash != std::string::npos;
-    return ParseScene(in, inFolder ? path.substr(0, slash) : std::string());
+    try {
+        return ParseScene(in, inFolder ? path.substr(0, slash) : std::string());
+    } catch (const std::runtime_error&) {
+        // The lines before were read; what ended the text is the reason.
+        if (text.Error() != 0)
+            fail(std::strerror(text.Error()));
+        throw;
+    }
 }
 
 }  // namespace headless

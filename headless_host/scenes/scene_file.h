@@ -21,7 +21,8 @@ struct ScenePose {
 
 struct SceneCamera {
     bool present = false;
-    bool orthographic = false;
+    int line = 0;  // the first
+    bool orthographic = false;  // on any of its lines
     double zoom = 0.0;
     std::vector<ScenePose> poses;  // one without "at", else keyframes
 };
@@ -35,6 +36,7 @@ struct SceneLight {
     double coneFeather = 50.0;  // percent
     bool castsShadows = false;
     std::vector<ScenePose> poses;
+    int line = 0;  // the first
 };
 
 struct SceneLayer {
@@ -80,9 +82,19 @@ struct Scene {
 
     // The file of a frame: the output pattern with the frame number in it.
     std::string FramePath(std::int32_t frame) const;
-    // The host interface holds times in 32 bits: a scene's frames are within
-    // -MaxFrame() to MaxFrame(), so that every time of a frame's samples fits.
-    std::int32_t MaxFrame() const { return 0x7FFFFFFF / frameTicks - 1; }
+    // The ticks past a frame's start before which its samples end: the
+    // frame, and with motion blur the shutter's angle, from its phase where
+    // that ends later.
+    std::int64_t SampleReach() const;
+    // The host interface holds times in 32 bits, and the effect reads a
+    // layer's times as 32-bit floats, which round a tick past this up to the
+    // clock's end, where no layer is.
+    static constexpr std::int64_t lastTick = 2147483456;  // 2^31 - 192
+    // A scene's frames are within MinFrame() to MaxFrame(), so that every
+    // time of a frame's samples is read as it is. A phase moves samples back
+    // by a frame at most, which the first frame leaves room for.
+    std::int32_t MinFrame() const { return -(0x7FFFFFFF / frameTicks - 1); }
+    std::int32_t MaxFrame() const { return static_cast<std::int32_t>((lastTick - SampleReach()) / frameTicks); }
 };
 
 // Reads a scene; the image files it reads are relative to `folder`, the
@@ -101,6 +113,10 @@ std::string PathTooLong(const std::string& path);
 
 // The start of a text that a message quotes: a long one is cut.
 std::string TextStart(const std::string& text);
+
+// A number as a scene writes it: decimal, with an optional sign, point and
+// exponent ("-12.5", "1e3"), and finite; false for anything else.
+bool DecimalNumber(const std::string& word, double& value);
 
 // The scene the headless host renders when given none: a lit, textured
 // sphere on a transparent background, one frame, whose maps (the sky lights

@@ -104,6 +104,21 @@ std::string Milliseconds(double seconds)
     return text;
 }
 
+// Why a folder could not be made: a link on the way that leads nowhere
+// says the system's "exists" of its own name, not where it leads.
+std::string WhyNoFolder(const std::filesystem::path& folder, const std::error_code& error)
+{
+    for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+        std::error_code ignored;
+        if (std::filesystem::is_symlink(at, ignored) && !std::filesystem::exists(at, ignored))
+            return (at == folder ? std::string("it") : at.string()) + " is a link to " +
+                   std::filesystem::read_symlink(at, ignored).string() + ", which is not there";
+        if (at == at.parent_path())
+            break;
+    }
+    return error.message();
+}
+
 void SetStream(HostLayer& layer, std::int32_t which, double a, double b = 0, double c = 0, double d = 0)
 {
     StreamNumbers numbers;
@@ -174,8 +189,10 @@ void SceneRunner::Setup()
         SetStream(light, AEGP_LayerStream_CONE_FEATHER, source.coneFeather);
         SetStream(light, AEGP_LayerStream_CASTS_SHADOWS, source.castsShadows ? 1.0 : 0.0);
     }
-    // Every layer lasts until the last frame has ended, however late.
-    const double end = static_cast<double>(scene.lastFrame + 1) * comp.frameTicks / comp.timeScale;
+    // Every layer lasts to the clock's end: the samples of the last frame,
+    // however late and far its shutter reaches, find it, also where the
+    // effect reads its end rounded to a float.
+    const double end = static_cast<double>(0x7FFFFFFF - 1) / comp.timeScale;
     for (HostLayer& layer : comp.layers)
         layer.duration = std::max(layer.duration, end - layer.inPoint);
 
@@ -250,12 +267,21 @@ ResolvedParam ResolveParam(const SceneParam& param, const std::vector<Registered
     // A colour given as red, green, blue is opaque.
     if (found->def.param_type == PF_Param_COLOR)
         value.number[3] = 1.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        char* end = nullptr;
-        value.number[i] = std::strtod(param.values[i].c_str(), &end);
-        if (*end != '\0' || !std::isfinite(value.number[i]))
+    for (std::size_t i = 0; i < count; ++i)
+        if (!DecimalNumber(param.values[i], value.number[i]))
             fail("'" + TextStart(param.values[i]) + "' is no number");
+    // A choice or a check box is a whole number in its range: another would
+    // be taken as some choice it does not name.
+    const double number = value.number[0];
+    const std::string written = TextStart(param.values[0]);
+    if (found->def.param_type == PF_Param_POPUP) {
+        const std::int32_t choices = std::max<std::int32_t>(found->def.u.popup.num_choices, 1);
+        if (number != std::floor(number) || number < 1 || number > choices)
+            fail(resolved.name + ": a choice is a whole number from 1 to " + std::to_string(choices) + ", not " +
+                 written);
     }
+    if (found->def.param_type == PF_Param_CHECKBOX && number != 0 && number != 1)
+        fail(resolved.name + ": a check box is 0 or 1, not " + written);
     return resolved;
 }
 
@@ -303,7 +329,8 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error)
-            throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
+            throw std::runtime_error("cannot make the folder " + folder.string() + ": " +
+                                     WhyNoFolder(folder, error));
     }
     // What writers killed before left behind for this file; the folder is
     // listed once.

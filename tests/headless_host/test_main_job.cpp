@@ -364,6 +364,45 @@ TEST(MainJob, AnUnwritableStandardOutputIsAnError)
     EXPECT_TRUE(std::filesystem::exists(folder + "/frame0.png"));
 }
 
+// A scene that never ends, or one far larger than any, is refused at its
+// first line in a small address space, as soon as the line is read: a
+// device of NUL bytes, a gigabyte file, a video given by mistake, and a pipe
+// that never ends.
+TEST(MainJob, EndlessAndHugeScenesRefusedAtTheirFirstLine)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory takes more address space than the limit";
+#endif
+    const std::string folder = TestFolder("endless");
+    // Holes, not written bytes: as large as they read, without the disk.
+    const auto huge = [&](const std::string& name, const std::string& start) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << start;
+        std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+        return path;
+    };
+    using namespace std::string_literals;
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{QV_HEADLESS_HOST, QV_TEST_PLUGIN_PATH, "--scene", "/dev/zero"},
+         "headless host: scene line 1: the line holds a NUL byte\n"},
+        {{QV_HEADLESS_HOST, QV_TEST_PLUGIN_PATH, "--scene", huge("huge.scene", "bogus\n")},
+         "headless host: scene line 1: not understood: bogus\n"},
+        {{QV_HEADLESS_HOST, QV_TEST_PLUGIN_PATH, "--scene", huge("video.mp4", "\0\0\0\x20" "ftypisom"s)},
+         "headless host: scene line 1: the line holds a NUL byte\n"},
+        {{"/bin/sh", "-c", "yes | exec \"$0\" \"$1\" --scene /dev/stdin", QV_HEADLESS_HOST, QV_TEST_PLUGIN_PATH},
+         "headless host: scene line 1: not understood: y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back() == QV_TEST_PLUGIN_PATH ? "yes" : c.args.back());
+        const Ran ran = RunProgram(c.args, {}, rlim_t{256} << 20);
+        EXPECT_EQ(ran.code, 1);
+        EXPECT_EQ(ran.err, c.message);
+    }
+}
+
 // A 20 MB line is refused in memory near its size, quoted by its start, and
 // before the plug-in is loaded.
 TEST(MainJob, LongLinesRefusedInMemoryNearTheirSize)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -147,11 +148,19 @@ TEST(SceneFile, Refusals)
         {"sky A 8 8\nsky A 8 8\n", "scene line 2: a second layer named A"},
         {"param Radius\n", "scene line 1: too few values: param"},
         {"render now\n", "scene line 1: not understood: render now"},
-        {"bits 32\noutput f.png\n", "scene output"},
+        // The output's format against the bits, naming both lines.
+        {"bits 32\noutput f.png\n", "scene line 2: the output f.png takes 8 or 16 bits, not the 32 of line 1: 8 "
+                                     "and 16 bits go to .png files, 32 bits to .exr files"},
+        {"output f.exr\n", "scene line 1: the output f.exr takes 32 bits, not the 8 of the default: 8 and 16 bits "
+                           "go to .png files, 32 bits to .exr files"},
+        {"output f.exr\nbits 16\n", "scene line 1: the output f.exr takes 32 bits, not the 16 of line 2"},
 #ifdef _WIN32
         {"\nimage Photo missing.png\n", "scene line 2: cannot read scenes/missing.png"},
+        {"image Photo missing.png \f\v\n", "scene line 1: cannot read scenes/missing.png:"},
 #else
         {"\nimage Photo missing.png\n", "scene line 2: cannot open scenes/missing.png: No such file or directory"},
+        // Blanks around a file's name are no part of it.
+        {"image Photo missing.png \f\v\n", "scene line 1: cannot open scenes/missing.png: No such file or directory"},
 #endif
         // Larger than the host takes, before a pixel is made.
         {"size 12288 12288\n", "scene line 1: the composition is 12288 x 12288 pixels, over the largest image of "
@@ -177,12 +186,58 @@ TEST(SceneFile, Refusals)
         {"size 64 36 # small\n", "scene line 1: a comment is a line of its own"},
         {"param Radius 100 # big\n", "scene line 1: a comment is a line of its own"},
         {"fps 30 #\n", "scene line 1: a comment is a line of its own"},
+        // A layer's name is a word a parameter gives, never a comment.
+        {"image #a photo.png\n", "scene line 1: a layer's name cannot start with '#', which starts a comment"},
+        {"checker #a 8 8 2 2 1 1 1 0 0 0\n", "scene line 1: a layer's name cannot start with '#', which starts a "
+                                             "comment"},
+        {"sky #a 8 8\n", "scene line 1: a layer's name cannot start with '#', which starts a comment"},
+        // Numbers are decimal everywhere.
+        {"size 0x40 36\n", "scene line 1: '0x40' is no number"},
+        {"bits 0x10\n", "scene line 1: '0x10' is no number"},
+        {"motion-blur 0x1p4\n", "scene line 1: '0x1p4' is no number"},
+        {"camera 0 0 -1 0 0 0 500 at 0X1\n", "scene line 1: '0X1' is no number"},
+        {"light Key point 0 0 -1 0 0 0 infinity 1 1 1\n", "scene line 1: 'infinity' is no number"},
+        {"size 64 1e\n", "scene line 1: '1e' is no number"},
+        {"size . 36\n", "scene line 1: '.' is no number"},
+        {"size 64 --36\n", "scene line 1: '--36' is no number"},
+        // Keys move a light or the camera; the rest holds for every frame.
+        {"light Key spot 0 0 -1 0 0 0 100 1 1 1 at 0\nlight Key ambient 0 0 -1 0 0 0 100 1 1 1 at 1\n",
+         "scene line 2: light Key keeps the type, intensity, colour, cone and shadows of line 1: its keys move it "
+         "only"},
+        {"light Key spot 0 0 -1 0 0 0 100 1 1 1 at 0\n\nlight Key spot 0 0 -1 0 0 0 50 1 1 1 at 1\n",
+         "scene line 3: light Key keeps the type, intensity, colour, cone and shadows of line 1"},
+        {"light Key spot 0 0 -1 0 0 0 100 1 1 1 at 0\nlight Key spot 0 0 -1 0 0 0 100 1 0.5 1 at 1\n",
+         "scene line 2: light Key keeps the type"},
+        {"light Key spot 0 0 -1 0 0 0 100 1 1 1 at 0\nlight Key spot 0 0 -1 0 0 0 100 1 1 1 cone 30 50 at 1\n",
+         "scene line 2: light Key keeps the type"},
+        {"light Key spot 0 0 -1 0 0 0 100 1 1 1 shadows at 0\nlight Key spot 0 0 -1 0 0 0 100 1 1 1 at 1\n",
+         "scene line 2: light Key keeps the type"},
+        {"camera 0 0 -1 0 0 0 500 at 0\ncamera 0 0 -2 0 0 0 600 at 1\n",
+         "scene line 2: the camera keeps the zoom of line 1: its keys move it only"},
+        // At its own target, a camera or a light that shines one way has no way.
+        {"size 64 36\ncamera 5 5 5 5 5 5 100\n", "scene line 2: the camera is at its own target: it looks no way"},
+        {"camera 0 0 -1 0 0 0 100 at 0\ncamera 3 -1 2 3 -1 2 100 at 1\n",
+         "scene line 2: the camera is at its own target: it looks no way"},
+        {"light Key parallel 1 2 3 1 2 3 100 1 1 1\n", "scene line 1: light Key is at its own target: it shines "
+                                                       "no way"},
+        {"light Key spot 0 0 -1 0 0 0 100 1 1 1 at 0\nlight Key spot 4 4 4 4 4 4 100 1 1 1 at 1\n",
+         "scene line 2: light Key is at its own target: it shines no way"},
         // Values the host's clock and composition cannot hold.
-        {"frames 0 21474836\n", "scene line 1: frames are -21474835 to 21474835: the host's clock counts 100 "
-                                "ticks a frame in 32 bits"},
-        {"frames -21474836 0\n", "scene line 1: frames are -21474835 to 21474835"},
+        {"frames 0 21474834\n", "scene line 1: frames are -21474835 to 21474833: the host's clock counts 100 "
+                                "ticks a frame in 32 bits, which the effect reads as floats to tick 2147483456"},
+        {"frames -21474836 0\n", "scene line 1: frames are -21474835 to 21474833"},
         {"motion-blur 1e15\n", "scene line 1: a shutter angle is 0 to 720 degrees, its phase -360 to 360"},
         {"motion-blur 180 -400\n", "scene line 1: a shutter angle is 0 to 720 degrees"},
+        // A frame's samples reach as far as the shutter opens.
+        {"motion-blur 720 360\nframes 0 21474832\n", "scene line 2: frames are -21474835 to 21474831: the host's "
+                                                     "clock counts 100 ticks a frame in 32 bits, which the effect "
+                                                     "reads as floats to tick 2147483456, and the motion blur of "
+                                                     "line 1 reaches 300 ticks past a frame's start"},
+        {"frames 21474833 21474833\nmotion-blur 720\n", "scene line 1: frames are -21474835 to 21474832: the "
+                                                        "host's clock counts 100 ticks a frame in 32 bits, which "
+                                                        "the effect reads as floats to tick 2147483456, and the "
+                                                        "motion blur of line 2 reaches 200 ticks past a frame's "
+                                                        "start"},
         // Line ends: CR alone, CR LF and LF all end a line.
         {"size 64 36\rbits 12\r", "scene line 2: bits per channel are 8, 16 or 32"},
         {"size 64 36\r\n\r\nbits 12\r\n", "scene line 3: bits per channel are 8, 16 or 32"},
@@ -206,10 +261,10 @@ TEST(SceneFile, Refusals)
         {"fps 23.976/1\n", "scene line 1: '23.976/1' is no number"},
         {"fps 24000/1001\nframes 0 2145338\n", "scene line 2: frames are -2145337 to 2145337: the host's clock "
                                               "counts 1001 ticks a frame in 32 bits"},
-        {"frames -17179869 0\nfps 23.976\n", "scene line 1: frames are -17179868 to 17179868: the host's clock "
+        {"frames -17179869 0\nfps 23.976\n", "scene line 1: frames are -17179868 to 17179866: the host's clock "
                                              "counts 125 ticks a frame in 32 bits"},
         // Values beyond 32 bits get their statement's reason.
-        {"frames 0 2000000000\n", "scene line 1: frames are -21474835 to 21474835"},
+        {"frames 0 2000000000\n", "scene line 1: frames are -21474835 to 21474833"},
         {"size 1e12 10\n", "scene line 1: an image side is 1 to 16384 pixels"},
         {"pixel-aspect 1 3000000000\n", "scene line 1: a pixel aspect is two whole numbers, 1 to 2147483647"},
         {"region 0 0 5000000000 10\n", "scene line 1: a region is a rectangle within the frame"},
@@ -248,18 +303,18 @@ TEST(SceneFile, FrameRatesHeldExactly)
         std::int32_t frameTicks;
         std::int32_t maxFrame;
     } cases[] = {
-        {"30", 3000, 100, 21474835},
-        {"25", 2500, 100, 21474835},
-        {"29.97", 2997, 100, 21474835},
-        {"23.976", 2997, 125, 17179868},
-        {"23.9760", 2997, 125, 17179868},
+        {"30", 3000, 100, 21474833},
+        {"25", 2500, 100, 21474833},
+        {"29.97", 2997, 100, 21474833},
+        {"23.976", 2997, 125, 17179866},
+        {"23.9760", 2997, 125, 17179866},
         {"24000/1001", 24000, 1001, 2145337},
         {"30000/1001", 30000, 1001, 2145337},
-        {"48/2", 2400, 100, 21474835},
-        {"12.5", 1250, 100, 21474835},
-        {"1", 100, 100, 21474835},
-        {"1000", 100000, 100, 21474835},
-        {"23.03125", 737 * 4, 128, 16777214},
+        {"48/2", 2400, 100, 21474833},
+        {"12.5", 1250, 100, 21474833},
+        {"1", 100, 100, 21474833},
+        {"1000", 100000, 100, 21474833},
+        {"23.03125", 737 * 4, 128, 16777213},
         {"999.9999", 9999999, 10000, 214747},
     };
     for (const auto& c : cases) {
@@ -272,6 +327,60 @@ TEST(SceneFile, FrameRatesHeldExactly)
         // The rate is the one written.
         EXPECT_EQ(ParseError(text + "frames 0 " + std::to_string(c.maxFrame) + "\n"), "no error");
     }
+}
+
+// With motion blur the last frame leaves room for where its samples reach:
+// the shutter's angle, from its phase where that ends later. A phase moves
+// samples back a frame at most, which the first frame leaves room for.
+TEST(SceneFile, MotionBlurSamplesWithinTheClock)
+{
+    struct {
+        const char* lines;
+        std::int64_t reach;
+        std::int32_t maxFrame;
+    } cases[] = {
+        {"", 100, 21474833},
+        {"motion-blur 180\n", 100, 21474833},
+        {"motion-blur 360 -360\n", 100, 21474833},
+        // The last frame's 100 ticks leave 56 to spare below the last tick.
+        {"motion-blur 561\n", 156, 21474833},
+        {"motion-blur 562\n", 157, 21474832},
+        {"motion-blur 720\n", 200, 21474832},
+        {"motion-blur 720 -360\n", 200, 21474832},
+        {"motion-blur 720 360\n", 300, 21474831},
+        {"motion-blur 0 360\n", 100, 21474833},
+        {"motion-blur 360 360\n", 200, 21474832},
+        {"fps 24000/1001\nmotion-blur 720\n", 2002, 2145336},
+        {"fps 23.976\nmotion-blur 540 180\n", 250, 17179865},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const headless::Scene scene = Parse(c.lines);
+        EXPECT_EQ(scene.SampleReach(), c.reach);
+        EXPECT_EQ(scene.MaxFrame(), c.maxFrame);
+        EXPECT_LE(std::int64_t{scene.MaxFrame()} * scene.frameTicks + c.reach, headless::Scene::lastTick);
+        const std::string last = std::to_string(c.maxFrame);
+        const std::string first = std::to_string(scene.MinFrame());
+        EXPECT_EQ(ParseError(std::string(c.lines) + "frames " + first + " " + last + "\n"), "no error");
+        EXPECT_EQ(ParseError(std::string(c.lines) + "frames 0 " + std::to_string(c.maxFrame + 1) + "\n")
+                      .rfind("scene line ", 0),
+                  0u);
+        // The phase never takes the first frame's samples below the clock.
+        EXPECT_GE(std::int64_t{scene.MinFrame()} * scene.frameTicks - scene.frameTicks, -0x7FFFFFFF - 1);
+    }
+}
+
+// Blanks around an output pattern are no part of its file's name, whichever
+// blanks they are.
+TEST(SceneFile, OutputPatternsWithoutTheBlanksAround)
+{
+    for (const char* text : {"output o.png\f\n", "output o.png\v\n", "output\fo.png \t\v\f\r\n",
+                             "output \v o.png\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        EXPECT_EQ(Parse(text).FramePath(0), "o.png");
+    }
+    // Blanks within it are kept.
+    EXPECT_EQ(Parse("output a\fb.png\n").FramePath(0), "a\fb.png");
 }
 
 // A good scene read with each of the line ends, and with a byte-order mark.
@@ -374,6 +483,69 @@ TEST(SceneFile, ReadErrorsAreErrors)
     }
 }
 
+// A text that never ends, `pattern` over and over, counting what it gave;
+// past `fuse` bytes it ends, so that a reader that would take it all fails
+// the test rather than running out of memory.
+class EndlessText : public std::streambuf {
+public:
+    EndlessText(const std::string& pattern, std::size_t fuse) : fuse(fuse)
+    {
+        while (block.size() < (1u << 16))
+            block += pattern;
+    }
+    std::size_t Given() const { return given; }
+    std::size_t BlockSize() const { return block.size(); }
+
+protected:
+    int_type underflow() override
+    {
+        if (given >= fuse)
+            return traits_type::eof();
+        given += block.size();
+        setg(block.data(), block.data(), block.data() + block.size());
+        return traits_type::to_int_type(block[0]);
+    }
+
+private:
+    std::string block;
+    std::size_t fuse;
+    std::size_t given = 0;
+};
+
+// An endless text is refused at its first bad line, having read that line
+// and no more than a block past it: a device of NUL bytes, lines that are no
+// statements, and one line that never ends, cut at the longest a line may be.
+TEST(SceneFile, EndlessTextsRefusedAtTheirFirstBadLine)
+{
+    using namespace std::string_literals;
+    constexpr std::size_t longest = 1 << 25;
+    struct {
+        std::string pattern;
+        std::size_t fuse;
+        std::size_t needed;  // bytes up to the end of the bad line
+        std::string message;
+    } cases[] = {
+        {"\0"s, 1 << 20, 1, "scene line 1: the line holds a NUL byte"},
+        {"size 64 36\n\0"s, 1 << 20, 12, "scene line 2: the line holds a NUL byte"},
+        {"y\n", 1 << 20, 2, "scene line 1: not understood: y"},
+        {"x", longest + (1 << 20), longest + 1,
+         "scene line 1: the line runs past 33554432 bytes, longer than any statement: " + std::string(60, 'x') +
+             "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.pattern));
+        EndlessText endless(c.pattern, c.fuse);
+        std::istream text(&endless);
+        try {
+            headless::ParseScene(text, "");
+            ADD_FAILURE() << "taken";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(failure.what(), c.message);
+        }
+        EXPECT_LE(endless.Given(), c.needed + endless.BlockSize());
+    }
+}
+
 // What cannot be read as a scene is an error naming the path and the reason.
 TEST(SceneFile, LoadRefusals)
 {
@@ -399,6 +571,24 @@ TEST(SceneFile, LoadRefusals)
             ADD_FAILURE() << "read as a scene";
         } catch (const std::runtime_error& failure) {
             EXPECT_EQ(failure.what(), c.message);
+        }
+    }
+}
+
+// An image that is a folder is refused as one, whatever its name says.
+TEST(SceneFile, ImagesThatAreFolders)
+{
+    const std::string folder = test_folder::Root() + "/scene-image-folders";
+    std::filesystem::remove_all(folder);
+    for (const char* name : {"photo.png", "sky.exr"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(folder + "/" + name);
+        try {
+            Parse(std::string("size 64 36\nimage Photo ") + name + "\n", folder);
+            ADD_FAILURE() << "taken";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(failure.what(), "scene line 2: cannot open " + headless::TextStart(folder + "/" + name) +
+                                          ": it is a folder, not an image file");
         }
     }
 }
@@ -656,6 +846,20 @@ TEST_F(SceneParamTest, ValueCountsByType)
                                            "... (1048576 bytes)"},
         {"param Radius 1e999\n", "scene line 1: '1e999' is no number"},
         {"param Color 0.3 0.6 x\n", "scene line 1: 'x' is no number"},
+        // Decimal only.
+        {"param Radius 0x10\n", "scene line 1: '0x10' is no number"},
+        {"param Position 1 0x2 3\n", "scene line 1: '0x2' is no number"},
+        {"param Radius nan\n", "scene line 1: 'nan' is no number"},
+        // A choice or a check box is a whole number in its range, never
+        // taken as another.
+        {"param UV_Type 1.9\n", "scene line 1: UV Type: a choice is a whole number from 1 to 5, not 1.9"},
+        {"param UV_Type 0\n", "scene line 1: UV Type: a choice is a whole number from 1 to 5, not 0"},
+        {"param UV_Type 6\n", "scene line 1: UV Type: a choice is a whole number from 1 to 5, not 6"},
+        {"param Motion_Blur 7 at 1\n", "scene line 1: Motion Blur: a choice is a whole number from 1 to 3, not 7"},
+        {"param 2002 4.5e0\n", "scene line 1: Multisampling: a choice is a whole number from 1 to 5, not 4.5e0"},
+        {"param Unlit_Only 0.01\n", "scene line 1: Unlit Only: a check box is 0 or 1, not 0.01"},
+        {"param Unlit_Only 2\n", "scene line 1: Unlit Only: a check box is 0 or 1, not 2"},
+        {"param Use_Normal_Map -1 at 2\n", "scene line 1: Use Normal Map: a check box is 0 or 1, not -1"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.line.substr(0, 60));
@@ -675,6 +879,13 @@ TEST_F(SceneParamTest, ValueCountsByType)
         {"param color 0.3 0.6 0.9 0.25\n", 202, {0.3, 0.6, 0.9, 0.25}},
         {"param 2002 3 at 2\n", 2002, {3, 0, 0, 0}},
         {"param Unlit-Only 1\n", 2003, {1, 0, 0, 0}},
+        {"param Unlit_Only 0.0\n", 2003, {0, 0, 0, 0}},
+        {"param UV_Type 5\n", 702, {5, 0, 0, 0}},
+        {"param UV_Type 1\n", 702, {1, 0, 0, 0}},
+        {"param Multisampling 2e0\n", 2002, {2, 0, 0, 0}},
+        {"param Radius +2.5\n", 16, {2.5, 0, 0, 0}},
+        {"param Radius .25e1\n", 16, {2.5, 0, 0, 0}},
+        {"param Radius 3.\n", 16, {3, 0, 0, 0}},
     };
     for (const auto& c : taken) {
         SCOPED_TRACE(c.line);
@@ -698,7 +909,7 @@ TEST_F(SceneRunTest, ParameterValuesAsTheHostKeepsThem)
     const headless::Scene scene = Parse("size 32 18\noutput " + folder +
                                         "/v.pam\n"
                                         "param Radius -5\n"
-                                        "param Motion_Blur 7\n"
+                                        "param Motion_Blur 3\n"
                                         "param Motion_Blur_Samples 1\n"
                                         "param Shutter_Angle 1e15\n"
                                         "param Rotation_Y 32767\n",
@@ -707,7 +918,7 @@ TEST_F(SceneRunTest, ParameterValuesAsTheHostKeepsThem)
     runner.Setup();
     runner.RenderFrame(0);
     FrameReport report = FrameReport::Parse(host->LastCommand().log);
-    // Off, the last choice: one sample.
+    // Off: one sample.
     ASSERT_EQ(report.samples.size(), 1u);
     const ReportLine& sample = report.samples[0].sample;
     EXPECT_EQ(sample.Number("radius"), 0);
@@ -757,7 +968,7 @@ TEST_F(SceneRunTest, ParameterValuesAsTheHostKeepsThem)
 TEST_F(SceneRunTest, LateFramesAndFarApartKeys)
 {
     const std::string folder = Folder("late");
-    const headless::Scene scene = Parse("size 32 18\nfps 30\nframes 21474834 21474835\noutput " + folder +
+    const headless::Scene scene = Parse("size 32 18\nfps 30\nframes 21474832 21474833\noutput " + folder +
                                         "/l#.pam\n"
                                         "camera 0 9 -300 0 9 0 300 at 0\n"
                                         "camera 1000000 9 -300 1000000 9 0 300 at 1000000\n"
@@ -766,12 +977,14 @@ TEST_F(SceneRunTest, LateFramesAndFarApartKeys)
                                         folder);
     headless::SceneRunner runner(*host, scene);
     runner.Setup();
-    runner.RenderFrame(21474835);
+    runner.RenderFrame(21474833);
     FrameReport report = FrameReport::Parse(host->LastCommand().log);
     ASSERT_EQ(report.samples.size(), 1u);
-    EXPECT_EQ(report.samples[0].sample.Number("time"), 2147483500.0);
+    EXPECT_EQ(report.samples[0].sample.Number("time"), 2147483300.0);
     EXPECT_NEAR(report.samples[0].sample.Number("plane"), 300, 1e-3);
-    EXPECT_NEAR(report.samples[0].sample["eye"].at(0), 21474835 / 30.0, 0.1);
+    EXPECT_NEAR(report.samples[0].sample["eye"].at(0), 21474833 / 30.0, 0.1);
+    ASSERT_EQ(report.samples[0].lights.size(), 1u);
+    EXPECT_NEAR(report.samples[0].lights[0]["position"].at(1), 21474833 / 30.0, 0.1);
 
     // Frame 450 is 15 s in.
     runner.RenderFrame(450);
@@ -780,6 +993,30 @@ TEST_F(SceneRunTest, LateFramesAndFarApartKeys)
     EXPECT_NEAR(report.samples[0].sample["eye"].at(0), 15, 1e-6);
     ASSERT_EQ(report.samples[0].lights.size(), 1u);
     EXPECT_NEAR(report.samples[0].lights[0]["position"].at(1), 15, 1e-6);
+}
+
+// The last frame a wide shutter leaves room for renders each sample at its
+// own time, none held at the clock's end, and the scene's light lights every
+// one of them, however far past the frame's start.
+TEST_F(SceneRunTest, TheLastFrameOfAWideShutter)
+{
+    const std::string folder = Folder("wide-shutter");
+    const headless::Scene scene = Parse("size 32 18\nmotion-blur 720 360\nframes 21474831 21474831\noutput " +
+                                            folder + "/w.pam\nlight Key point 0 0 -50 0 0 0 100 1 1 1\n",
+                                        folder);
+    headless::SceneRunner runner(*host, scene);
+    runner.Setup();
+    runner.RenderFrame(21474831);
+    const FrameReport report = FrameReport::Parse(host->LastCommand().log);
+    // Six samples over two frames of 100 ticks.
+    const double offsets[] = {0, 33, 66, 100, 133, 166};
+    ASSERT_EQ(report.samples.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(report.samples[i].sample.Number("time"), 2147483100.0 + offsets[i]);
+        ASSERT_EQ(report.samples[i].lights.size(), 1u);
+        EXPECT_EQ(report.samples[i].lights[0].Number("type"), AEGP_LightType_POINT);
+    }
 }
 
 // The layers' pixels, made beside global setup, land on their own layers: the
@@ -834,21 +1071,45 @@ TEST_F(SceneRunTest, LayerPixelsMadeBesideGlobalSetup)
 }
 
 // A frame's folder that cannot be made is an error with the reason, not a
-// file quietly left unwritten.
+// file quietly left unwritten; a link that leads nowhere says where it leads.
 TEST_F(SceneRunTest, AFolderThatCannotBeMadeIsAnError)
 {
     const std::string folder = Folder("no-folder");
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/file") << "a file, not a folder";
-    const headless::Scene scene = Parse("size 32 18\noutput " + folder + "/file/frames/f.pam\n");
-    headless::SceneRunner runner(*host, scene);
-    runner.Setup();
-    try {
-        runner.RenderFrame(0);
-        ADD_FAILURE() << "rendered";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(std::string(failure.what()).rfind("cannot make the folder " + folder + "/file/frames: ", 0), 0u)
-            << failure.what();
+    std::error_code linked;
+    std::filesystem::create_directory_symlink(folder + "/nowhere", folder + "/link", linked);
+    struct {
+        std::string output;
+        std::string message;  // its start
+        bool link;
+    } cases[] = {
+        {"file/frames/f.pam", "cannot make the folder " + folder + "/file/frames: ", false},
+        {"link/f.pam", "cannot make the folder " + folder + "/link: it is a link to " + folder +
+                           "/nowhere, which is not there", true},
+        {"link/frames/f.pam", "cannot make the folder " + folder + "/link/frames: " + folder +
+                                  "/link is a link to " + folder + "/nowhere, which is not there", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        if (c.link && linked) {
+            std::cout << "no link made here, " << linked.message() << ": " << c.output << " not tried\n";
+            continue;
+        }
+        host = std::make_unique<headless::HeadlessHost>(PluginPath());
+        const headless::Scene scene = Parse("size 32 18\noutput " + folder + "/" + c.output + "\n");
+        headless::SceneRunner runner(*host, scene);
+        runner.Setup();
+        try {
+            runner.RenderFrame(0);
+            ADD_FAILURE() << "rendered";
+        } catch (const std::runtime_error& failure) {
+            if (c.link) {
+                EXPECT_EQ(failure.what(), c.message);
+            } else {
+                EXPECT_EQ(std::string(failure.what()).rfind(c.message, 0), 0u) << failure.what();
+            }
+        }
     }
 }
 
