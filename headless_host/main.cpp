@@ -120,16 +120,63 @@ int Run(int argc, char** argv)
     }
 }
 
+// The standard output, written through stdout's own buffer, keeping the
+// system's reason for the first write that failed: a script's answers are
+// written as it runs, and what runs after would overwrite errno before the
+// failure is reported.
+class StandardOutput : public std::streambuf {
+public:
+    int Error() const { return error; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (std::fputc(c, stdout) == EOF) {
+            Failed();
+            return traits_type::eof();
+        }
+        return c;
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        const std::size_t written = std::fwrite(text, 1, static_cast<std::size_t>(count), stdout);
+        if (written < static_cast<std::size_t>(count))
+            Failed();
+        return static_cast<std::streamsize>(written);
+    }
+
+    int sync() override
+    {
+        if (std::fflush(stdout) == 0)
+            return 0;
+        Failed();
+        return -1;
+    }
+
+private:
+    void Failed()
+    {
+        if (error == 0)
+            error = errno != 0 ? errno : EIO;
+    }
+
+    int error = 0;
+};
+
 // Output that cannot be written (a full disk) is an error:
 // the line saying where the frames went would be lost.
-int OutputWritten(int code)
+int OutputWritten(int code, const StandardOutput& output)
 {
     errno = 0;
     std::cout.flush();
     const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
     if (!failed)
         return code;
-    std::cerr << "headless host: cannot write the standard output: " << std::strerror(errno ? errno : EIO) << "\n";
+    const int reason = output.Error() != 0 ? output.Error() : errno != 0 ? errno : EIO;
+    std::cerr << "headless host: cannot write the standard output: " << std::strerror(reason) << "\n";
     return code != 0 ? code : 1;
 }
 
@@ -137,5 +184,9 @@ int OutputWritten(int code)
 
 int main(int argc, char** argv)
 {
-    return OutputWritten(Run(argc, argv));
+    StandardOutput output;
+    std::streambuf* const previous = std::cout.rdbuf(&output);
+    const int code = OutputWritten(Run(argc, argv), output);
+    std::cout.rdbuf(previous);
+    return code;
 }

@@ -352,7 +352,8 @@ TEST(MainJob, ScenesFromPipesAndTheStandardInput)
 }
 
 // Output that cannot be written fails the run, with the reason: the frames
-// were written, but not the line that says where.
+// were written, but not the line that says where; a script's answers, which
+// are written as it runs, from a file or from the standard input.
 TEST(MainJob, AnUnwritableStandardOutputIsAnError)
 {
     const std::string folder = TestFolder("full-output");
@@ -362,6 +363,19 @@ TEST(MainJob, AnUnwritableStandardOutputIsAnError)
     EXPECT_EQ(ran.code, 1);
     EXPECT_EQ(ran.err, "headless host: cannot write the standard output: No space left on device\n");
     EXPECT_TRUE(std::filesystem::exists(folder + "/frame0.png"));
+
+    const std::string script = "instance\ninstance\n";
+    std::ofstream(folder + "/script") << script;
+    Streams piped = full;
+    piped.input = script;
+    piped.inputAt = 0;
+    for (const auto& [args, streams] : {std::pair<std::vector<std::string>, Streams>{{folder + "/script"}, full},
+                                        {{}, piped}}) {
+        SCOPED_TRACE(args.empty() ? "the standard input" : "a file");
+        const Ran scripted = Host(args, {}, 0, streams);
+        EXPECT_EQ(scripted.code, 1);
+        EXPECT_EQ(scripted.err, "headless host: cannot write the standard output: No space left on device\n");
+    }
 }
 
 // A scene that never ends, or one far larger than any, is refused at its
