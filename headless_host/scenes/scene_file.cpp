@@ -685,9 +685,6 @@ Scene ParseScene(std::istream& text, const std::string& folder)
             const std::string tooLong = PathTooLong(path);
             if (!tooLong.empty())
                 Fail(number, "cannot open " + TextStart(path) + ": " + tooLong);
-            std::error_code error;
-            if (std::filesystem::is_directory(path, error))
-                Fail(number, "cannot open " + TextStart(path) + ": it is a folder, not an image file");
             HostImage image;
             try {
                 image = ReadImage(path);

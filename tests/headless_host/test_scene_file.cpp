@@ -575,7 +575,9 @@ TEST(SceneFile, LoadRefusals)
     }
 }
 
-// An image that is a folder is refused as one, whatever its name says.
+#ifndef _WIN32
+// An image that is a folder is refused as one, naming the line, whatever its
+// name says. (The Windows build reads no image files.)
 TEST(SceneFile, ImagesThatAreFolders)
 {
     const std::string folder = test_folder::Root() + "/scene-image-folders";
@@ -587,11 +589,11 @@ TEST(SceneFile, ImagesThatAreFolders)
             Parse(std::string("size 64 36\nimage Photo ") + name + "\n", folder);
             ADD_FAILURE() << "taken";
         } catch (const std::runtime_error& failure) {
-            EXPECT_EQ(failure.what(), "scene line 2: cannot open " + headless::TextStart(folder + "/" + name) +
-                                          ": it is a folder, not an image file");
+            EXPECT_EQ(failure.what(), "scene line 2: cannot open " + folder + "/" + name + ": it is a folder");
         }
     }
 }
+#endif
 
 class SceneRunTest : public GpuPluginTest {
 protected:
