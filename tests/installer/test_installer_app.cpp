@@ -17,6 +17,7 @@
 
 #include "app_driver.h"
 #include "install_root.h"
+#include "page_colours.h"
 #include "qvsdk/utils/file_system.h"
 
 #include <unistd.h>
@@ -143,6 +144,15 @@ protected:
 
     std::string log_path() const { return root->path() + "/authorization.log"; }
 
+    // The pixels of a picture's client area, inside GNUstep's frame.
+    auto client_pixels(const picture& shot) const
+    {
+        return [&shot, this](int x, int y) {
+            const std::uint8_t* p = shot.at(x + border, y + offset);
+            return ink_colour::Rgb{p[0], p[1], p[2]};
+        };
+    }
+
     // A point of the window's content.
     void click(int x, int y) { click_at(window, x + border, y + offset); }
 
@@ -258,10 +268,14 @@ TEST_F(InstallerApp, InstallsIntoTheVersionsFound)
     const old_bundle older(cs6);
     // A copy held until the test lets it go: the installing page is seen
     // while the install runs.
+    // The pointer off the window, so that no button shows its hover.
+    ASSERT_EQ(run_program({"xdotool", "mousemove", "0", "0"}), 0);
     launch("gate=/usr/bin/ditto " + gate_path() + "\n");
     const picture welcome = page_picture("installer_welcome", {520, 150, 430, 100});
-    // The green title of the welcome page.
+    // The green title of the welcome page; all its texts and buttons in
+    // their colours.
     EXPECT_GT(pixels_like(welcome, {520, offset + 64, 430, 300}, 29, 185, 84, 40), 30);
+    EXPECT_EQ(welcome_page_colour_mismatch(client_pixels(welcome)), "");
 
     click(230, 584);  // the footer's licence link
     const picture license = page_picture("installer_license", {460, 70, 500, 200});
@@ -542,9 +556,15 @@ TEST_F(InstallerApp, CancelAsksForConfirmation)
     click(559, 585);  // CANCEL
     std::uint64_t popup = find_window("Exit Installer", timeout_ms);
     ASSERT_NE(popup, 0u);
-    const picture question = screenshot(popup, "installer_cancel_popup");
+    // Once YES, drawn last, shows.
+    const picture question = settled_screenshot(
+        popup, "installer_cancel_popup",
+        [&](const picture& p) { return pixels_like(p, {border + 230, p.height - border - 45, 60, 20}, 29, 185, 84, 12) > 300; },
+        timeout_ms);
     EXPECT_EQ(question.width, 400 + 2 * border);
     EXPECT_GT(pixels_unlike(question, {70, 60, 260, 40}, 18, 18, 18, 40), 50) << "no message";
+    // Its message and buttons in their colours.
+    EXPECT_EQ(question_colour_mismatch(client_pixels(question), question.height - offset - border, 70), "");
     press_key(popup, "Escape");
     ASSERT_TRUE(window_gone("Exit Installer", timeout_ms));
     EXPECT_TRUE(process->running());

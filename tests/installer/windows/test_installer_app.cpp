@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "page_words.h"
+#include "tests/installer/page_colours.h"
 #include "win32_test_support.h"
 #include "windows_scratch.h"
 
@@ -186,6 +187,17 @@ int footer_text_pixels(const page_picture& page)
 bool next_is_green(const page_picture& page)
 {
     return win32_test::Near(page.at(830, 585), green, 10);
+}
+
+// The pixels of a picture of a client area, in its units.
+auto units_of(const page_picture& page)
+{
+    return [&page](int x, int y) { return ink_colour::FromPacked(page.at(x, y)); };
+}
+
+auto pixels_of(const Image& image)
+{
+    return [&image](int x, int y) { return ink_colour::FromPacked(image.At(x, y)); };
 }
 
 // What every page shows: the window's proportions, the header's colour where
@@ -433,6 +445,8 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
 
     // Started plainly, the installer starts its elevated copy and ends; the
     // copy's window is made hidden, then centred and shown by its modal loop.
+    // The pointer is off it, so that no button shows its hover.
+    win32_test::MoveTo(0, 0);
     const DWORD elevated = start_on_welcome(root);
     ASSERT_NE(elevated, 0u);
     // The copy runs the window and starts no other copy.
@@ -443,6 +457,9 @@ TEST_F(InstallerApp, ElevatesOnceThenInstallsThroughEveryPage)
     EXPECT_EQ(welcome.image.width, 1024);
     EXPECT_EQ(welcome.image.height, 610);
     EXPECT_GT(footer_text_pixels(welcome), 50);
+    // Its texts and buttons in their colours, once all is drawn.
+    EXPECT_EQ(testing::welcome_page_colour_mismatch(units_of(capture_settled([](const page_picture&) { return true; }))),
+              "");
 
     // The footer link opens the licence; BACK returns to the welcome page.
     click(230, 584);
@@ -553,7 +570,10 @@ TEST_F(InstallerApp, AFailureIsReportedAndTheLastPageSaysNotEverythingWasInstall
         // Under Wine the dialog's first paint may be lost under its owner's:
         // the picture after a repaint shows its message.
         InvalidateRect(window, nullptr, TRUE);
-        win32_test::Keep(capture_shown_dialog().image, std::string("installer_windows_") + sc.name + "_popup_repainted");
+        const Image question = capture_shown_dialog().image;
+        win32_test::Keep(question, std::string("installer_windows_") + sc.name + "_popup_repainted");
+        // Its message and buttons in their colours.
+        EXPECT_EQ(testing::question_colour_mismatch(pixels_of(question), question.height, 40), "");
         win32_test::PressKeys("Escape");
         ASSERT_TRUE(
             win32_test::PumpUntil([&] { return windows_titled(L"Failed to install", elevated).empty(); }, 10000));
