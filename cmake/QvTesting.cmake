@@ -22,6 +22,16 @@ endif()
 # leak checker's thread at exit; without it those blocks are not tracked.
 set(QV_ASAN_OPTIONS "use_sigaltstack=0:intercept_tls_get_addr=0")
 
+# An AddressSanitizer build checks for leaks as each process starts to exit,
+# before libraries tear down their state (tests/sanitizers/early_leak_check.c,
+# preloaded: the sanitizer's runtime then no longer comes first among the
+# libraries, which it checks for unless told not to).
+set(QV_ADDRESS_SANITIZER OFF)
+if(NOT QV_WINDOWS AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")
+  set(QV_ADDRESS_SANITIZER ON)
+  string(APPEND QV_ASAN_OPTIONS ":verify_asan_link_order=0")
+endif()
+
 # More for the programs that run GNUstep's windows and the processes they
 # start. Leak stacks end five frames from the allocation: the libraries'
 # suppressions (tests/sanitizers/lsan.supp) then match what a library made,
@@ -40,6 +50,9 @@ set(QV_TEST_ENVIRONMENT
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
   "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache")
+if(QV_ADDRESS_SANITIZER)
+  list(APPEND QV_TEST_ENVIRONMENT "LD_PRELOAD=${CMAKE_BINARY_DIR}/tests/sanitizers/libqv_early_leak_check.so")
+endif()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/pocl-cache ${CMAKE_BINARY_DIR}/test-tmp ${CMAKE_BINARY_DIR}/test-home/cache)
 
 # Tests write nothing into the user's home: GNUstep's user folders (defaults,
