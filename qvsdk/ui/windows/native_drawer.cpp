@@ -109,33 +109,59 @@ native_drawer::~native_drawer()
         image->get_platform().release_drawer(*this);
 }
 
+void native_drawer::platform::begin_frame()
+{
+    if (drawing)
+        return;
+    if (window != nullptr) {
+        BeginPaint(window, &paint);
+        painting = true;
+    }
+    if (target() == nullptr) {
+        create_target();
+        create_device_resources();
+    }
+    target()->BeginDraw();
+    drawing = true;
+}
+
+void native_drawer::platform::end_frame()
+{
+    if (!drawing)
+        return;
+    drawing = false;
+    finish_frame(target()->EndDraw());
+    if (painting) {
+        EndPaint(window, &paint);
+        painting = false;
+    }
+}
+
 void native_drawer::start_draw(const widget& target, const ivec4& dirty)
 {
     if (self->stack.empty()) {
         self->translation = {0, 0};
-        if (self->window != nullptr) {
-            BeginPaint(self->window, &self->paint);
-            self->painting = true;
+        self->begin_frame();
+        if (self->moved) {
+            self->target()->SetTransform(D2D1::Matrix3x2F::Identity());
+            self->target()->PushAxisAlignedClip(self->moved->area, D2D1_ANTIALIAS_MODE_ALIASED);
         }
-        if (self->target() == nullptr) {
-            self->create_target();
-            self->create_device_resources();
-        }
-        self->target()->BeginDraw();
     }
     ID2D1RenderTarget* t = self->target();
     self->stack.push_back(&target);
     const ivec4& r = target.get_rect();
+    const D2D1_POINT_2F shift = self->moved ? self->moved->shift : D2D1::Point2F(0, 0);
     t->SetTransform(D2D1::Matrix3x2F::Identity());
-    t->PushAxisAlignedClip(D2D1::RectF(static_cast<float>(dirty.x), static_cast<float>(dirty.y),
-                                       static_cast<float>(dirty.width), static_cast<float>(dirty.height)),
+    t->PushAxisAlignedClip(D2D1::RectF(static_cast<float>(dirty.x) + shift.x, static_cast<float>(dirty.y) + shift.y,
+                                       static_cast<float>(dirty.width) + shift.x,
+                                       static_cast<float>(dirty.height) + shift.y),
                            D2D1_ANTIALIAS_MODE_ALIASED);
     // The widget's clip is given in window units under the identity transform,
     // the same area as (0, 0, width, height) under the widget's translation:
     // Wine's Direct2D leaves the translation of a transformed clip unscaled
     // when the resolution is not 96 dots per inch.
-    const float left = static_cast<float>(self->translation.x + r.x);
-    const float top = static_cast<float>(self->translation.y + r.y);
+    const float left = static_cast<float>(self->translation.x + r.x) + shift.x;
+    const float top = static_cast<float>(self->translation.y + r.y) + shift.y;
     t->PushAxisAlignedClip(D2D1::RectF(left, top, left + static_cast<float>(r.width), top + static_cast<float>(r.height)),
                            D2D1_ANTIALIAS_MODE_ALIASED);
     t->SetTransform(D2D1::Matrix3x2F::Translation(left, top));
@@ -155,11 +181,10 @@ void native_drawer::end_draw()
     t->PopAxisAlignedClip();
     self->stack.pop_back();
     if (self->stack.empty()) {
-        self->finish_frame(t->EndDraw());
-        if (self->painting) {
-            EndPaint(self->window, &self->paint);
-            self->painting = false;
-        }
+        if (self->moved)
+            t->PopAxisAlignedClip();
+        if (self->frame_holds == 0)
+            self->end_frame();
     }
 }
 

@@ -16,13 +16,6 @@ native_window* native_of(HWND window)
     return reinterpret_cast<native_window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// Pixel areas of the system to toolkit units, rounded outwards.
-ivec4 units_area(const native_window::platform& p, const RECT& r)
-{
-    return {MulDiv(r.left, 96, p.dpi_x) - 1, MulDiv(r.top, 96, p.dpi_y) - 1, MulDiv(r.right, 96, p.dpi_x) + 1,
-            MulDiv(r.bottom, 96, p.dpi_y) + 1};
-}
-
 std::uint64_t button_of(UINT message)
 {
     switch (message) {
@@ -114,7 +107,7 @@ LRESULT CALLBACK window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lp
     case WM_PAINT: {
         RECT dirty;
         if (GetUpdateRect(handle, &dirty, FALSE)) {
-            owner->process_draw(&owner->get_root_widget(), units_area(p, dirty));
+            paint_client(handle, p, *owner, dirty);
             ValidateRect(handle, &dirty);
         }
         return 0;

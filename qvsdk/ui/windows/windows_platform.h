@@ -9,6 +9,7 @@
 #include <wincodec.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -123,6 +124,11 @@ struct native_drawer::platform {
     void release_device_resources();
     // What ending a drawing pass reported.
     void finish_frame(HRESULT result);
+    // The system's paint of the window and the target's drawing: begun by the
+    // outermost start_draw, ended by the outermost end_draw unless a paint
+    // holds them open over several walks of the widget tree (frame_holds).
+    void begin_frame();
+    void end_frame();
     ID2D1RenderTarget* target() { return device.target.get(); }
     com_ptr<IDWriteTextLayout> make_layout(std::string_view text, const _vec2<int>& max_size,
                                            const std::vector<text_full_format>& runs, bool underline,
@@ -154,6 +160,16 @@ struct native_drawer::platform {
     _vec2<int> translation{0, 0};
     PAINTSTRUCT paint{};
     bool painting = false;
+    bool drawing = false;
+    int frame_holds = 0;
+    // A walk of the widget tree moved by `shift` and kept to `area` (units,
+    // both whole pixels): it draws the content next to the pixels that the
+    // window's units do not reach onto them.
+    struct moved_walk {
+        D2D1_POINT_2F shift;
+        D2D1_RECT_F area;
+    };
+    std::optional<moved_walk> moved;
     std::vector<native_bitmap*> bitmaps;
     native_drawer* self = nullptr;
 };
@@ -215,6 +231,9 @@ struct native_ime::platform {
     std::int32_t cursor = 0;
 };
 
+// Paints the dirty pixels (the system's update rectangle) of a toolkit
+// window's client area (client_paint.cpp).
+void paint_client(HWND handle, const native_window::platform& native, window& owner, const RECT& dirty);
 // The library's window class, registered on first use (window_class.cpp).
 const wchar_t* window_class_name();
 // The window styles for a toolkit style (window_styles.cpp; the build picks

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -387,7 +389,8 @@ TEST(Win32Dpi, AMessageTooLongForTheScreenIsCutAndThePopupStaysOnIt)
         ASSERT_LE(origin.y + client.bottom, screen.height) << "the popup's bottom is off the screen";
         ASSERT_LE(ok.bottom, screen.height) << "OK is off the screen";
         // The button's face, its caption centred on it, and the popup's own
-        // colour from the button down to the bottom of what the popup draws.
+        // colour from the button down to the client area's last pixel row
+        // and in its right margin from top to bottom, last column included.
         EXPECT_TRUE(shows(screen, ok.left + Pixels(8), ok.top + Pixels(8), face));
         EXPECT_TRUE(shows(screen, ok.right - Pixels(8), ok.bottom - Pixels(8), face));
         drawer& d = *popup.get_drawer();
@@ -401,7 +404,10 @@ TEST(Win32Dpi, AMessageTooLongForTheScreenIsCutAndThePopupStaysOnIt)
         EXPECT_NEAR(caption[0].left + caption[0].right + 1, ok.left + ok.right, 5);
         EXPECT_NEAR(caption[0].top + caption[0].bottom + 1, ok.top + ok.bottom, 5);
         EXPECT_EQ(win32_test::PixelsUnlike(screen, origin.x, ok.bottom + 1, origin.x + client.right,
-                                           origin.y + Pixels(root.height), back),
+                                           origin.y + client.bottom, back),
+                  0);
+        EXPECT_EQ(win32_test::PixelsUnlike(screen, origin.x + client.right - Pixels(10), origin.y,
+                                           origin.x + client.right, origin.y + client.bottom, back),
                   0);
 
         // Line after line of wrapped words fill the room above the button,
@@ -469,6 +475,106 @@ TEST(Win32Dpi, AnUpdatedAreaIsRepaintedToItsFarCorner)
     // Well outside it nothing was repainted.
     EXPECT_TRUE(win32_test::Near(shot.At(Pixels(250), Pixels(170)), red));
     EXPECT_TRUE(win32_test::Near(shot.At(Pixels(50), Pixels(20)), red));
+}
+
+// What is wrong with the last pixel row and column of a client area, or
+// nothing: each of their pixels shows what the window draws next to it (the
+// pixel above, the pixel to the left), `before` short of the split (pixels
+// along the edge) and `after` past it.
+std::string EdgeMismatch(const win32_test::Image& i, POINT split, std::uint32_t before, std::uint32_t after)
+{
+    struct edge {
+        const char* name;
+        int length;
+        int split;
+        // The edge's pixel and its neighbour inside, at a place along it.
+        std::function<std::uint32_t(int)> pixel, inside;
+    };
+    const edge edges[] = {
+        {"bottom row", i.width, static_cast<int>(split.x), [&](int x) { return i.At(x, i.height - 1); },
+         [&](int x) { return i.At(x, i.height - 2); }},
+        {"right column", i.height, static_cast<int>(split.y), [&](int y) { return i.At(i.width - 1, y); },
+         [&](int y) { return i.At(i.width - 2, y); }},
+    };
+    for (const edge& e : edges) {
+        for (int along = 0; along < e.length; ++along) {
+            const std::uint32_t seen = e.pixel(along);
+            const std::uint32_t drawn = along < e.split ? before : after;
+            // Next to the split a pixel may be shared by both sides.
+            const bool shared = along >= e.split - 1 && along <= e.split + 1;
+            if (!win32_test::Near(seen, e.inside(along)) || (!shared && !win32_test::Near(seen, drawn))) {
+                char text[160];
+                std::snprintf(text, sizeof text, "the %s shows %06X at %d, where the window draws %06X (%06X inside)",
+                              e.name, seen, along, drawn, e.inside(along));
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
+// A size in units that ends inside a pixel gives a client area rounded up to
+// whole pixels; its last row and column still show what the window draws
+// there: its own colour and a child's at the far corner, and again after the
+// child changes its colour and repaints itself.
+TEST(Win32Dpi, TheLastPixelRowAndColumnShowWhatTheWindowDrawsAtItsEdges)
+{
+    if (!win32_test::HasDisplay())
+        GTEST_SKIP() << "no X display for Wine windows";
+    struct shape {
+        const char* name;
+        int width;
+        int height;
+    };
+    const shape shapes[] = {
+        {"odd width", 301, 200},
+        {"odd height", 300, 201},
+        {"odd width and height", 301, 201},
+    };
+    const std::uint32_t teal = win32_test::Rgb(0.1f, 0.6f, 0.6f);
+    const std::uint32_t amber = win32_test::Rgb(0.9f, 0.6f, 0.1f);
+    const std::uint32_t violet = win32_test::Rgb(0.5f, 0.3f, 0.8f);
+    for (const shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        window w;
+        w.create("Edges", {100, 100, s.width, s.height}, 0);
+        event_object handlers;
+        event_manager::instance().add_event(&w.get_root_widget(), &handlers, event_type::draw,
+                                            [&](const event_info&) {
+                                                w.get_drawer()->set_brush_color({0.1f, 0.6f, 0.6f, 1.0f});
+                                                w.get_drawer()->draw_rect({0, 0, s.width, s.height});
+                                            });
+        // A child over the far quarter, up to both edges.
+        generic_panel corner;
+        corner.create(w.get_root_widget(), {s.width / 2, s.height / 2, s.width - s.width / 2, s.height - s.height / 2});
+        corner.set_background({0.9f, 0.6f, 0.1f, 1.0f});
+        w.show(true);
+        const HWND handle = w.get_native_window().get_platform().handle();
+        const POINT split{Pixels(s.width / 2), Pixels(s.height / 2)};
+        const auto shows = [&](std::uint32_t inner) {
+            return [&, inner](const win32_test::Image& i) {
+                return win32_test::Near(i.At(2, 2), teal) && win32_test::Near(i.At(i.width - 3, i.height - 3), inner) &&
+                       EdgeMismatch(i, split, teal, inner).empty();
+            };
+        };
+        const std::string name = std::string("window_edges_") + (s.width % 2 ? "w" : "") + (s.height % 2 ? "h" : "") +
+                                 "_dpi" + std::to_string(ExpectedDpi());
+        win32_test::Image shot = win32_test::CaptureWhen(handle, shows(amber));
+        win32_test::Keep(shot, name);
+        // Rounded to whole pixels, halves up.
+        ASSERT_EQ(shot.width, MulDiv(s.width, ExpectedDpi(), 96));
+        ASSERT_EQ(shot.height, MulDiv(s.height, ExpectedDpi(), 96));
+        EXPECT_TRUE(win32_test::Near(shot.At(shot.width - 3, shot.height - 3), amber));
+        EXPECT_EQ(EdgeMismatch(shot, split, teal, amber), "");
+
+        // The child alone is repainted.
+        corner.set_background({0.5f, 0.3f, 0.8f, 1.0f});
+        shot = win32_test::CaptureWhen(handle, shows(violet));
+        win32_test::Keep(shot, name + "_repainted");
+        EXPECT_TRUE(win32_test::Near(shot.At(shot.width - 3, shot.height - 3), violet));
+        EXPECT_EQ(EdgeMismatch(shot, split, teal, violet), "");
+        event_manager::instance().remove_events(&handlers);
+    }
 }
 
 }  // namespace
