@@ -100,7 +100,7 @@ int Run(int argc, char** argv)
         if (option == "--default-scene" && args.size() == 4) {
             std::istringstream text(headless::defaultSceneText);
             headless::Scene scene = headless::ParseScene(text, "");
-            scene.output = args[3];
+            headless::SetOutput(scene, args[3], "the built-in scene");
             return RenderScene(args[1], scene, timings);
         }
         if (timings || args.size() == 4 || option.rfind("--", 0) == 0)

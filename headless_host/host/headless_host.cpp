@@ -178,6 +178,16 @@ void HeadlessHost::AddKeyframe(std::uint32_t id, double seconds, const ParamValu
                                                                              state->Stored(index, value));
 }
 
+std::vector<ParamValue> HeadlessHost::ParamValues(std::uint32_t id, std::size_t instance) const
+{
+    const std::int32_t index = state->IndexOf(id);
+    if (index < 0)
+        throw std::out_of_range("no parameter of id " + std::to_string(id));
+    if (instance >= state->instances.size())
+        throw std::out_of_range("no effect instance " + std::to_string(instance));
+    return state->instances[instance]->values.at(static_cast<std::size_t>(index)).Values();
+}
+
 void HeadlessHost::WithholdSuite(const std::string& name, std::int32_t version)
 {
     state->withheld.insert({name, version});

@@ -79,6 +79,8 @@ public:
     void SetParam(std::uint32_t id, const ParamValue& value, std::size_t instance = 0);
     void AddKeyframe(std::uint32_t id, double seconds, const ParamValue& value,
                      std::size_t instance = 0);
+    // A parameter's values as stored: at each of its keys, or its constant.
+    std::vector<ParamValue> ParamValues(std::uint32_t id, std::size_t instance = 0) const;
 
     // Switches that make the host behave the ways a real one may.
     void WithholdSuite(const std::string& name, std::int32_t version);

@@ -34,6 +34,18 @@ public:
 
     bool Animated() const { return !keys.empty(); }
 
+    // The values it takes at its keys, or its constant: between keys a value
+    // lies between two of them.
+    std::vector<T> Values() const
+    {
+        if (keys.empty())
+            return {value};
+        std::vector<T> values;
+        for (const auto& key : keys)
+            values.push_back(key.second);
+        return values;
+    }
+
     // blend(a, b, fraction) makes the value between two keys.
     template <typename BlendFunction>
     T At(double seconds, BlendFunction blend) const

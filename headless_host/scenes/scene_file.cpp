@@ -482,12 +482,146 @@ private:
 
 }  // namespace
 
-std::int64_t Scene::SampleReach() const
+namespace {
+
+// The ticks past a frame's start of the effect's last sample, in its own
+// float arithmetic: the count read as a float and rounded, at most 200, and
+// sample i at i / n of the shutter's fraction of a frame, truncated.
+std::int64_t LastSample(std::int32_t frameTicks, double samples, float shutter)
 {
-    double degrees = 360.0;
-    if (motionBlur)
-        degrees = std::max({degrees, shutterAngle, shutterPhase + shutterAngle});
-    return static_cast<std::int64_t>(std::ceil(degrees * frameTicks / 360.0));
+    const float count = std::clamp(static_cast<float>(samples) + 0.5f, 1.0f, 200.0f);
+    const unsigned n = static_cast<unsigned>(count);
+    const float fraction = static_cast<float>(n - 1) * shutter / static_cast<float>(n);
+    return static_cast<std::int64_t>(static_cast<float>(frameTicks) * fraction);
+}
+
+// The reach of the composition's shutter, held in hundredths of a degree,
+// and of the effect's own; a frame where either is off.
+std::int64_t CompositionReach(const Scene& scene, const EffectBlur& blur)
+{
+    if (!scene.motionBlur || !blur.compositionShutter)
+        return scene.frameTicks;
+    const float degrees = static_cast<float>(std::lround(scene.shutterAngle * 100.0)) / 100.0f;
+    return std::max<std::int64_t>(scene.frameTicks, LastSample(scene.frameTicks, blur.samples, degrees / 360.0f) + 1);
+}
+
+std::int64_t OwnReach(const Scene& scene, const EffectBlur& blur)
+{
+    if (!blur.ownShutter)
+        return scene.frameTicks;
+    const float degrees = static_cast<float>(blur.ownAngle);
+    return std::max<std::int64_t>(scene.frameTicks, LastSample(scene.frameTicks, blur.samples, degrees / 360.0f) + 1);
+}
+
+// "line 4", "lines 2 and 4", "lines 2, 3 and 4".
+std::string LinesText(std::vector<int> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == lines.size() ? " and " : ", ") + std::to_string(lines[i]);
+    return text;
+}
+
+// Why frames first to last lie beyond the clock, or empty.
+std::string FramesRefusal(const Scene& scene, std::int64_t first, std::int64_t last, const EffectBlur& blur)
+{
+    const std::int32_t minFrame = scene.MinFrame();
+    const std::int32_t maxFrame = scene.MaxFrame(blur);
+    if (first >= minFrame && last <= maxFrame)
+        return std::string();
+    std::string reason = "frames are " + std::to_string(minFrame) + " to " + std::to_string(maxFrame) +
+                         ": the host's clock counts " + std::to_string(scene.frameTicks) +
+                         " ticks a frame in 32 bits, which the effect reads as floats to tick " +
+                         std::to_string(Scene::lastTick);
+    const std::int64_t reach = scene.SampleReach(blur);
+    if (reach > scene.frameTicks) {
+        std::vector<int> lines;
+        const auto add = [&lines](const std::vector<int>& more) { lines.insert(lines.end(), more.begin(), more.end()); };
+        if (CompositionReach(scene, blur) == reach) {
+            lines.push_back(scene.motionBlurLine);
+            add(blur.choiceLines);
+            add(blur.sampleLines);
+        }
+        if (OwnReach(scene, blur) == reach) {
+            add(blur.choiceLines);
+            add(blur.sampleLines);
+            add(blur.angleLines);
+        }
+        reason += ", and the motion blur of " + LinesText(lines) + " reaches " + std::to_string(reach) +
+                  " ticks past a frame's start";
+    }
+    return reason;
+}
+
+// Why an output pattern names no file, or empty.
+std::string OutputNameRefusal(const std::string& output)
+{
+    if (output.empty())
+        return "no output file";
+    // A pattern names a file: a folder would get a hidden file named after
+    // the extension.
+    const std::size_t separator = output.find_last_of(separators);
+    const std::string name = output.substr(separator == std::string::npos ? 0 : separator + 1);
+    if (name.empty() || name == "." || name == "..")
+        return "the output names a folder, not a file: " + TextStart(output);
+    const std::string tooLong = PathTooLong(output);
+    if (!tooLong.empty())
+        return "the output " + TextStart(output) + " is too long: " + tooLong;
+    return std::string();
+}
+
+// Gives the output the format of the bit depth where it names none, and the
+// frame number where there are several frames; why it cannot, or empty. The
+// bit depth is that of `bitsFrom`.
+std::string SettleOutput(Scene& scene, const std::string& bitsFrom)
+{
+    // The output's format follows the bit depth; a PAM file of 16 bits takes
+    // any, for builds without the libraries.
+    const bool deep = scene.bitsPerChannel == 32;
+    const bool pam = HasExtension(scene.output, ".pam");
+    if (!pam && !HasExtension(scene.output, ".png") && !HasExtension(scene.output, ".exr"))
+        scene.output += deep ? ".exr" : ".png";
+    if (!pam && HasExtension(scene.output, ".exr") != deep)
+        return "the output " + TextStart(scene.output) + " takes " + (deep ? "8 or 16 bits" : "32 bits") +
+               ", not the " + std::to_string(scene.bitsPerChannel) + " of " + bitsFrom +
+               ": 8 and 16 bits go to .png files, 32 bits to .exr files";
+    if (scene.output.find('#') == std::string::npos && scene.firstFrame != scene.lastFrame)
+        scene.output.insert(scene.output.size() - 4, "_####");
+    // Refused here, before anything is set up, rather than at the first frame.
+    for (std::int32_t frame : {scene.firstFrame, scene.lastFrame}) {
+        const std::string path = scene.FramePath(frame);
+        const std::string tooLong = PathTooLong(path);
+        if (!tooLong.empty())
+            return "the output " + TextStart(path) + " is too long: " + tooLong;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::int64_t Scene::SampleReach(const EffectBlur& blur) const
+{
+    return std::max(CompositionReach(*this, blur), OwnReach(*this, blur));
+}
+
+void Scene::CheckFrames(const EffectBlur& blur) const
+{
+    const std::string refused = FramesRefusal(*this, firstFrame, lastFrame, blur);
+    if (!refused.empty())
+        throw std::runtime_error("scene line " + std::to_string(framesLine) + ": " + refused);
+}
+
+void SetOutput(Scene& scene, const std::string& output, const std::string& bitsFrom)
+{
+    scene.output = output;
+    scene.outputLine = 0;
+    std::string refused = OutputNameRefusal(output);
+    if (refused.empty())
+        refused = SettleOutput(scene, bitsFrom);
+    if (!refused.empty())
+        throw std::runtime_error(refused);
 }
 
 std::string Scene::FramePath(std::int32_t frame) const
@@ -574,9 +708,7 @@ Scene ParseScene(std::istream& text, const std::string& folder)
     std::vector<std::string> words;
     int number = 0;
     std::int64_t frames[2] = {0, 0};
-    int framesLine = 0;
     int bitsLine = 0;
-    int motionBlurLine = 0;
     std::int64_t region[4] = {0, 0, 0, 0};
     LineReader lines(text);
     while (lines.Next(line)) {
@@ -634,7 +766,7 @@ Scene ParseScene(std::istream& text, const std::string& folder)
             frames[1] = s.Whole(1);
             if (frames[1] < frames[0])
                 Fail(number, "the last frame comes before the first");
-            framesLine = number;
+            scene.framesLine = number;
         } else if (command == "bits") {
             s.Values(1, 1, "bits <8|16|32>");
             const std::int64_t bits = s.Whole(0);
@@ -655,21 +787,13 @@ Scene ParseScene(std::istream& text, const std::string& folder)
         } else if (command == "output") {
             scene.output = Rest(line, 1);
             scene.outputLine = number;
-            if (scene.output.empty())
-                Fail(number, "no output file");
-            // A pattern names a file: a folder would get a hidden file
-            // named after the extension.
-            const std::size_t separator = scene.output.find_last_of(separators);
-            const std::string name = scene.output.substr(separator == std::string::npos ? 0 : separator + 1);
-            if (name.empty() || name == "." || name == "..")
-                Fail(number, "the output names a folder, not a file: " + TextStart(scene.output));
-            const std::string tooLong = PathTooLong(scene.output);
-            if (!tooLong.empty())
-                Fail(number, "the output " + TextStart(scene.output) + " is too long: " + tooLong);
+            const std::string refused = OutputNameRefusal(scene.output);
+            if (!refused.empty())
+                Fail(number, refused);
         } else if (command == "motion-blur") {
             s.Values(1, 2, "motion-blur <shutter angle> [<phase>]");
             scene.motionBlur = true;
-            motionBlurLine = number;
+            scene.motionBlurLine = number;
             scene.shutterAngle = s.Number(0);
             if (s.words.size() > 1)
                 scene.shutterPhase = s.Number(1);
@@ -730,20 +854,11 @@ Scene ParseScene(std::istream& text, const std::string& folder)
     if (text.bad())
         Fail(number + 1, "the text could not be read");
 
-    // The clock holds the times of the frames' samples once the rate and
-    // the shutter are known.
-    const std::int32_t minFrame = scene.MinFrame();
-    const std::int32_t maxFrame = scene.MaxFrame();
-    if (framesLine != 0 && (frames[0] < minFrame || frames[1] > maxFrame)) {
-        std::string reason = "frames are " + std::to_string(minFrame) + " to " + std::to_string(maxFrame) +
-                             ": the host's clock counts " + std::to_string(scene.frameTicks) +
-                             " ticks a frame in 32 bits, which the effect reads as floats to tick " +
-                             std::to_string(Scene::lastTick);
-        if (scene.SampleReach() > scene.frameTicks)
-            reason += ", and the motion blur of line " + std::to_string(motionBlurLine) + " reaches " +
-                      std::to_string(scene.SampleReach()) + " ticks past a frame's start";
-        Fail(framesLine, reason);
-    }
+    // The clock holds the times of the frames once the rate is known; how
+    // far their samples reach past them, once the effect's values are.
+    const std::string outside = FramesRefusal(scene, frames[0], frames[1], EffectBlur());
+    if (!outside.empty())
+        Fail(scene.framesLine, outside);
     scene.firstFrame = static_cast<std::int32_t>(frames[0]);
     scene.lastFrame = static_cast<std::int32_t>(frames[1]);
 
@@ -755,27 +870,10 @@ Scene ParseScene(std::istream& text, const std::string& folder)
                         static_cast<std::int32_t>(region[2]), static_cast<std::int32_t>(region[3])};
     }
 
-    // The output's format follows the bit depth; a PAM file of 16 bits takes
-    // any, for builds without the libraries.
-    const bool deep = scene.bitsPerChannel == 32;
-    const bool pam = HasExtension(scene.output, ".pam");
-    if (!pam && !HasExtension(scene.output, ".png") && !HasExtension(scene.output, ".exr"))
-        scene.output += deep ? ".exr" : ".png";
-    if (!pam && HasExtension(scene.output, ".exr") != deep)
-        Fail(scene.outputLine, "the output " + TextStart(scene.output) + " takes " +
-                                   (deep ? "8 or 16 bits" : "32 bits") + ", not the " +
-                                   std::to_string(scene.bitsPerChannel) + " of " +
-                                   (bitsLine ? "line " + std::to_string(bitsLine) : std::string("the default")) +
-                                   ": 8 and 16 bits go to .png files, 32 bits to .exr files");
-    if (scene.output.find('#') == std::string::npos && scene.firstFrame != scene.lastFrame)
-        scene.output.insert(scene.output.size() - 4, "_####");
-    // Refused here, before anything is set up, rather than at the first frame.
-    for (std::int32_t frame : {scene.firstFrame, scene.lastFrame}) {
-        const std::string path = scene.FramePath(frame);
-        const std::string tooLong = PathTooLong(path);
-        if (!tooLong.empty())
-            Fail(scene.outputLine, "the output " + TextStart(path) + " is too long: " + tooLong);
-    }
+    const std::string refused =
+        SettleOutput(scene, bitsLine ? "line " + std::to_string(bitsLine) : std::string("the default"));
+    if (!refused.empty())
+        Fail(scene.outputLine, refused);
     return scene;
 }
 

@@ -53,6 +53,19 @@ struct SceneParam {
     int line = 0;
 };
 
+// The effect's motion blur as a scene sets it, each part the widest any of
+// its values or keys gives. The default is none: one sample a frame.
+struct EffectBlur {
+    bool compositionShutter = false;  // the composition's shutter, where its switches are on
+    bool ownShutter = false;          // the effect's own Shutter Angle
+    double samples = 1.0;
+    double ownAngle = 0.0;  // degrees
+    // The parameter lines that set the choice, the samples and the angle.
+    std::vector<int> choiceLines;
+    std::vector<int> sampleLines;
+    std::vector<int> angleLines;
+};
+
 struct Scene {
     std::int32_t width = 1280;
     std::int32_t height = 720;
@@ -72,7 +85,9 @@ struct Scene {
     int regionLine = 0;
     std::string output;  // a pattern: runs of '#' become the frame number
     int outputLine = 0;
+    int framesLine = 0;
     bool motionBlur = false;
+    int motionBlurLine = 0;
     double shutterAngle = 180.0;
     double shutterPhase = -90.0;
     std::vector<SceneLayer> layers;
@@ -83,18 +98,24 @@ struct Scene {
     // The file of a frame: the output pattern with the frame number in it.
     std::string FramePath(std::int32_t frame) const;
     // The ticks past a frame's start before which its samples end: the
-    // frame, and with motion blur the shutter's angle, from its phase where
-    // that ends later.
-    std::int64_t SampleReach() const;
+    // frame, or the effect's last sample where that is later. The effect
+    // samples a frame at n even steps over the shutter from the frame's
+    // start, the composition's phase aside.
+    std::int64_t SampleReach(const EffectBlur& blur = {}) const;
     // The host interface holds times in 32 bits, and the effect reads a
     // layer's times as 32-bit floats, which round a tick past this up to the
     // clock's end, where no layer is.
     static constexpr std::int64_t lastTick = 2147483456;  // 2^31 - 192
     // A scene's frames are within MinFrame() to MaxFrame(), so that every
-    // time of a frame's samples is read as it is. A phase moves samples back
-    // by a frame at most, which the first frame leaves room for.
+    // time of a frame's samples is read as it is.
     std::int32_t MinFrame() const { return -(0x7FFFFFFF / frameTicks - 1); }
-    std::int32_t MaxFrame() const { return static_cast<std::int32_t>((lastTick - SampleReach()) / frameTicks); }
+    std::int32_t MaxFrame(const EffectBlur& blur = {}) const
+    {
+        return static_cast<std::int32_t>((lastTick - SampleReach(blur)) / frameTicks);
+    }
+    // Raises std::runtime_error naming the frames line, and the lines that
+    // make the samples reach as far, where a frame lies beyond them.
+    void CheckFrames(const EffectBlur& blur = {}) const;
 };
 
 // Reads a scene; the image files it reads are relative to `folder`, the
@@ -102,6 +123,11 @@ struct Scene {
 // line of the first statement it cannot take. Lines end in LF, CR or CR LF;
 // a UTF-8 byte-order mark at the start is skipped.
 Scene ParseScene(std::istream& text, const std::string& folder);
+// Sets a scene's output to a pattern given elsewhere than in the scene, with
+// the checks of the output statement: raises std::runtime_error where the
+// pattern names no file or a format that does not take the bit depth, which
+// `bitsFrom` names.
+void SetOutput(Scene& scene, const std::string& output, const std::string& bitsFrom);
 // A folder, a file it cannot open or read raise an error naming the path.
 // Images are found relative to the file's folder; for a scene that is no
 // regular file (a pipe, the standard input), relative to the current folder.

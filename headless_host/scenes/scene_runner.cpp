@@ -129,6 +129,38 @@ void SetStream(HostLayer& layer, std::int32_t which, double a, double b = 0, dou
     layer.streams[which].Set(numbers);
 }
 
+// The effect's motion blur parameters: its choice of shutter (the
+// composition's, its own, none), its sample count and its own angle.
+constexpr std::uint32_t motionBlurChoice = 2102;
+constexpr std::uint32_t motionBlurSamples = 2103;
+constexpr std::uint32_t ownShutterAngle = 2104;
+constexpr double compositionChoice = 1;
+constexpr double ownChoice = 2;
+
+// The widest motion blur any of the values the host holds gives, the effect
+// reading them at each frame's start; `lines` by parameter id.
+EffectBlur BlurOf(const HeadlessHost& host, const std::vector<std::pair<std::uint32_t, int>>& lines)
+{
+    EffectBlur blur;
+    for (const ParamValue& choice : host.ParamValues(motionBlurChoice)) {
+        blur.compositionShutter = blur.compositionShutter || choice.number[0] == compositionChoice;
+        blur.ownShutter = blur.ownShutter || choice.number[0] == ownChoice;
+    }
+    for (const ParamValue& samples : host.ParamValues(motionBlurSamples))
+        blur.samples = std::max(blur.samples, samples.number[0]);
+    for (const ParamValue& angle : host.ParamValues(ownShutterAngle))
+        blur.ownAngle = std::max(blur.ownAngle, angle.number[0]);
+    for (const auto& [id, line] : lines) {
+        if (id == motionBlurChoice)
+            blur.choiceLines.push_back(line);
+        else if (id == motionBlurSamples)
+            blur.sampleLines.push_back(line);
+        else if (id == ownShutterAngle)
+            blur.angleLines.push_back(line);
+    }
+    return blur;
+}
+
 }  // namespace
 
 SceneRunner::SceneRunner(HeadlessHost& host, const Scene& scene, std::ostream* timings)
@@ -206,8 +238,12 @@ void SceneRunner::Setup()
         sceneLayers[i]->image = std::move(images[i + 1]);
     Require(host.ParamsSetup(), "parameter setup", host);
     Require(host.SequenceSetup(host.AddInstance()), "sequence setup", host);
+    std::vector<std::pair<std::uint32_t, int>> lines;
     for (const SceneParam& param : scene.params)
-        SetParam(param);
+        lines.emplace_back(SetParam(param), param.line);
+    // Every sample of the last frame, however far the effect's values make
+    // them reach, within the clock.
+    scene.CheckFrames(BlurOf(host, lines));
     if (timings)
         *timings << "setup " << Milliseconds(SecondsSince(start)) << " (global setup "
                  << Milliseconds(globalSeconds) << ")\n";
@@ -285,7 +321,7 @@ ResolvedParam ResolveParam(const SceneParam& param, const std::vector<Registered
     return resolved;
 }
 
-void SceneRunner::SetParam(const SceneParam& param)
+std::uint32_t SceneRunner::SetParam(const SceneParam& param)
 {
     const ResolvedParam resolved = ResolveParam(param, host.Params(), host.Comp());
     // The host clamps to the parameter's range; a value its storage cannot
@@ -300,6 +336,7 @@ void SceneRunner::SetParam(const SceneParam& param)
                                  refused.Range() + ", not " +
                                  TextStart(param.values.at(static_cast<std::size_t>(refused.Index()))));
     }
+    return resolved.id;
 }
 
 std::string SceneRunner::RenderFrame(std::int32_t frame)

@@ -36,7 +36,9 @@ public:
     SceneRunner(HeadlessHost& host, const Scene& scene, std::ostream* timings = nullptr);
 
     // The composition with its layers, camera and lights; global, parameter
-    // and sequence setup; then the parameter values and keyframes.
+    // and sequence setup; then the parameter values and keyframes. Raises
+    // std::runtime_error where the samples of a frame, as the effect's motion
+    // blur values spread them, reach past the host's clock.
     void Setup();
     // Renders a frame and writes its file; returns the file's path.
     std::string RenderFrame(std::int32_t frame);
@@ -47,7 +49,8 @@ public:
     const RenderResult& LastRender() const { return lastRender; }
 
 private:
-    void SetParam(const SceneParam& param);
+    // Returns the parameter's id.
+    std::uint32_t SetParam(const SceneParam& param);
 
     HeadlessHost& host;
     const Scene& scene;

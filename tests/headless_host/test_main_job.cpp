@@ -252,12 +252,30 @@ TEST(MainJob, RunShPassesPipesAndTheCallersKernelCache)
     }
 }
 
-TEST(MainJob, TheHostRefusesAFolderAsItsScene)
+// Refused before the plug-in is set up, writing nothing: a folder as the
+// scene, and an output for the built-in scene that its bits do not fit or
+// that names no file.
+TEST(MainJob, TheHostRefusesWhatItCannotRender)
 {
     const std::string folder = TestFolder("folder");
-    const Ran ran = Host({"--scene", folder});
-    EXPECT_EQ(ran.code, 1);
-    EXPECT_EQ(ran.err, "headless host: cannot read scene " + folder + ": it is a folder, not a file\n");
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--scene", folder}, "cannot read scene " + folder + ": it is a folder, not a file"},
+        {{"--default-scene", "x.exr"}, "the output x.exr takes 32 bits, not the 8 of the built-in scene: 8 and 16 "
+                                       "bits go to .png files, 32 bits to .exr files"},
+        {{"--timings", "--default-scene", "sub/"}, "the output names a folder, not a file: sub/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Ran ran = Host(c.args);
+        EXPECT_EQ(ran.code, 1);
+        EXPECT_EQ(ran.err, "headless host: " + c.message + "\n");
+        EXPECT_EQ(ran.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists("x.exr"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // The process ends inside a plug-in command, the render, with the drivers

@@ -228,16 +228,6 @@ TEST(SceneFile, Refusals)
         {"frames -21474836 0\n", "scene line 1: frames are -21474835 to 21474833"},
         {"motion-blur 1e15\n", "scene line 1: a shutter angle is 0 to 720 degrees, its phase -360 to 360"},
         {"motion-blur 180 -400\n", "scene line 1: a shutter angle is 0 to 720 degrees"},
-        // A frame's samples reach as far as the shutter opens.
-        {"motion-blur 720 360\nframes 0 21474832\n", "scene line 2: frames are -21474835 to 21474831: the host's "
-                                                     "clock counts 100 ticks a frame in 32 bits, which the effect "
-                                                     "reads as floats to tick 2147483456, and the motion blur of "
-                                                     "line 1 reaches 300 ticks past a frame's start"},
-        {"frames 21474833 21474833\nmotion-blur 720\n", "scene line 1: frames are -21474835 to 21474832: the "
-                                                        "host's clock counts 100 ticks a frame in 32 bits, which "
-                                                        "the effect reads as floats to tick 2147483456, and the "
-                                                        "motion blur of line 2 reaches 200 ticks past a frame's "
-                                                        "start"},
         // Line ends: CR alone, CR LF and LF all end a line.
         {"size 64 36\rbits 12\r", "scene line 2: bits per channel are 8, 16 or 32"},
         {"size 64 36\r\n\r\nbits 12\r\n", "scene line 3: bits per channel are 8, 16 or 32"},
@@ -329,44 +319,118 @@ TEST(SceneFile, FrameRatesHeldExactly)
     }
 }
 
+// Why a scene's frames are refused, the effect's motion blur as given, or
+// "no error".
+std::string FramesError(const std::string& text, const headless::EffectBlur& blur)
+{
+    try {
+        Parse(text).CheckFrames(blur);
+    } catch (const std::runtime_error& failure) {
+        return failure.what();
+    }
+    return "no error";
+}
+
 // With motion blur the last frame leaves room for where its samples reach:
-// the shutter's angle, from its phase where that ends later. A phase moves
-// samples back a frame at most, which the first frame leaves room for.
+// the effect's last sample, n even steps over the shutter from the frame's
+// start, whichever shutter the effect's choice takes; the composition's
+// phase moves none of them. The samples never go back before a frame.
 TEST(SceneFile, MotionBlurSamplesWithinTheClock)
 {
+    const auto composition = [](double samples) {
+        headless::EffectBlur blur;
+        blur.compositionShutter = true;
+        blur.samples = samples;
+        return blur;
+    };
+    const auto own = [](double samples, double angle, bool alsoComposition = false) {
+        headless::EffectBlur blur;
+        blur.ownShutter = true;
+        blur.compositionShutter = alsoComposition;
+        blur.samples = samples;
+        blur.ownAngle = angle;
+        return blur;
+    };
     struct {
         const char* lines;
+        headless::EffectBlur blur;
         std::int64_t reach;
         std::int32_t maxFrame;
     } cases[] = {
-        {"", 100, 21474833},
-        {"motion-blur 180\n", 100, 21474833},
-        {"motion-blur 360 -360\n", 100, 21474833},
-        // The last frame's 100 ticks leave 56 to spare below the last tick.
-        {"motion-blur 561\n", 156, 21474833},
-        {"motion-blur 562\n", 157, 21474832},
-        {"motion-blur 720\n", 200, 21474832},
-        {"motion-blur 720 -360\n", 200, 21474832},
-        {"motion-blur 720 360\n", 300, 21474831},
-        {"motion-blur 0 360\n", 100, 21474833},
-        {"motion-blur 360 360\n", 200, 21474832},
-        {"fps 24000/1001\nmotion-blur 720\n", 2002, 2145336},
-        {"fps 23.976\nmotion-blur 540 180\n", 250, 17179865},
+        {"", {}, 100, 21474833},
+        {"", composition(6), 100, 21474833},
+        {"motion-blur 180\n", composition(6), 100, 21474833},
+        {"motion-blur 360 -360\n", composition(6), 100, 21474833},
+        // The last frame's 100 ticks leave 56 to spare below the last tick:
+        // the sixth sample of six at 155 and 156 ticks.
+        {"motion-blur 673.9\n", composition(6), 156, 21474833},
+        {"motion-blur 674\n", composition(6), 157, 21474832},
+        {"motion-blur 720\n", composition(6), 167, 21474832},
+        {"motion-blur 720 -360\n", composition(6), 167, 21474832},
+        {"motion-blur 720 360\n", composition(6), 167, 21474832},
+        {"motion-blur 720\n", composition(200), 200, 21474832},
+        {"motion-blur 0 360\n", composition(6), 100, 21474833},
+        {"fps 24000/1001\nmotion-blur 720\n", composition(6), 1669, 2145336},
+        {"fps 23.976\nmotion-blur 540 180\n", composition(6), 157, 17179866},
+        // The effect switched off or on its own shutter: the composition's
+        // is not taken.
+        {"motion-blur 720\n", {}, 100, 21474833},
+        {"motion-blur 720\n", own(6, 180), 100, 21474833},
+        // Its own, to 10000 degrees: over 27 frames.
+        {"", own(6, 10000), 2315, 21474811},
+        {"", own(200, 10000), 2764, 21474806},
+        {"", own(3, 10000), 1852, 21474816},
+        {"fps 24000/1001\n", own(6, 10000), 23172, 2145314},
+        // Both, where keys choose each: the farther.
+        {"motion-blur 720\n", own(6, 540, true), 167, 21474832},
+        {"motion-blur 360\n", own(6, 540, true), 126, 21474833},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
+        SCOPED_TRACE(c.lines + std::string(c.blur.ownShutter ? " own " : " ") + std::to_string(c.blur.ownAngle));
         const headless::Scene scene = Parse(c.lines);
-        EXPECT_EQ(scene.SampleReach(), c.reach);
-        EXPECT_EQ(scene.MaxFrame(), c.maxFrame);
-        EXPECT_LE(std::int64_t{scene.MaxFrame()} * scene.frameTicks + c.reach, headless::Scene::lastTick);
+        EXPECT_EQ(scene.SampleReach(c.blur), c.reach);
+        EXPECT_EQ(scene.MaxFrame(c.blur), c.maxFrame);
+        EXPECT_LE(std::int64_t{scene.MaxFrame(c.blur)} * scene.frameTicks + c.reach, headless::Scene::lastTick);
         const std::string last = std::to_string(c.maxFrame);
         const std::string first = std::to_string(scene.MinFrame());
-        EXPECT_EQ(ParseError(std::string(c.lines) + "frames " + first + " " + last + "\n"), "no error");
-        EXPECT_EQ(ParseError(std::string(c.lines) + "frames 0 " + std::to_string(c.maxFrame + 1) + "\n")
+        EXPECT_EQ(FramesError(std::string(c.lines) + "frames " + first + " " + last + "\n", c.blur), "no error");
+        EXPECT_EQ(FramesError(std::string(c.lines) + "frames 0 " + std::to_string(c.maxFrame + 1) + "\n", c.blur)
                       .rfind("scene line ", 0),
                   0u);
-        // The phase never takes the first frame's samples below the clock.
-        EXPECT_GE(std::int64_t{scene.MinFrame()} * scene.frameTicks - scene.frameTicks, -0x7FFFFFFF - 1);
+        EXPECT_GE(std::int64_t{scene.MinFrame()} * scene.frameTicks, -0x7FFFFFFF - 1);
+    }
+}
+
+// An output given for a scene from elsewhere (the command line's for the
+// built-in scene) gets the output statement's checks.
+TEST(SceneFile, OutputsGivenOutsideTheScene)
+{
+    struct {
+        const char* bits;
+        std::string output;
+        std::string result;  // the frame's file, or the message
+    } cases[] = {
+        {"8", "x.exr", "the output x.exr takes 32 bits, not the 8 of the built-in scene: 8 and 16 bits go to .png "
+                       "files, 32 bits to .exr files"},
+        {"32", "x.png", "the output x.png takes 8 or 16 bits, not the 32 of the built-in scene: 8 and 16 bits go "
+                        "to .png files, 32 bits to .exr files"},
+        {"8", "out/", "the output names a folder, not a file: out/"},
+        {"8", std::string(256, 'x') + ".png", "the output " + std::string(60, 'x') + "... (260 bytes) is too long: "
+                                                 "a name in it has 260 bytes, over the 255 a name may have"},
+        {"8", "x.png", "x.png"},
+        {"16", "x", "x.png"},
+        {"32", "x", "x.exr"},
+        {"32", "x.pam", "x.pam"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits + (" " + c.output.substr(0, 60)));
+        headless::Scene scene = Parse(std::string("bits ") + c.bits + "\n");
+        try {
+            headless::SetOutput(scene, c.output, "the built-in scene");
+            EXPECT_EQ(scene.FramePath(0), c.result);
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(failure.what(), c.result);
+        }
     }
 }
 
@@ -903,6 +967,57 @@ TEST_F(SceneParamTest, ValueCountsByType)
     EXPECT_EQ(layer.value.layerId, 0u);
 }
 
+// The last frame as far as the effect's motion blur values, clamped and keyed
+// as the host keeps them, make the samples reach: refused naming the frames
+// line and the lines that give the reach, before any frame renders.
+using SceneLimitTest = PluginTest;
+
+TEST_F(SceneLimitTest, FramesWithinTheEffectsShutter)
+{
+    const std::string limit = "frames are -21474835 to ";
+    const std::string clock = ": the host's clock counts 100 ticks a frame in 32 bits, which the effect reads as "
+                              "floats to tick 2147483456, and the motion blur of ";
+    struct {
+        const char* text;
+        std::string message;  // empty: taken
+    } cases[] = {
+        // Its own shutter, clamped to 10000 degrees: six samples to 2314.
+        {"param Motion_Blur 2\nparam Shutter_Angle 1e15\nframes 21474811 21474811\n", ""},
+        {"param Motion_Blur 2\nparam Shutter_Angle 10000\nframes 21474812 21474812\n",
+         "scene line 3: " + limit + "21474811" + clock + "lines 1 and 2 reaches 2315 ticks past a frame's start"},
+        // Keys: the widest angle and the most samples any gives.
+        {"param Motion_Blur 2\nparam Shutter_Angle 180 at 0\nparam Motion_Blur_Samples 200 at 3\n"
+         "param Shutter_Angle 10000 at 5\nframes 0 21474807\n",
+         "scene line 5: " + limit + "21474806" + clock + "lines 1, 2, 3 and 4 reaches 2764 ticks past a frame's "
+                                                         "start"},
+        {"param Motion_Blur 1 at 0\nparam Shutter_Angle 10000\nparam Motion_Blur 2 at 9\nframes 0 21474812\n",
+         "scene line 4: " + limit + "21474811" + clock + "lines 1, 2 and 3 reaches 2315 ticks past a frame's start"},
+        // A value without a time drops the keys before it.
+        {"param Motion_Blur 2 at 0\nparam Motion_Blur 3\nparam Shutter_Angle 10000\nframes 0 21474833\n", ""},
+        // The composition's shutter, taken by the effect's default choice
+        // only; its phase moves no sample.
+        {"frames 21474833 21474833\nmotion-blur 720\n",
+         "scene line 1: " + limit + "21474832" + clock + "line 2 reaches 167 ticks past a frame's start"},
+        {"motion-blur 720 360\nparam Motion_Blur_Samples 200\nframes 0 21474833\n",
+         "scene line 3: " + limit + "21474832" + clock + "lines 1 and 2 reaches 200 ticks past a frame's start"},
+        {"motion-blur 720 360\nframes 0 21474832\n", ""},
+        {"motion-blur 720\nparam Motion_Blur 3\nframes 0 21474833\n", ""},
+        {"motion-blur 720 360\nparam Motion_Blur 2\nframes 0 21474833\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        host = std::make_unique<headless::HeadlessHost>(PluginPath());
+        const headless::Scene scene = Parse(c.text);
+        headless::SceneRunner runner(*host, scene);
+        try {
+            runner.Setup();
+            EXPECT_EQ(c.message, "") << "taken";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(failure.what(), c.message);
+        }
+    }
+}
+
 // Values as a host keeps them: clamped to the range the plug-in registered,
 // and refused, naming the line, where the parameter's storage cannot hold them.
 TEST_F(SceneRunTest, ParameterValuesAsTheHostKeepsThem)
@@ -1003,21 +1118,35 @@ TEST_F(SceneRunTest, LateFramesAndFarApartKeys)
 TEST_F(SceneRunTest, TheLastFrameOfAWideShutter)
 {
     const std::string folder = Folder("wide-shutter");
-    const headless::Scene scene = Parse("size 32 18\nmotion-blur 720 360\nframes 21474831 21474831\noutput " +
-                                            folder + "/w.pam\nlight Key point 0 0 -50 0 0 0 100 1 1 1\n",
-                                        folder);
-    headless::SceneRunner runner(*host, scene);
-    runner.Setup();
-    runner.RenderFrame(21474831);
-    const FrameReport report = FrameReport::Parse(host->LastCommand().log);
-    // Six samples over two frames of 100 ticks.
-    const double offsets[] = {0, 33, 66, 100, 133, 166};
-    ASSERT_EQ(report.samples.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(report.samples[i].sample.Number("time"), 2147483100.0 + offsets[i]);
-        ASSERT_EQ(report.samples[i].lights.size(), 1u);
-        EXPECT_EQ(report.samples[i].lights[0].Number("type"), AEGP_LightType_POINT);
+    struct {
+        const char* blur;
+        std::int32_t frame;
+        std::vector<double> offsets;
+    } cases[] = {
+        // Six samples over two frames of 100 ticks.
+        {"motion-blur 720 360\n", 21474831, {0, 33, 66, 100, 133, 166}},
+        // The effect's own 10000 degrees, three samples: the last 51 ticks
+        // short of the last tick.
+        {"param Motion_Blur 2\nparam Shutter_Angle 10000\nparam Motion_Blur_Samples 3\n", 21474816, {0, 925, 1851}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blur);
+        host = std::make_unique<headless::HeadlessHost>(PluginPath());
+        const std::string frame = std::to_string(c.frame);
+        const headless::Scene scene = Parse(std::string("size 32 18\n") + c.blur + "frames " + frame + " " + frame +
+                                                "\noutput " + folder + "/w.pam\nlight Key point 0 0 -50 0 0 0 100 1 1 1\n",
+                                            folder);
+        headless::SceneRunner runner(*host, scene);
+        runner.Setup();
+        runner.RenderFrame(c.frame);
+        const FrameReport report = FrameReport::Parse(host->LastCommand().log);
+        ASSERT_EQ(report.samples.size(), c.offsets.size());
+        for (std::size_t i = 0; i < c.offsets.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(report.samples[i].sample.Number("time"), c.frame * 100.0 + c.offsets[i]);
+            ASSERT_EQ(report.samples[i].lights.size(), 1u);
+            EXPECT_EQ(report.samples[i].lights[0].Number("type"), AEGP_LightType_POINT);
+        }
     }
 }
 
