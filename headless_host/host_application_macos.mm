@@ -2,6 +2,7 @@
 
 #import <AppKit/AppKit.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "qvsdk/utils/macos/autorelease_pool.h"
@@ -42,6 +43,14 @@ void StartHostApplication()
     if (display == nullptr || *display == '\0')
         return;
     qvsdk::autorelease_pool pool;
+    // GNUstep's display server turns an interrupt or a termination into a
+    // request that the application quit, which a host that never runs the
+    // application's event loop never acts on: Ctrl-C or a kill would leave
+    // the render running. The host keeps what it had for them.
+    struct sigaction interrupt = {};
+    struct sigaction termination = {};
+    sigaction(SIGINT, nullptr, &interrupt);
+    sigaction(SIGTERM, nullptr, &termination);
     // GNUstep draws the title bars itself unless told otherwise (-Key value
     // on the command line): the test displays have no window manager.
     [[NSUserDefaults standardUserDefaults]
@@ -53,6 +62,8 @@ void StartHostApplication()
     // As a host's own start does: until then GNUstep hands no key to a
     // plug-in's windows, so Return and Escape would not answer a popup.
     [NSApp finishLaunching];
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &termination, nullptr);
 }
 
 }  // namespace headless

@@ -88,9 +88,12 @@ export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
 mkdir -p "$POCL_CACHE_DIR" || fail "cannot make PoCL's kernel cache $POCL_CACHE_DIR"
 host="$root/build/native/headless_host/headless_host"
 plugin="$root/build/native/src/ae_plugin/QVPelorin.so"
+# The host takes this script's place, so that a signal to it (a kill of its
+# process, a timeout's) ends the render rather than leaving it running. It
+# holds the shared lock on fd 9 until it ends; its log keeper does not.
 if [ -n "$scene" ]; then
   cd "$root/build"
-  "$host" "$plugin" "${options[@]}" --scene "$scene"
+  exec "$host" "$plugin" "${options[@]}" --scene "$scene"
 else
-  "$host" "$plugin" "${options[@]}" --default-scene "$root/build/sphere.png"
+  exec "$host" "$plugin" "${options[@]}" --default-scene "$root/build/sphere.png"
 fi

@@ -5,13 +5,14 @@
 
 namespace headless {
 
-// Catches what is written to the standard error stream (file descriptor 2)
-// while it lives, by whatever runtime in the process writes it. Should the
-// process end before Finish, whatever ends it (an exit, an abort, a
-// sanitizer's report or a kill inside a plug-in command), what was caught is
-// written to the standard error stream the capture took over, so that the
-// user still sees it. A capture begun within another catches until it ends;
-// the two may end in either order.
+// Keeps a copy of what is written to the standard error stream (file
+// descriptor 2) while it lives, by whatever runtime in the process writes it.
+// What was written also goes on to the standard error stream the capture took
+// over, in order with what the process writes there before and after, whatever
+// becomes of the command: also should the process end before Finish, whatever
+// ends it (an exit, an abort, a sanitizer's report, a kill inside a plug-in
+// command, a signal to its process group), so that the user sees it. A capture
+// begun within another catches until it ends; the two may end in either order.
 class LogCapture {
 public:
     LogCapture();

@@ -1,7 +1,9 @@
-// The Windows build catches into a temporary file of each capture. Should the
-// process end inside a capture (an exit, an abort), what every capture under
-// way caught is copied to the standard error stream the first of them took
-// over before the files vanish with the process.
+// The Windows build catches into a temporary file of each capture. What a
+// capture caught goes on to the standard error stream the first capture under
+// way took over, in order: when it ends, and before a capture within it takes
+// over. Should the process end inside a capture (an exit, an abort), what
+// every capture under way caught and has not shown yet is copied there before
+// the files vanish with the process.
 
 #include "log_capture.h"
 
@@ -23,70 +25,115 @@ namespace headless {
 struct LogCapture::Catching {
     std::FILE* file = nullptr;
     int saved = -1;  // the standard error stream to put back when this capture ends
+    long long shown = 0;  // how much of the file has gone on to the console
     Catching* outer = nullptr;  // the capture this one interrupted
     Catching* inner = nullptr;  // the capture that interrupted this one
 };
 
 namespace {
 
-// Standard error is the process's: so are the captures under way.
-std::mutex& CapturesMutex()
+// Standard error is the process's: so are the captures under way. Recursive,
+// as the process may end on a thread that holds it.
+std::recursive_mutex& CapturesMutex()
 {
-    static std::mutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
 LogCapture::Catching* innermost = nullptr;
 
-// Copies a capture's file from its start to `console`; low-level calls only,
-// as an abort's handler runs them.
-void CopyCaught(std::FILE* file, int console)
+// The stream the outermost capture under way took over; -1 with none.
+int Console()
 {
-    const int from = fileno(file);
-    if (_lseeki64(from, 0, SEEK_SET) < 0)
+    LogCapture::Catching* outermost = innermost;
+    while (outermost && outermost->outer)
+        outermost = outermost->outer;
+    return outermost ? outermost->saved : -1;
+}
+
+// Copies what a capture caught and has not shown to `console`; low-level
+// calls only, as an abort's handler runs them. The file is left at its end,
+// where writes to it go on.
+void ShowCaught(LogCapture::Catching& capture, int console)
+{
+    if (!capture.file || console < 0)
+        return;
+    const int from = fileno(capture.file);
+    if (_lseeki64(from, capture.shown, SEEK_SET) < 0)
         return;
     char buffer[4096];
     int read;
     while ((read = _read(from, buffer, sizeof buffer)) > 0) {
         for (int done = 0; done < read;) {
             const int written = _write(console, buffer + done, static_cast<unsigned>(read - done));
-            if (written <= 0)
+            if (written <= 0) {
+                _lseeki64(from, 0, SEEK_END);
                 return;
+            }
             done += written;
+            capture.shown += written;
         }
     }
+    _lseeki64(from, 0, SEEK_END);
 }
 
-// The process ends: the captures under way, outermost first, go to the
-// console, which standard error is again from then on. Once, whether an
-// abort, an exit or both come. No lock: the process may end while another
-// thread holds it, and nothing else runs once it ends.
+// The process ends: what the captures under way have not shown, outermost
+// first, goes to the console, which standard error is again from then on.
+// Once, whether an abort, an exit or both come; after a capture that begins or
+// ends on another thread, or on this one, which may hold the lock.
 void OnProcessEnd()
 {
     static std::atomic<bool> ended{false};
     if (ended.exchange(true))
         return;
-    LogCapture::Catching* outermost = innermost;
-    while (outermost && outermost->outer)
-        outermost = outermost->outer;
-    if (!outermost || outermost->saved < 0)
+    std::lock_guard<std::recursive_mutex> lock(CapturesMutex());
+    const int console = Console();
+    if (console < 0)
         return;
     std::fflush(stderr);
-    const int console = outermost->saved;
+    LogCapture::Catching* outermost = innermost;
+    while (outermost->outer)
+        outermost = outermost->outer;
     for (LogCapture::Catching* capture = outermost; capture; capture = capture->inner)
-        if (capture->file)
-            CopyCaught(capture->file, console);
+        ShowCaught(*capture, console);
     dup2(console, 2);
 }
 
-void (*previousAbort)(int) = SIG_DFL;
+// The SIGABRT handlers found in our place as captures began, oldest first: the
+// one there before the first capture, and those a runtime loaded during a
+// command (a driver's compiler) put in. They run after ours, newest first.
+constexpr int mostFoundAbortHandlers = 8;
+void (*foundAbortHandlers[mostFoundAbortHandlers])(int);
+std::atomic<int> foundAbortHandlerCount{0};
+std::atomic<bool> aborting{false};
 
 void OnAbort(int signal)
 {
+    // A handler found in our place may call the one it replaced, which is
+    // ours: the second time in, ours returns at once, so each runs once.
+    if (aborting.exchange(true))
+        return;
     OnProcessEnd();
-    if (previousAbort != SIG_DFL && previousAbort != SIG_IGN && previousAbort != SIG_ERR)
-        previousAbort(signal);
+    for (int i = foundAbortHandlerCount.load(); i-- > 0;)
+        foundAbortHandlers[i](signal);
     // Returning, abort() ends the process.
+}
+
+// Ours again, in front of what replaced it, which then runs after it.
+void InstallAbortHandler()
+{
+    void (*found)(int) = std::signal(SIGABRT, OnAbort);
+    if (found == OnAbort || found == SIG_DFL || found == SIG_IGN || found == SIG_ERR)
+        return;
+    const int count = foundAbortHandlerCount.load();
+    for (int i = 0; i < count; ++i) {
+        if (foundAbortHandlers[i] == found)
+            return;
+    }
+    if (count == mostFoundAbortHandlers)
+        return;
+    foundAbortHandlers[count] = found;
+    foundAbortHandlerCount.store(count + 1);
 }
 
 }  // namespace
@@ -95,14 +142,18 @@ LogCapture::LogCapture() : catching(std::make_unique<Catching>())
 {
     std::FILE*& file = catching->file;
     int& saved = catching->saved;
-    std::lock_guard<std::mutex> lock(CapturesMutex());
-    static const bool handlersInstalled = [] {
+    std::lock_guard<std::recursive_mutex> lock(CapturesMutex());
+    static const bool exitHandlerInstalled = [] {
         std::atexit(OnProcessEnd);
-        previousAbort = std::signal(SIGABRT, OnAbort);
         return true;
     }();
-    static_cast<void>(handlersInstalled);
+    static_cast<void>(exitHandlerInstalled);
+    InstallAbortHandler();
     std::fflush(stderr);
+    // What the capture under way caught so far comes before what this one
+    // catches.
+    if (innermost)
+        ShowCaught(*innermost, Console());
     file = std::tmpfile();
     if (!file)
         return;
@@ -133,8 +184,9 @@ std::string LogCapture::Finish()
     if (!file)
         return caught;
     {
-        std::lock_guard<std::mutex> lock(CapturesMutex());
+        std::lock_guard<std::recursive_mutex> lock(CapturesMutex());
         std::fflush(stderr);
+        ShowCaught(*catching, Console());
         if (Catching* inner = catching->inner) {
             // Ended before a capture that began within it: that one goes on
             // catching and, when it ends, puts back what this one found.

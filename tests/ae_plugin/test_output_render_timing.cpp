@@ -8,7 +8,9 @@
 // failed assertion in a driver does; "foreign-abort:<text>" does the same
 // under a SIGABRT handler of its own that, as a driver's compiler runtime
 // does, puts back the handler it found and returns, so that the host's never
-// runs.
+// runs. "last-words:<text>" puts in handlers for SIGTERM and SIGINT that, as a
+// driver's runtime cleaning up does, write the text and end the process by the
+// signal; it then writes "waiting for a signal" and waits for one.
 
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,8 @@
 #include "src/renderer/output_render_timing.h"
 
 #ifndef _WIN32
+#include <unistd.h>
+
 namespace {
 
 struct sigaction found;
@@ -26,6 +30,16 @@ struct sigaction found;
 void PutBackFoundAbortHandler(int)
 {
     sigaction(SIGABRT, &found, nullptr);
+}
+
+const char* lastWords = "";
+
+void SayLastWords(int signal)
+{
+    static_cast<void>(write(2, lastWords, std::strlen(lastWords)));
+    static_cast<void>(write(2, "\n", 1));
+    std::signal(signal, SIG_DFL);
+    raise(signal);
 }
 
 }  // namespace
@@ -56,6 +70,17 @@ void ReportOutputRenderTime(double)
         sigaction(SIGABRT, &foreign, &found);
         std::fprintf(stderr, "%s\n", fault + 14);
         std::abort();
+    }
+    if (fault != nullptr && std::strncmp(fault, "last-words:", 11) == 0) {
+        lastWords = fault + 11;
+        struct sigaction saying = {};
+        saying.sa_handler = SayLastWords;
+        sigemptyset(&saying.sa_mask);
+        for (int signal : {SIGTERM, SIGINT})
+            sigaction(signal, &saying, nullptr);
+        std::fputs("waiting for a signal\n", stderr);
+        for (;;)
+            pause();
     }
 #endif
 }

@@ -1,12 +1,14 @@
 // What the plug-in writes to the standard error stream during a command: the
-// host keeps a copy, and a process that ends inside the command still shows
-// it on the console.
+// host keeps a copy, the stream shows it as it comes, in order with what the
+// process writes outside the command, and a process that ends inside the
+// command still shows it on the console.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -29,20 +32,6 @@ void WriteError(const std::string& text)
 #else
     static_cast<void>(write(2, text.data(), text.size()));
 #endif
-}
-
-TEST(LogCapture, KeepsWhatEveryWriterWrote)
-{
-    headless::LogCapture capture;
-    std::fputs("through stdio, ", stderr);
-    // The Windows runtime buffers the stream when it is no console.
-    std::fflush(stderr);
-    WriteError("through the descriptor, ");
-    std::thread([] { WriteError("from another thread"); }).join();
-    EXPECT_EQ(capture.Finish(), "through stdio, through the descriptor, from another thread");
-    // Once finished, the copy stays as it was.
-    WriteError("");
-    EXPECT_EQ(capture.Finish(), "through stdio, through the descriptor, from another thread");
 }
 
 // Standard error pointed at a file of the test's own while it lives, to see
@@ -93,9 +82,28 @@ private:
     int saved = -1;
 };
 
+// What every writer wrote is kept, and is on the stream the capture took over
+// as it came, between what was written there before and after.
+TEST(LogCapture, KeepsWhatEveryWriterWrote)
+{
+    ErrorInFile console;
+    WriteError("before, ");
+    headless::LogCapture capture;
+    std::fputs("through stdio, ", stderr);
+    // The Windows runtime buffers the stream when it is no console.
+    std::fflush(stderr);
+    WriteError("through the descriptor, ");
+    std::thread([] { WriteError("from another thread"); }).join();
+    EXPECT_EQ(capture.Finish(), "through stdio, through the descriptor, from another thread");
+    // Once finished, the copy stays as it was.
+    WriteError(", after");
+    EXPECT_EQ(capture.Finish(), "through stdio, through the descriptor, from another thread");
+    EXPECT_EQ(console.Text(), "before, through stdio, through the descriptor, from another thread, after");
+}
+
 // A capture within a capture, ended in either order: each keeps what was
-// written while it was the innermost, and once both have ended standard
-// error is the stream it was before them.
+// written while it was the innermost, the stream before them shows all of it
+// in order, and once both have ended standard error is that stream again.
 TEST(LogCapture, CapturesEndInEitherOrder)
 {
     for (const bool innerFirst : {true, false}) {
@@ -116,8 +124,9 @@ TEST(LogCapture, CapturesEndInEitherOrder)
             WriteError("inner 2");
             EXPECT_EQ(inner->Finish(), "inner 1, inner 2");
         }
-        WriteError("after both");
-        EXPECT_EQ(before.Text(), "after both");
+        WriteError(", after both");
+        EXPECT_EQ(before.Text(), innerFirst ? "outer 1, inner 1, outer 2, after both"
+                                            : "outer 1, inner 1, inner 2, after both");
         // A capture made afterwards catches as the first did.
         headless::LogCapture again;
         WriteError("again");
@@ -127,11 +136,13 @@ TEST(LogCapture, CapturesEndInEitherOrder)
 
 TEST(LogCapture, MoreThanAPipeHolds)
 {
+    ErrorInFile console;
     headless::LogCapture capture;
     const std::string line(1000, 'x');
     for (int i = 0; i < 300; ++i)
         WriteError(line + "\n");
     EXPECT_EQ(capture.Finish().size(), 300u * 1001u);
+    EXPECT_EQ(console.Text().size(), 300u * 1001u);
 }
 
 // The process ends inside the command: by exit, as a compiler does on a full
@@ -188,6 +199,104 @@ TEST_F(LogCaptureDeathTest, WhatWasCaughtReachesTheConsoleWhenTheProcessEnds)
             std::exit(5);
         },
         testing::ExitedWithCode(5), "inner, after the outer one");
+}
+
+// What a signal handler writes to standard error.
+void WriteInHandler(const char* text)
+{
+#ifdef _WIN32
+    _write(2, text, static_cast<unsigned>(std::strlen(text)));
+#else
+    static_cast<void>(write(2, text, std::strlen(text)));
+#endif
+}
+
+// A driver's SIGABRT handler, put in during a command in place of the host's:
+// it says that it ran, and then calls the handler it replaced when it chains.
+// It checks that it runs once and, where a stream's identity can be asked,
+// that standard error is the console by then.
+int consoleBeforeCaptures = -1;
+int driverHandlerRuns = 0;
+#ifdef _WIN32
+void (*replacedByDriver)(int) = nullptr;
+#else
+struct sigaction replacedByDriver;
+#endif
+
+template <bool chains>
+void DriverAbortHandler(int signal)
+{
+    if (++driverHandlerRuns > 1) {
+        WriteInHandler("the driver's handler ran again\n");
+        _exit(5);
+    }
+#ifndef _WIN32
+    struct stat error = {};
+    struct stat console = {};
+    if (fstat(2, &error) != 0 || fstat(consoleBeforeCaptures, &console) != 0 || error.st_dev != console.st_dev ||
+        error.st_ino != console.st_ino) {
+        WriteInHandler("the driver's handler ran with standard error still caught\n");
+        _exit(6);
+    }
+#endif
+    WriteInHandler("the driver's handler ran\n");
+    if (!chains)
+        return;
+#ifdef _WIN32
+    if (replacedByDriver != SIG_DFL && replacedByDriver != SIG_IGN && replacedByDriver != SIG_ERR)
+        replacedByDriver(signal);
+#else
+    if (replacedByDriver.sa_flags & SA_SIGINFO)
+        replacedByDriver.sa_sigaction(signal, nullptr, nullptr);
+    else if (replacedByDriver.sa_handler != SIG_DFL && replacedByDriver.sa_handler != SIG_IGN)
+        replacedByDriver.sa_handler(signal);
+#endif
+}
+
+void PutInDriverAbortHandler(bool chains)
+{
+    void (*handler)(int) = chains ? DriverAbortHandler<true> : DriverAbortHandler<false>;
+#ifdef _WIN32
+    replacedByDriver = std::signal(SIGABRT, handler);
+#else
+    struct sigaction driver = {};
+    driver.sa_handler = handler;
+    sigemptyset(&driver.sa_mask);
+    sigaction(SIGABRT, &driver, &replacedByDriver);
+#endif
+}
+
+// A driver loaded during one command puts in a SIGABRT handler of its own
+// that calls the one it replaced, or one that does not; a later command
+// aborts. The host's handler runs first, so that what was caught is on the
+// console before the driver's runs; each runs once, and the process ends by
+// the abort.
+TEST_F(LogCaptureDeathTest, AfterADriversAbortHandlerOursRunsFirstAndEachOnce)
+{
+#ifdef _WIN32
+    const auto endedByTheAbort = testing::ExitedWithCode(3);
+#else
+    const auto endedByTheAbort = testing::KilledBySignal(SIGABRT);
+#endif
+    for (const bool chains : {true, false}) {
+        SCOPED_TRACE(chains ? "it calls the handler it replaced" : "it calls no other");
+        EXPECT_EXIT(
+            {
+#ifdef _WIN32
+                consoleBeforeCaptures = _dup(2);
+#else
+                consoleBeforeCaptures = dup(2);
+#endif
+                {
+                    headless::LogCapture loadingTheDriver;
+                    PutInDriverAbortHandler(chains);
+                }
+                headless::LogCapture failing;
+                WriteError("caught before the abort\n");
+                std::abort();
+            },
+            endedByTheAbort, "caught before the abort\nthe driver's handler ran\n");
+    }
 }
 
 #ifndef _WIN32

@@ -6,18 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +63,19 @@ struct Streams {
     int inputAt = -1;
 };
 
+// In a child process: becomes the program, with more environment variables.
+[[noreturn]] void Exec(const std::vector<std::string>& args, const std::vector<std::string>& environment)
+{
+    for (const std::string& variable : environment)
+        putenv(const_cast<char*>(variable.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // Runs a program with more environment variables and, when given, a limit on
 // its address space.
 Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
@@ -91,16 +110,9 @@ Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
             const rlimit limit{addressSpace, addressSpace};
             setrlimit(RLIMIT_AS, &limit);
         }
-        for (const std::string& variable : environment)
-            putenv(const_cast<char*>(variable.c_str()));
         const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(outFile, 1);
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        Exec(args, environment);
     }
     if (streams.inputAt >= 0)
         close(pipeEnds[0]);
@@ -371,7 +383,8 @@ TEST(MainJob, ScenesFromPipesAndTheStandardInput)
 
 // Output that cannot be written fails the run, with the reason: the frames
 // were written, but not the line that says where; a script's answers, which
-// are written as it runs, from a file or from the standard input.
+// are written as it runs, from a file or from the standard input. The reason
+// comes last, after what the plug-in wrote as it rendered.
 TEST(MainJob, AnUnwritableStandardOutputIsAnError)
 {
     const std::string folder = TestFolder("full-output");
@@ -379,7 +392,10 @@ TEST(MainJob, AnUnwritableStandardOutputIsAnError)
     full.output = "/dev/full";
     const Ran ran = Host({"--scene", Scene(folder, "")}, {}, 0, full);
     EXPECT_EQ(ran.code, 1);
-    EXPECT_EQ(ran.err, "headless host: cannot write the standard output: No space left on device\n");
+    const std::string reason = "headless host: cannot write the standard output: No space left on device\n";
+    ASSERT_GT(ran.err.size(), reason.size()) << ran.err;
+    EXPECT_EQ(ran.err.find("headless host:"), ran.err.size() - reason.size()) << ran.err;
+    EXPECT_EQ(ran.err.substr(ran.err.size() - reason.size()), reason);
     EXPECT_TRUE(std::filesystem::exists(folder + "/frame0.png"));
 
     const std::string script = "instance\ninstance\n";
@@ -468,6 +484,269 @@ TEST(MainJob, LongLinesRefusedInMemoryNearTheirSize)
         EXPECT_EQ(ran.code, 1);
         EXPECT_EQ(ran.err, c.message);
     }
+}
+
+// The host and run.sh ended from outside, as a terminal, a timeout, a CI
+// runner or a service manager ends them, in processes of their own.
+
+constexpr std::chrono::seconds startLimit{60};  // a first render builds PoCL's kernels
+constexpr std::chrono::seconds endLimit{20};
+
+// Where each descriptor of a process leads.
+std::map<int, std::string> Descriptors(pid_t process)
+{
+    std::map<int, std::string> links;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+        const std::filesystem::path link = std::filesystem::read_symlink(entry.path(), error);
+        if (!error)
+            links[std::stoi(entry.path().filename().string())] = link.string();
+    }
+    return links;
+}
+
+// The processes of a process group that still run: one that has ended but
+// waits for its parent to take its status runs no more.
+std::vector<pid_t> GroupMembers(pid_t group)
+{
+    std::vector<pid_t> members;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // pid (name) state parent group ...: the name may hold blanks and parentheses.
+        const std::string stat = Contents(entry.path().string() + "/stat");
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        char state = 0;
+        pid_t parent = 0;
+        pid_t itsGroup = 0;
+        if (fields >> state >> parent >> itsGroup && itsGroup == group && state != 'Z' && state != 'X')
+            members.push_back(std::stoi(name));
+    }
+    return members;
+}
+
+// A program started in a process group of its own, as a shell starts a job,
+// in `folder`, with its standard error read as it comes and its standard
+// output in a file. A lock file, when named, is open on fd 9 under a shared
+// lock, as run.sh holds its build lock. What is left of the group at the end
+// is killed.
+class Job {
+public:
+    Job(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+        const std::string& folder, const std::string& lock = "")
+    {
+        int err[2];
+        if (pipe2(err, O_CLOEXEC) != 0)
+            return;
+        errRead = err[0];
+        const std::string out = folder + "/out";
+        leader = fork();
+        if (leader == 0) {
+            setpgid(0, 0);
+            dup2(err[1], 2);
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 1);
+            if (!lock.empty()) {
+                dup2(open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644), 9);
+                flock(9, LOCK_SH);
+            }
+            if (chdir(folder.c_str()) != 0)
+                _exit(127);
+            Exec(args, environment);
+        }
+        // Either side may come first.
+        if (leader > 0)
+            setpgid(leader, leader);
+        close(err[1]);
+    }
+    ~Job()
+    {
+        if (leader > 0) {
+            kill(-leader, SIGKILL);
+            if (!reaped)
+                waitpid(leader, nullptr, 0);
+        }
+        if (errRead >= 0)
+            close(errRead);
+    }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    // Reads standard error until it holds `text`; false once it has ended
+    // without, or past the deadline.
+    bool ReadUntil(const std::string& text, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (err.find(text) == std::string::npos) {
+            if (!ReadSome(deadline))
+                return err.find(text) != std::string::npos;
+        }
+        return true;
+    }
+
+    // Reads standard error until every process that writes to it has closed
+    // it; false past the deadline.
+    bool ReadToEnd(std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (ReadSome(deadline)) {
+        }
+        return ended;
+    }
+
+    // Waits until no process of the group runs, and takes the leader's
+    // status; false past the deadline.
+    bool Ended(std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (!reaped && waitpid(leader, &status, WNOHANG) == leader)
+                reaped = true;
+            if (reaped && GroupMembers(leader).empty())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            poll(nullptr, 0, 10);
+        }
+    }
+
+    // The processes of the group besides the leader.
+    std::vector<pid_t> Others() const
+    {
+        std::vector<pid_t> others = GroupMembers(leader);
+        others.erase(std::remove(others.begin(), others.end(), leader), others.end());
+        return others;
+    }
+
+    pid_t leader = -1;
+    int errRead = -1;
+    int status = 0;  // the leader's, once Ended
+    std::string err;
+
+private:
+    // False at the end of the stream or past the deadline.
+    bool ReadSome(std::chrono::steady_clock::time_point deadline)
+    {
+        if (ended || errRead < 0)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd wait{errRead, POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            return true;
+        if (ready <= 0)
+            return false;
+        char buffer[65536];
+        const ssize_t got = read(errRead, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            return true;
+        if (got <= 0) {
+            ended = true;
+            return false;
+        }
+        err.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    bool reaped = false;
+    bool ended = false;
+};
+
+// The host is ended from outside during a command, with the driver loaded, by
+// a signal to its whole process group: a timeout's, a CI runner's or a
+// service manager's TERM, or the terminal's Ctrl-C. What the plug-in and its
+// drivers write as they end (a driver's runtime cleaning up) still reaches
+// standard error, and nothing of the host is left running. Its log keeper
+// holds nothing the host was given (a lock, as run.sh's build lock, or its
+// standard output): /dev/null for its input and output, the console, and
+// pipes and sockets of its own.
+TEST(MainJob, AHostEndedWithItsProcessGroupIsHeard)
+{
+    const std::string folder = TestFolder("group-signal");
+    const std::string words = "pocl: removing the program being built";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Job job({QV_HEADLESS_HOST, QV_TEST_PLUGIN_PATH, "--scene", Scene(folder, "")},
+                {"QV_TEST_FAULT=last-words:" + words}, folder, folder + "/run.lock");
+        ASSERT_TRUE(job.ReadUntil("waiting for a signal\n", startLimit)) << job.err;
+
+        const std::vector<pid_t> others = job.Others();
+        ASSERT_EQ(others.size(), 1u) << "the host's keeper, and nothing else";
+        const std::string console = Descriptors(getpid()).at(job.errRead);
+        for (const auto& [fd, link] : Descriptors(others[0])) {
+            SCOPED_TRACE("the keeper's descriptor " + std::to_string(fd));
+            if (fd <= 1)
+                EXPECT_EQ(link, "/dev/null");
+            else if (fd == 2)
+                EXPECT_EQ(link, console);
+            else
+                EXPECT_TRUE(link != console && (link.rfind("pipe:[", 0) == 0 || link.rfind("socket:[", 0) == 0))
+                    << link;
+        }
+
+        ASSERT_EQ(kill(-job.leader, signal), 0);
+        EXPECT_TRUE(job.ReadToEnd(endLimit)) << "standard error is still open";
+        EXPECT_TRUE(job.Ended(endLimit)) << "a process of the host's group is still running";
+        EXPECT_TRUE(WIFSIGNALED(job.status) && WTERMSIG(job.status) == signal) << job.status;
+        EXPECT_NE(job.err.find("waiting for a signal\n" + words + "\n"), std::string::npos) << job.err;
+    }
+}
+
+// run.sh ended while it renders, by a kill of its process (as `timeout
+// --foreground` does) or by the terminal's Ctrl-C to its process group: the
+// render ends with it, so neither the host nor its keeper is left running to
+// write frames after the caller has seen it fail.
+TEST(MainJob, EndingRunShEndsTheRender)
+{
+    const std::string folder = TestFolder("run-sh-ended");
+    const RunShTree tree(folder);
+    // The real host over the test build of the plug-in.
+    const std::string host = tree.root + "/build/native/headless_host/headless_host";
+    std::filesystem::remove(host);
+    std::filesystem::create_symlink(QV_HEADLESS_HOST, host);
+    std::filesystem::create_directories(tree.root + "/build/native/src/ae_plugin");
+    std::filesystem::create_symlink(QV_TEST_PLUGIN_PATH, tree.root + "/build/native/src/ae_plugin/QVPelorin.so");
+    const std::string scene = folder + "/long.scene";
+    std::ofstream(scene) << "size 32 18\nframes 0 1000000\noutput " << folder << "/frame#.png\n";
+    const struct {
+        const char* how;
+        bool wholeGroup;
+        int signal;
+    } cases[] = {{"its process killed", false, SIGTERM}, {"Ctrl-C", true, SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Job job({tree.root + "/scripts/run.sh", scene}, {"PATH=" + tree.root + "/bin:" + std::getenv("PATH")},
+                folder);
+        ASSERT_TRUE(job.ReadUntil("frame samples=", startLimit)) << job.err;
+        ASSERT_EQ(kill(c.wholeGroup ? -job.leader : job.leader, c.signal), 0);
+        EXPECT_TRUE(job.Ended(endLimit)) << "the host or its keeper is still running";
+        EXPECT_TRUE(WIFSIGNALED(job.status) && WTERMSIG(job.status) == c.signal) << job.status;
+    }
+}
+
+// What the plug-in and its drivers write during commands that succeed
+// reaches standard error: the plug-in's banner at global setup, the test
+// build's report of each frame, PoCL's debugging words.
+TEST(MainJob, WhatThePlugInWritesReachesStandardError)
+{
+    const std::string folder = TestFolder("plug-in-words");
+    const Ran ran = Host({"--scene", Scene(folder, "frames 0 1\n")}, {"POCL_DEBUG=all"});
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(ran.err.rfind("## QV Pelorin 1.0.0 (63)", 0), 0u) << ran.err.substr(0, 200);
+    const std::size_t first = ran.err.find("\nframe samples=");
+    ASSERT_NE(first, std::string::npos) << ran.err;
+    const std::size_t second = ran.err.find("\nframe samples=", first + 1);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_EQ(ran.err.find("\nframe samples=", second + 1), std::string::npos);
+    EXPECT_NE(ran.err.find("POCL_DEBUG"), std::string::npos);
 }
 
 }  // namespace
