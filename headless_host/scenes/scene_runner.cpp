@@ -19,11 +19,12 @@ namespace headless {
 
 namespace {
 
-void Require(PF_Err result, const char* command, const HeadlessHost& host)
+// What the plug-in wrote about the failure has reached the standard error
+// stream as it was written, before this.
+void Require(PF_Err result, const char* command)
 {
     if (result != PF_Err_NONE)
-        throw std::runtime_error(std::string(command) + " failed with " + std::to_string(result) + ": " +
-                                 host.LastCommand().log);
+        throw std::runtime_error(std::string(command) + " failed with " + std::to_string(result));
 }
 
 // Names compare without case, '_' and '-' standing for blanks.
@@ -229,15 +230,15 @@ void SceneRunner::Setup()
         layer.duration = std::max(layer.duration, end - layer.inPoint);
 
     const auto global = Clock::now();
-    Require(host.GlobalSetup(), "global setup", host);
+    Require(host.GlobalSetup(), "global setup");
     const double globalSeconds = SecondsSince(global);
     std::vector<HostImage> images = layerPixels.get();
     if (newSolid)
         effectLayer.image = std::move(images[0]);
     for (std::size_t i = 0; i < sceneLayers.size(); ++i)
         sceneLayers[i]->image = std::move(images[i + 1]);
-    Require(host.ParamsSetup(), "parameter setup", host);
-    Require(host.SequenceSetup(host.AddInstance()), "sequence setup", host);
+    Require(host.ParamsSetup(), "parameter setup");
+    Require(host.SequenceSetup(host.AddInstance()), "sequence setup");
     std::vector<std::pair<std::uint32_t, int>> lines;
     for (const SceneParam& param : scene.params)
         lines.emplace_back(SetParam(param), param.line);
@@ -355,8 +356,8 @@ std::string SceneRunner::RenderFrame(std::int32_t frame)
                       Downsampled(r.right, request.downsampleX), Downsampled(r.bottom, request.downsampleY)};
     lastRender = host.Render(request);
     const RenderResult& result = lastRender;
-    Require(result.preRenderError, "smart pre-render", host);
-    Require(result.renderError, "smart render", host);
+    Require(result.preRenderError, "smart pre-render");
+    Require(result.renderError, "smart render");
     if (result.pixels.width <= 0 || result.pixels.height <= 0)
         throw std::runtime_error("frame " + std::to_string(frame) + " rendered no image");
 

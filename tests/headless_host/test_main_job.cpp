@@ -313,6 +313,23 @@ TEST(MainJob, APlugInThatEndsTheProcessIsHeard)
     }
 }
 
+// A frame that fails: what the plug-in wrote about it is on the standard error
+// stream once, as it wrote it, and the host's message after it names the
+// command and its code.
+TEST(MainJob, AFailedFrameIsToldOnce)
+{
+    const std::string folder = TestFolder("failed-frame");
+    const Ran ran = Host({"--scene", Scene(folder, "")}, {"QV_TEST_FAULT=raise:the frame's own reason"});
+    EXPECT_EQ(ran.code, 1);
+    const std::string reason = "the frame's own reason\n";
+    const std::size_t first = ran.err.find(reason);
+    EXPECT_NE(first, std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.find(reason, first + 1), std::string::npos) << ran.err;
+    const std::string told = "headless host: smart render failed with 512\n";
+    ASSERT_GE(ran.err.size(), told.size()) << ran.err;
+    EXPECT_EQ(ran.err.substr(ran.err.size() - told.size()), told) << ran.err;
+}
+
 TEST(MainJob, KernelCacheProblemsNameTheFolder)
 {
     const std::string folder = TestFolder("kernel-cache");
