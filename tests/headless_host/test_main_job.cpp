@@ -408,7 +408,7 @@ TEST(MainJob, AnUnwritableStandardOutputIsAnError)
     Streams full;
     full.output = "/dev/full";
     const Ran ran = Host({"--scene", Scene(folder, "")}, {}, 0, full);
-    EXPECT_EQ(ran.code, 1);
+    EXPECT_EQ(ran.code, 1) << "ended by signal " << ran.signal;
     const std::string reason = "headless host: cannot write the standard output: No space left on device\n";
     ASSERT_GT(ran.err.size(), reason.size()) << ran.err;
     EXPECT_EQ(ran.err.find("headless host:"), ran.err.size() - reason.size()) << ran.err;
