@@ -700,8 +700,10 @@ TEST_F(CocoaWindow, ASecondQuickClickIsADoubleClickAndAThirdIsAPressAgain)
         heard.events.clear();
         // A right click after the left ones: once its release has come, so
         // has all that the left clicks made.
-        background_command input("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                                 " sleep 0.1 click --repeat " + std::to_string(c.clicks) + " --delay 80 1 click 3");
+        // The clicks go once the pointer is there; 80 ms between them is a
+        // double click's own pace.
+        background_command input("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                                 " click --repeat " + std::to_string(c.clicks) + " --delay 80 1 click 3");
         input.wait();
         EXPECT_TRUE(pump_until([&] { return heard.has(event_type::mouse_up, 2); }, 2000))
             << "the right click after the left ones did not arrive";
